@@ -1,0 +1,131 @@
+#pragma once
+// Brasswick: the exported interface of libbrasswick.so.
+//
+// Status convention: functions that report a status return an unsigned 32-bit code, 0 for
+// success, otherwise a Win32 system error code (platform/win_error.h): 87 for a null pointer, a
+// zero count or capacity or an empty required text, 122 for a caller's buffer that is too small,
+// 14 when a temporary cannot be obtained, or the last error of the system call that failed.
+// Wide text is UTF-16 in char16_t units; capacities count units (or bytes) and include the
+// terminator where the result is terminated.
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "platform/cstring.h"
+#include "platform/time_class.h"
+#include "platform/win_error.h"
+#include "platform/win_types.h"
+
+#define BRASSWICK_API __attribute__((visibility("default")))
+
+// ---- text: character-set conversions ---------------------------------------------------------
+// ANSI is the platform's ANSI code page (BRASSWICK_ANSI_CODEPAGE, GB18030 by default).
+
+// ANSI (terminated) to UTF-16 into `destination` of `capacity` units, terminator written.
+BRASSWICK_API DWORD CharToWideChar(const char* source, DWORD capacity, char16_t* destination);
+// UTF-16 (terminated) to UTF-8 into `destination` of `capacity` bytes, terminator written.
+BRASSWICK_API DWORD WideCharToUTF8(const char16_t* source, DWORD capacity, char* destination);
+// ANSI (terminated) to UTF-8 in two steps; an empty source gives 87.
+BRASSWICK_API DWORD CharToUTF8(const char* source, DWORD capacity, char* destination);
+// Exactly `sourceBytes` bytes of UTF-8 to UTF-16; *count is the capacity on entry and the units
+// written on success. No terminator is added.
+BRASSWICK_API DWORD UTF8ToUnicode(const char* source, DWORD sourceBytes, char16_t* destination,
+                                  DWORD* count);
+// Exactly `sourceUnits` units of UTF-16 to ANSI; *count receives the bytes written. No terminator
+// is added. The destination must hold two bytes per source unit: a result that would need more
+// is refused with 122 and nothing beyond that room is written.
+BRASSWICK_API DWORD WideCharToChar(const char16_t* source, DWORD sourceUnits, char* destination,
+                                   DWORD* count);
+// Exactly `sourceBytes` bytes of UTF-8 to ANSI in two steps; *count receives the bytes written.
+// No terminator is added. The destination must hold 2 x sourceBytes bytes: a result that would
+// need more is refused with 122 and nothing beyond that room is written.
+BRASSWICK_API DWORD UTF8ToChar(const char* source, DWORD sourceBytes, char* destination,
+                               DWORD* count);
+
+// String-object shape: the terminated source converted into *result (replaced on success,
+// untouched on failure).
+BRASSWICK_API DWORD CharToWideCharString(const char* source, CStringW* result);
+BRASSWICK_API DWORD WideCharToCharString(const char16_t* source, CStringA* result);
+BRASSWICK_API DWORD UTF8ToUnicodeString(const char* source, CStringW* result);
+BRASSWICK_API DWORD WideCharToUTF8String(const char16_t* source, CStringA* result);
+BRASSWICK_API DWORD CharToUTF8String(const char* source, CStringA* result);
+BRASSWICK_API DWORD UTF8ToCharString(const char* source, CStringA* result);
+
+// Value shape: no status; an empty or failed conversion gives an empty result.
+BRASSWICK_API CStringW CStrA2CStrW(const CStringA& source);
+BRASSWICK_API CStringA CStrW2CStrA(const CStringW& source);
+// Terminated arrays owned by the caller (release with delete[]), or null.
+BRASSWICK_API char16_t* AnsiToUnicode(const char* source);
+BRASSWICK_API char* UnicodeToAnsi(const char16_t* source);
+BRASSWICK_API void Ascii2WideString(const std::string& source, std::u16string& result);
+
+// ---- text: hex and percent-encoding ----------------------------------------------------------
+
+// Append "%XX" (uppercase) for every UTF-8 / ANSI byte of `source` to `result`.
+BRASSWICK_API void String2UTF8Hex(const CStringW& source, CStringW& result);
+BRASSWICK_API void String2ANSIHex(const CStringW& source, CStringW& result);
+// `length` bytes as lowercase hex text (2 x length + 1 units needed).
+BRASSWICK_API DWORD ByteToHexString(const BYTE* data, DWORD length, DWORD capacity,
+                                    char16_t* destination);
+BRASSWICK_API DWORD GetIsHexChar(char16_t character, bool* isHex);
+// 0 to 15 for a hex digit; any other character sets *value to 0 and returns 87.
+BRASSWICK_API DWORD HexCharToInteger(char16_t character, DWORD* value);
+// Hex text back to bytes; an odd length or a non-digit gives 87 and leaves destination untouched.
+BRASSWICK_API DWORD HexStringToByte(const char16_t* source, DWORD capacity, BYTE* destination);
+BRASSWICK_API DWORD GetIsByteArrayAllZero(const BYTE* data, DWORD length, bool* allZero);
+// The first `length` bytes, big-endian; 0 when a zero byte comes within them or `length` is
+// negative. Never reads past `length` bytes.
+BRASSWICK_API std::uint64_t GetXBytesToInt(const BYTE* data, std::int32_t length);
+
+// ---- text: string helpers --------------------------------------------------------------------
+
+BRASSWICK_API DWORD AppendString(const char16_t* source, DWORD capacity, char16_t* destination);
+// Copies `source`, cut to capacity - 1 units, and terminates; never reports a cut.
+BRASSWICK_API DWORD CopyString(const char16_t* source, DWORD capacity, char16_t* destination);
+// Position of the first occurrence of `pattern` in `data`, or -1; never reads past dataLength.
+BRASSWICK_API std::int32_t memfind(const char* data, const char* pattern, std::int32_t dataLength,
+                                   std::int32_t patternLength);
+// Replaces until no occurrence is left, each search from the start. An empty oldText changes
+// nothing; at most kReplaceAllMaxRounds replacements are made (a newText that keeps producing
+// occurrences stops there with the text it has).
+constexpr std::size_t kReplaceAllMaxRounds = 1000000;
+BRASSWICK_API std::u16string& replace_all(std::u16string& text, const std::u16string& oldText,
+                                          const std::u16string& newText);
+// Replaces left to right without searching inserted text; an empty oldText changes nothing.
+BRASSWICK_API std::u16string& replace_all_distinct(std::u16string& text,
+                                                   const std::u16string& oldText,
+                                                   const std::u16string& newText);
+// 1 when every character is an ASCII digit (an empty text too), else 0.
+BRASSWICK_API std::int32_t IsStringHasNoDigit(CStringW text);
+// 32 uppercase hex digits of a new random GUID and a terminator; capacity 33 to 65.
+BRASSWICK_API DWORD GUID_Create(DWORD capacity, char* destination);
+
+// ---- time: current time strings --------------------------------------------------------------
+// Format codes: 1 "2016-03-05 07:08:09", 2 "2016年03月05日 07:08:09", 3 "2016/03/05 07:08:09",
+// 4 "20160305070809"; any other code gives an empty text. Local time from TZ.
+
+BRASSWICK_API CStringW GetCurrentTimeString(DWORD format);
+// Raises CAtlException(E_INVALIDARG) where local 1970-01-01 08:00:00 cannot be represented.
+BRASSWICK_API CStringW TimeStamp2TimeString(CStringW& stamp, DWORD format);
+BRASSWICK_API CStringW GetCurrentTimeStamp();
+
+// ---- time: timestamps and elapsed time -------------------------------------------------------
+
+// ---- time: internet time ---------------------------------------------------------------------
+
+// ---- diagnostics: base classes, error objects, log files, module object ----------------------
+
+// ---- files: queries --------------------------------------------------------------------------
+
+// ---- files: listings, sizes, deletion --------------------------------------------------------
+
+// ---- files: paths, pickers, shell helpers ----------------------------------------------------
+
+// ---- system: URL file download ---------------------------------------------------------------
+
+// ---- system: commands ------------------------------------------------------------------------
+
+// ---- system: processes, ports, name resolution -----------------------------------------------
+
+// ---- system: A-law PCM to WAV ----------------------------------------------------------------

@@ -1,0 +1,43 @@
+# quillmoth_add_test(NAME name SOURCES a.cpp b.cpp LIBS x y [ENV "A=b" ...] [LABELS l])
+# One GoogleTest program, registered with CTest as one test per test case.
+function(quillmoth_add_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+    if(NOT QUILLMOTH_BUILD_TESTS)
+        return()
+    endif()
+    # Sources still being written are left out until they exist.
+    set(present "")
+    foreach(source ${T_SOURCES})
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+            list(APPEND present ${source})
+        endif()
+    endforeach()
+    if(NOT present)
+        return()
+    endif()
+    add_executable(${T_NAME} ${present})
+    quillmoth_strict(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${T_NAME} PRIVATE
+        QUILLMOTH_FIXTURES_DIR="${QUILLMOTH_FIXTURES_DIR}"
+        QUILLMOTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        QUILLMOTH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    set(props TIMEOUT 300)
+    if(T_ENV)
+        list(APPEND props ENVIRONMENT "${T_ENV}")
+    endif()
+    if(T_LABELS)
+        list(APPEND props LABELS "${T_LABELS}")
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# Registers an already built test program once more, under a name prefix and an environment
+# (for instance the same time tests under another TZ).
+function(quillmoth_add_test_variant target prefix)
+    if(NOT QUILLMOTH_BUILD_TESTS OR NOT TARGET ${target})
+        return()
+    endif()
+    gtest_discover_tests(${target} TEST_PREFIX "${prefix}." DISCOVERY_TIMEOUT 60
+        PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARGN}")
+endfunction()
