@@ -144,6 +144,9 @@ def redirect(exchange, content, params):
 def redirect_chain(exchange, content, params):
     hops = _int_param(params, "hops", 3)
     if hops <= 0:
+        exchange.respond(content.status, content.body, content.content_type)
+        return
+    if hops == 1:
         to = "/pic/redirected/" + _file_part(exchange)
     else:
         to = "/fault/redirect-chain/%s?hops=%d" % (_file_part(exchange), hops - 1)
@@ -260,7 +263,7 @@ FAULTS = {
     "status": (status, "status code= with a small HTML body"),
     "empty": (empty, "Content-Length: 0"),
     "redirect": (redirect, "code= (302) to to= (the picture FILE)"),
-    "redirect-chain": (redirect_chain, "hops= (3) redirects, then the picture"),
+    "redirect-chain": (redirect_chain, "hops= (3) redirects in a row, then the picture"),
     "redirect-loop": (redirect_loop, "redirects to itself for ever"),
     "redirect-ftp": (redirect_ftp, "redirect to ftp://"),
     "redirect-file": (redirect_file, "redirect to file:///etc/hostname"),

@@ -15,7 +15,9 @@ import re
 import socket
 import socketserver
 import struct
+import sys
 import threading
+import traceback
 
 MAX_LINE = 16 * 1024
 MAX_HEADER_LINES = 100
@@ -277,7 +279,10 @@ class SimulatorServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
         self.base_url = "http://" + self.bound_host
 
     def handle_error(self, request, client_address):
-        pass  # a peer that vanished is not the simulator's failure
+        # A peer that vanished is not the simulator's failure; anything else is.
+        error = sys.exc_info()[1]
+        if not isinstance(error, OSError):
+            traceback.print_exc(file=sys.stderr)
 
     def stop(self):
         self.stop_event.set()

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Local stand-in for the four image-search engines (Baidu, Bing, Sogou,
+360) on loopback, for tests and for harvesting without the internet.
+
+Prints "READY http://127.0.0.1:PORT" as the first line of standard output
+once it accepts connections, serves until SIGTERM or SIGINT (or until
+--max-seconds have passed), and exits with status 0.  See README.md.
+"""
+
+import sys
+
+sys.dont_write_bytecode = True  # keep the source folder clean when run by hand
+
+import argparse  # noqa: E402
+import os  # noqa: E402
+import signal  # noqa: E402
+import threading  # noqa: E402
+
+import handlers  # noqa: E402
+from http_server import SimulatorServer  # noqa: E402
+from request_log import RequestLog  # noqa: E402
+from scenario import (Scenario, ScenarioError, apply_options, apply_scenario_file,  # noqa: E402
+                      demo_scenario)
+
+EXIT_USAGE = 2
+DEFAULT_MAX_SECONDS = 600.0
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        description="Engine simulator: Baidu, Bing, Sogou and 360 image search on loopback.")
+    add = parser.add_argument
+    add("--bind", default="127.0.0.1", help="address to listen on (loopback only; default 127.0.0.1)")
+    add("--port", type=int, default=0, help="port (default 0: an ephemeral port)")
+    add("--ready-file", help="also write the READY line to this file (atomically)")
+    add("--record", help="append one JSON line per request to this file")
+    add("--max-seconds", type=float, default=None,
+        help="exit by itself after this many seconds (default 600; 0: never; demo: never)")
+    add("--demo", action="store_true", help="many pages of colourful pictures, runs until Ctrl+C")
+    add("--scenario", help="JSON scenario file, applied before the options below")
+    add("--pictures-per-page", type=int, help="pictures on every result page (default 3)")
+    add("--pages", type=int, help="pages with results per engine (default 2)")
+    add("--engine-pictures", action="append", default=[], metavar="ENGINE=N")
+    add("--engine-pages", action="append", default=[], metavar="ENGINE=N")
+    add("--no-results", action="append", default=[], metavar="ENGINE[,ENGINE]",
+        help="the engine's pages hold no link at all")
+    add("--page-fault", action="append", default=[], metavar="ENGINE:PAGE=FAULT",
+        help="answer that result page with FAULT (name[?params])")
+    add("--picture-fault", action="append", default=[], metavar="ENGINE:[PAGE:]INDEX=FAULT",
+        help="link picture INDEX (of PAGE, or of every page) to /fault/FAULT")
+    add("--picture-bytes", type=int, help="pad every picture to this many bytes")
+    add("--picture-size", metavar="WxH", help="picture dimensions in pixels (default 16x16)")
+    add("--picture-format", choices=("jpg", "png", "gif", "mixed"))
+    add("--picture-delay", type=float, help="seconds before each picture is answered")
+    add("--link-suffix", help='text appended to every picture link, e.g. "?w=300"')
+    add("--keyword", help="page requests must carry this keyword")
+    add("--sogou-host-name", help="host name the Sogou paths must carry (default: the Host header's)")
+    add("--ansi-encoding", help="encoding of the Sogou keyword (default gb18030)")
+    add("--max-stall-seconds", type=float, help="bound of every stall and delay (default 40)")
+    return parser.parse_args(argv)
+
+
+def build_scenario(options):
+    scenario = demo_scenario() if options.demo else Scenario()
+    if options.scenario:
+        apply_scenario_file(scenario, options.scenario)
+    apply_options(scenario, options)
+    return scenario
+
+
+def write_ready_file(path, line):
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    with open(temporary, "w", encoding="utf-8") as handle:
+        handle.write(line + "\n")
+    os.replace(temporary, path)
+
+
+def print_demo_help(base_url):
+    host = base_url
+    sys.stderr.write(
+        "Engine simulator demo: serving all four engines at %s until Ctrl+C.\n"
+        "In another terminal:\n"
+        "  export QUILLMOTH_BAIDU_HOST=%s QUILLMOTH_BING_HOST=%s\n"
+        "  export QUILLMOTH_SOGOU_HOST=%s QUILLMOTH_360_HOST=%s\n"
+        "  quillmoth-cli --keyword 树莓派 --dir /tmp/pics\n" % (host, host, host, host, host))
+    sys.stderr.flush()
+
+
+def main(argv=None):
+    options = parse_arguments(sys.argv[1:] if argv is None else argv)
+    if options.bind not in ("127.0.0.1", "::1", "localhost"):
+        sys.stdout.write("ERROR the simulator listens on loopback only\n")
+        return EXIT_USAGE
+    try:
+        scenario = build_scenario(options)
+    except ScenarioError as error:
+        sys.stdout.write("ERROR %s\n" % error)
+        return EXIT_USAGE
+    max_seconds = options.max_seconds
+    if max_seconds is None:
+        max_seconds = 0.0 if options.demo else DEFAULT_MAX_SECONDS
+    try:
+        log = RequestLog(options.record)
+        server = SimulatorServer(scenario, log, handlers.handle_exchange,
+                                 host=options.bind, port=options.port)
+    except OSError as error:
+        sys.stdout.write("ERROR %s\n" % error)
+        return 1
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
+                               name="engine-simulator", daemon=True)
+    serving.start()
+    ready = "READY " + server.base_url
+    if options.ready_file:
+        write_ready_file(options.ready_file, ready)
+    sys.stdout.write(ready + "\n")
+    sys.stdout.flush()
+    if options.demo:
+        print_demo_help(server.base_url)
+
+    stop.wait(max_seconds if max_seconds > 0 else None)
+    server.stop()
+    log.close()
+    sys.stderr.write("engine simulator stopped\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,168 @@
+"""What the simulator answers: engine pages, pictures, faults and a few
+control paths.  Every request gets one record entry (see README)."""
+
+import functools
+import json
+import sys
+import traceback
+from urllib.parse import parse_qsl
+
+import engine_pages
+import faults
+import pictures
+from request_templates import check_page_headers, engine_of_target, match_page_request
+from scenario import parse_fault_spec
+
+PICTURE_FORMAT_CYCLE = ("jpg", "png", "gif")
+
+
+@functools.lru_cache(maxsize=64)
+def _picture(name, picture_format, size, width, height):
+    return pictures.make_picture(name, picture_format, size, width, height)
+
+
+def _picture_content(scenario, name, size=None):
+    picture_format = pictures.picture_format_for(name, scenario.picture_format
+                                                 if scenario.picture_format != "mixed" else "jpg")
+    body = _picture(name, picture_format, scenario.picture_bytes if size is None else size,
+                    scenario.picture_width, scenario.picture_height)
+    return faults.Content(body, pictures.CONTENT_TYPES[picture_format])
+
+
+def _picture_extension(scenario, index):
+    if scenario.picture_format == "mixed":
+        return PICTURE_FORMAT_CYCLE[(index - 1) % len(PICTURE_FORMAT_CYCLE)]
+    return scenario.picture_format
+
+
+def picture_links(exchange, engine, page, count):
+    """The picture addresses that page `page` of `engine` offers."""
+    scenario = exchange.scenario
+    settings = scenario.engines[engine]
+    links = []
+    for index in range(1, count + 1):
+        name = "page%d-%d.%s" % (page, index, _picture_extension(scenario, index))
+        fault = settings.picture_fault(page, index)
+        if fault:
+            fault_name, _, query = fault.partition("?")
+            link = "%s/fault/%s/%s" % (exchange.base, fault_name, name)
+            link += "?" + query if query else ""
+        else:
+            link = "%s/pic/%s/%s" % (exchange.base, engine, name)
+        links.append(link + scenario.link_suffix)
+    return links
+
+
+def _plain(exchange, status, text):
+    exchange.respond(status, (text + "\n").encode("utf-8"), "text/plain; charset=utf-8")
+
+
+def _answer_page(exchange, engine):
+    scenario, request, record = exchange.scenario, exchange.request, exchange.record
+    record["kind"] = "page"
+    sogou_host = scenario.sogou_host_name or exchange.host_name
+    found = match_page_request(request.target, sogou_host, scenario.ansi_encoding,
+                               scenario.keyword)
+    header_problem = check_page_headers(request.header_lines)
+    record.update(engine=engine, template=found.template, page=found.page,
+                  keyword=found.keyword, keyword_hex=found.keyword_hex,
+                  matched=found.matched and header_problem is None,
+                  problem=found.problem or header_problem)
+    if not record["matched"]:
+        _plain(exchange, 400, "Bad request: " + record["problem"])
+        return
+    settings = scenario.engines[engine]
+    page = found.page
+    count = 0 if settings.no_results or page > settings.pages else settings.pictures_per_page
+    links = picture_links(exchange, engine, page, count)
+    record["links"] = links
+    body, content_type = engine_pages.build_page(engine, exchange.base, found.keyword, page, links)
+    fault = settings.page_faults.get(page)
+    if fault:
+        name, params = parse_fault_spec(fault)
+        record["fault"] = name
+        faults.serve_fault(exchange, name, params, faults.Content(body, content_type))
+    else:
+        exchange.respond(200, body, content_type)
+
+
+def _answer_picture(exchange, path):
+    scenario, record = exchange.scenario, exchange.record
+    thumbnail = path.startswith("/thumb/")
+    record["kind"] = "thumbnail" if thumbnail else "picture"
+    segments = path.split("/")
+    record["engine"] = segments[2] if len(segments) > 3 else None
+    name = segments[-1] or "picture.jpg"
+    content = _picture_content(scenario, name, size=0 if thumbnail else None)
+    if scenario.picture_delay and not thumbnail:
+        exchange.wait(scenario.picture_delay)
+    exchange.respond(200, content.body, content.content_type)
+
+
+def _answer_fault(exchange, path, query):
+    record = exchange.record
+    record["kind"] = "fault"
+    name, _, file_name = path[len("/fault/"):].partition("/")
+    params = dict(parse_qsl(query, keep_blank_values=True))
+    record["fault"] = name
+    exchange.fault_file = file_name or None
+    try:
+        size = int(params["bytes"]) if "bytes" in params else None
+        if size is not None and not 0 <= size <= 256 * 1024 * 1024:
+            raise faults.FaultError("bytes must lie between 0 and 256 MiB")
+        if file_name and pictures.picture_format_for(file_name, "") in pictures.CONTENT_TYPES:
+            content = _picture_content(exchange.scenario, file_name, size)
+        else:
+            content = faults.Content(
+                faults.filler_bytes(faults.DEFAULT_FILLER_BYTES if size is None else size),
+                "text/plain; charset=utf-8")
+        faults.serve_fault(exchange, name, params, content)
+    except (faults.FaultError, ValueError) as error:
+        if exchange.recorded:
+            raise
+        record["problem"] = str(error)
+        _plain(exchange, 400, "Bad fault request: %s" % error)
+
+
+def handle_exchange(exchange):
+    """Answer one request; the single entry point of the transport."""
+    request, record = exchange.request, exchange.record
+    target = request.target
+    path, _, query = target.partition("?")
+    record.update(method=request.method, target=target, version=request.version,
+                  header_lines=request.header_lines, headers=request.headers,
+                  user_agent=request.raw_header_value("User-Agent"), kind="unknown",
+                  engine=None, page=None, matched=None, problem=None, fault=None)
+    try:
+        if request.method not in ("GET", "HEAD"):
+            record["problem"] = "method not allowed"
+            exchange.respond(405, b"", None, extra=[("Allow", "GET, HEAD")])
+            return
+        engine = engine_of_target(target)
+        if engine is not None:
+            _answer_page(exchange, engine)
+        elif path.startswith("/pic/") or path.startswith("/thumb/"):
+            _answer_picture(exchange, path)
+        elif path.startswith("/fault/"):
+            _answer_fault(exchange, path, query)
+        elif path == "/__sim/health":
+            record["kind"] = "control"
+            _plain(exchange, 200, "ok")
+        elif path == "/__sim/scenario":
+            record["kind"] = "control"
+            body = json.dumps(exchange.scenario.to_json(), ensure_ascii=False, indent=1)
+            exchange.respond(200, body.encode("utf-8"), "application/json; charset=utf-8")
+        elif path.startswith(("/source/", "/similar/")):
+            record["kind"] = "decoy"
+            exchange.respond(200, b"<html><body>source page</body></html>", "text/html")
+        else:
+            record["problem"] = "no such path"
+            _plain(exchange, 404, "Not found: no such simulator path")
+    except OSError:
+        raise
+    except Exception as error:  # a simulator bug: answer 500 and say why
+        traceback.print_exc(file=sys.stderr)
+        record["problem"] = "simulator error: %s" % error
+        if not exchange.recorded:
+            _plain(exchange, 500, "Simulator error: %s" % error)
+        exchange.close_after = True
