@@ -59,20 +59,22 @@ AnsiSetting ReadSetting() {
         }
         return setting;
     }
-    if (!ConverterExists(value)) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(value, &status);
+    if (cnv == nullptr || U_FAILURE(status)) {
         return setting;
     }
-    UErrorCode status = U_ZERO_ERROR;
-    const char* canonical = ucnv_getCanonicalName(value, "", &status);
-    const std::string name = canonical != nullptr && U_SUCCESS(status) ? canonical : value;
+    const std::string name = ucnv_getName(cnv, &status);
+    ucnv_close(cnv);
     if (name == "UTF-8") {
         return {"UTF-8", CP_UTF8};
     }
+    // The Windows number, where the converter has one: "windows-936-2000" is 936.
     UINT windowsNumber = 0;
     if (name.rfind("gb18030", 0) == 0) {
         windowsNumber = 54936;
-    } else if (name.rfind("windows-936", 0) == 0) {
-        windowsNumber = 936;
+    } else if (name.rfind("windows-", 0) == 0) {
+        windowsNumber = static_cast<UINT>(std::strtoul(name.c_str() + 8, nullptr, 10));
     }
     return {value, windowsNumber};
 }
@@ -152,7 +154,8 @@ int Finish(UErrorCode status, int32_t length, int capacity) {
         return capacity == 0 ? static_cast<int>(length) : Fail(ERROR_INSUFFICIENT_BUFFER);
     }
     if (U_FAILURE(status)) {
-        return Fail(status == U_MEMORY_ALLOCATION_ERROR ? ERROR_OUTOFMEMORY : ERROR_NO_UNICODE_TRANSLATION);
+        return Fail(status == U_MEMORY_ALLOCATION_ERROR ? ERROR_OUTOFMEMORY
+                                                        : ERROR_NO_UNICODE_TRANSLATION);
     }
     return static_cast<int>(length);
 }
@@ -217,9 +220,9 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const char16_t* source, 
     } else if (target == Target::Unknown) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const int32_t length = sourceLength == -1
-                               ? static_cast<int32_t>(std::char_traits<char16_t>::length(source) + 1)
-                               : sourceLength;
+    const int32_t length =
+        sourceLength == -1 ? static_cast<int32_t>(std::char_traits<char16_t>::length(source) + 1)
+                           : sourceLength;
     const UChar* in = reinterpret_cast<const UChar*>(source);
     char* out = capacity == 0 ? nullptr : destination;
     UErrorCode status = U_ZERO_ERROR;
@@ -235,7 +238,9 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const char16_t* source, 
     return Finish(status, produced, capacity);
 }
 
-UINT GetACP() { return CurrentSetting().number; }
+UINT GetACP() {
+    return CurrentSetting().number;
+}
 
 const char* AnsiCodePageName() {
     thread_local std::string name;

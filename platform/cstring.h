@@ -17,7 +17,7 @@
 
 template <typename CharT>
 class CStringT {
-public:
+  public:
     using XCHAR = CharT;
     using StringType = std::basic_string<CharT>;
     using ViewType = std::basic_string_view<CharT>;
@@ -195,7 +195,8 @@ public:
     CStringT Mid(int first, int count) const {
         first = std::clamp(first, 0, GetLength());
         count = std::clamp(count, 0, GetLength() - first);
-        return CStringT(m_str.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
+        return CStringT(
+            m_str.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
     }
     CStringT Left(int count) const { return Mid(0, count); }
     CStringT Right(int count) const {
@@ -246,7 +247,7 @@ public:
     }
     friend CStringT operator+(const CStringT& a, CharT b) { return CStringT(a.m_str + b); }
 
-private:
+  private:
     static const CharT* EmptyText() {
         static constexpr CharT kEmpty[1] = {0};
         return kEmpty;

@@ -52,7 +52,10 @@ void AppendUtf16(std::u16string& out, std::string_view text) {
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
         int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        char32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        char32_t cp = extra == 0   ? b
+                      : extra == 1 ? (b & 0x1F)
+                      : extra == 2 ? (b & 0x0F)
+                                   : (b & 0x07);
         bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
         for (int k = 1; ok && k <= extra; ++k) {
             const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
@@ -114,24 +117,26 @@ void Pad(std::basic_string<CharT>& out, std::basic_string<CharT> body, const Spe
 
 std::string FormatInteger(const FormatArg& arg, const Spec& spec) {
     const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
-    std::uint64_t bits = arg.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(arg.i)
+    std::uint64_t bits = arg.kind == FormatArg::Kind::Signed     ? static_cast<std::uint64_t>(arg.i)
                          : arg.kind == FormatArg::Kind::Unsigned ? arg.u
-                         : arg.kind == FormatArg::Kind::Real ? static_cast<std::uint64_t>(arg.d)
-                                                             : 0;
+                         : arg.kind == FormatArg::Kind::Real     ? static_cast<std::uint64_t>(arg.d)
+                                                                 : 0;
     if (!spec.wide64) {
         bits &= 0xFFFFFFFFu;
     }
     bool negative = false;
     std::uint64_t magnitude = bits;
     if (isSigned) {
-        const std::int64_t value = spec.wide64 ? static_cast<std::int64_t>(bits)
-                                               : static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        const std::int64_t value =
+            spec.wide64 ? static_cast<std::int64_t>(bits)
+                        : static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
         negative = value < 0;
-        magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+        magnitude =
+            negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     }
     const unsigned base = spec.conversion == 'x' || spec.conversion == 'X' ? 16
-                          : spec.conversion == 'o'                          ? 8
-                                                                            : 10;
+                          : spec.conversion == 'o'                         ? 8
+                                                                           : 10;
     const char* digits = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string text;
     do {
@@ -166,14 +171,19 @@ std::string FormatReal(const FormatArg& arg, const Spec& spec) {
                          : arg.kind == FormatArg::Kind::Unsigned ? static_cast<double>(arg.u)
                                                                  : 0.0;
     std::string pattern = "%";
-    if (spec.plus) pattern += '+';
-    if (spec.blank) pattern += ' ';
-    if (spec.alternate) pattern += '#';
-    if (spec.precision >= 0) pattern += "." + std::to_string(spec.precision);
+    if (spec.plus)
+        pattern += '+';
+    if (spec.blank)
+        pattern += ' ';
+    if (spec.alternate)
+        pattern += '#';
+    if (spec.precision >= 0)
+        pattern += "." + std::to_string(spec.precision);
     pattern += spec.conversion;
     char buffer[512];
     const int n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
-    return std::string(buffer, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1) : 0);
+    return std::string(
+        buffer, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1) : 0);
 }
 
 template <typename CharT>
@@ -224,12 +234,18 @@ void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatA
         }
         Spec spec;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '0') spec.zero = true;
-            else if (*p == '+') spec.plus = true;
-            else if (*p == ' ') spec.blank = true;
-            else if (*p == '#') spec.alternate = true;
-            else break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else if (*p == '+')
+                spec.plus = true;
+            else if (*p == ' ')
+                spec.blank = true;
+            else if (*p == '#')
+                spec.alternate = true;
+            else
+                break;
         }
         if (*p == '*') {
             spec.width = takeInt();
@@ -239,7 +255,8 @@ void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatA
             }
             ++p;
         } else {
-            while (*p >= '0' && *p <= '9') spec.width = spec.width * 10 + (*p++ - '0');
+            while (*p >= '0' && *p <= '9')
+                spec.width = spec.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
@@ -248,7 +265,8 @@ void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatA
                 spec.precision = takeInt();
                 ++p;
             } else {
-                while (*p >= '0' && *p <= '9') spec.precision = spec.precision * 10 + (*p++ - '0');
+                while (*p >= '0' && *p <= '9')
+                    spec.precision = spec.precision * 10 + (*p++ - '0');
             }
         }
         for (;;) {
@@ -269,26 +287,39 @@ void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatA
         }
         spec.conversion = static_cast<char>(*p);
         switch (*p) {
-            case 'd': case 'i': case 'u': case 'x': case 'X': case 'o': {
+            case 'd':
+            case 'i':
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o': {
                 std::basic_string<CharT> body;
                 AppendAscii(body, FormatInteger(take(), spec));
                 Pad(out, body, spec, spec.precision < 0);
                 break;
             }
-            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G': {
                 std::basic_string<CharT> body;
                 AppendAscii(body, FormatReal(take(), spec));
                 Pad(out, body, spec, true);
                 break;
             }
-            case 'c': case 'C': {
+            case 'c':
+            case 'C': {
                 const FormatArg& a = take();
-                const std::uint64_t unit = a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
+                const std::uint64_t unit =
+                    a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
                 std::basic_string<CharT> body(1, static_cast<CharT>(unit));
                 Pad(out, body, spec, false);
                 break;
             }
-            case 's': case 'S':
+            case 's':
+            case 'S':
                 Pad(out, FormatText<CharT>(take(), spec), spec, false);
                 break;
             case 'p': {

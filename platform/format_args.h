@@ -32,8 +32,7 @@ struct FormatArg {
     FormatArg() = default;
 
     template <typename T>
-        requires(std::is_integral_v<T> || std::is_enum_v<T>)
-    FormatArg(T value) {
+    requires(std::is_integral_v<T> || std::is_enum_v<T>) FormatArg(T value) {
         if constexpr (std::is_enum_v<T>) {
             kind = Kind::Signed;
             i = static_cast<std::int64_t>(value);

@@ -11,7 +11,9 @@ namespace {
 constexpr std::int64_t kUnpinned = INT64_MIN;
 std::atomic<std::int64_t> g_pinned{kUnpinned};
 
-bool InRange(std::int64_t moment) { return moment >= 0 && moment <= kMaxTime64; }
+bool InRange(std::int64_t moment) {
+    return moment >= 0 && moment <= kMaxTime64;
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ const char* CAtlException::what() const noexcept {
     return m_hr == E_INVALIDARG ? "E_INVALIDARG" : m_hr == E_FAIL ? "E_FAIL" : "HRESULT failure";
 }
 
-void AtlThrow(HRESULT hr) { throw CAtlException(hr); }
+void AtlThrow(HRESULT hr) {
+    throw CAtlException(hr);
+}
 
 std::int64_t Time64() {
     const std::int64_t pinned = g_pinned.load(std::memory_order_relaxed);
@@ -36,9 +40,13 @@ std::int64_t TimeMilliseconds64() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
 }
 
-void PinClock(std::int64_t seconds) { g_pinned.store(seconds, std::memory_order_relaxed); }
+void PinClock(std::int64_t seconds) {
+    g_pinned.store(seconds, std::memory_order_relaxed);
+}
 
-void UnpinClock() { g_pinned.store(kUnpinned, std::memory_order_relaxed); }
+void UnpinClock() {
+    g_pinned.store(kUnpinned, std::memory_order_relaxed);
+}
 
 bool Localtime64(std::int64_t moment, struct tm* out) {
     if (out == nullptr || !InRange(moment)) {
@@ -137,13 +145,17 @@ CTime::CTime(const SYSTEMTIME& fields, int dst)
     : CTime(fields.wYear, fields.wMonth, fields.wDay, fields.wHour, fields.wMinute, fields.wSecond,
             dst) {}
 
-CTime CTime::GetCurrentTime() { return CTime(Time64()); }
+CTime CTime::GetCurrentTime() {
+    return CTime(Time64());
+}
 
 struct tm* CTime::GetLocalTm(struct tm* out) const {
     return Localtime64(m_time, out) ? out : nullptr;
 }
 
-struct tm* CTime::GetGmtTm(struct tm* out) const { return Gmtime64(m_time, out) ? out : nullptr; }
+struct tm* CTime::GetGmtTm(struct tm* out) const {
+    return Gmtime64(m_time, out) ? out : nullptr;
+}
 
 int CTime::GetYear() const {
     struct tm fields {};

@@ -6,8 +6,8 @@
 // on it, in the library and in the program, sees the same pinned moment.
 
 #include <compare>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <exception>
 
 #include "platform/win_error.h"
@@ -27,7 +27,7 @@ struct SYSTEMTIME {
 // The exception the time class raises for a moment it cannot represent; carries an HRESULT
 // (E_INVALIDARG or E_FAIL).
 class PLATFORM_API CAtlException : public std::exception {
-public:
+  public:
     explicit CAtlException(HRESULT hr) noexcept : m_hr(hr) {}
     HRESULT GetCode() const noexcept { return m_hr; }
     operator HRESULT() const noexcept { return m_hr; }
@@ -60,7 +60,7 @@ PLATFORM_API void GetLocalTime(SYSTEMTIME* out);
 PLATFORM_API void GetSystemTime(SYSTEMTIME* out);
 
 class PLATFORM_API CTime {
-public:
+  public:
     CTime() noexcept : m_time(0) {}
     CTime(std::int64_t moment) noexcept : m_time(moment) {}
     // Local calendar fields; raises E_INVALIDARG for a moment outside the range.
@@ -86,6 +86,6 @@ public:
     friend bool operator==(const CTime& a, const CTime& b) { return a.m_time == b.m_time; }
     friend auto operator<=>(const CTime& a, const CTime& b) { return a.m_time <=> b.m_time; }
 
-private:
+  private:
     std::int64_t m_time;
 };

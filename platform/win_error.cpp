@@ -109,7 +109,8 @@ constexpr TextRow kTexts[] = {
     {ERROR_FILENAME_EXCED_RANGE, u"文件名或扩展名太长。\r\n"},
     {ERROR_DIRECTORY, u"目录名称无效。\r\n"},
     {ERROR_OPERATION_ABORTED, u"由于线程退出或应用程序请求，已中止 I/O 操作。\r\n"},
-    {ERROR_NO_UNICODE_TRANSLATION, u"在多字节的目标代码页中，没有此 Unicode 字符可以映射到的字符。\r\n"},
+    {ERROR_NO_UNICODE_TRANSLATION,
+     u"在多字节的目标代码页中，没有此 Unicode 字符可以映射到的字符。\r\n"},
     {ERROR_TIMEOUT, u"超时时间已到。\r\n"},
     {WSAECONNRESET, u"远程主机强迫关闭了一个现有的连接。\r\n"},
     {WSAETIMEDOUT, u"由于连接方在一段时间后没有正确答复或连接的主机没有反应，连接尝试失败。\r\n"},
@@ -123,9 +124,13 @@ constexpr TextRow kTexts[] = {
 
 }  // namespace
 
-DWORD GetLastError() { return t_lastError; }
+DWORD GetLastError() {
+    return t_lastError;
+}
 
-void SetLastError(DWORD code) { t_lastError = code; }
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}
 
 DWORD Win32ErrorFromErrno(int errnoValue) {
     for (const ErrnoRow& row : kErrnoTable) {

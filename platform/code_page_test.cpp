@@ -1,0 +1,116 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/win_error.h"
+
+namespace {
+
+// Switches the ANSI code page for one test and restores the default behind it.
+class AnsiCodePage {
+  public:
+    explicit AnsiCodePage(const char* value) {
+        setenv("BRASSWICK_ANSI_CODEPAGE", value, 1);
+        ReloadAnsiCodePage();
+    }
+    ~AnsiCodePage() {
+        unsetenv("BRASSWICK_ANSI_CODEPAGE");
+        ReloadAnsiCodePage();
+    }
+};
+
+TEST(CodePage, DefaultIsGb18030) {
+    EXPECT_EQ(GetACP(), 54936u);
+    char out[16] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, u"树莓派", 3, out, sizeof out, nullptr, nullptr);
+    ASSERT_EQ(n, 6);
+    EXPECT_EQ(std::string(out, 6), "\xCA\xF7\xDD\xAE\xC5\xC9");
+}
+
+TEST(CodePage, MeasureCountsTheTerminatorOfATerminatedSource) {
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "\xE6\xA0\x91"
+                                  "a",
+                                  -1, nullptr, 0),
+              3);
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "\xE6\xA0\x91"
+                                  "a",
+                                  4, nullptr, 0),
+              2);
+    EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"树a", -1, nullptr, 0, nullptr, nullptr), 5);
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"树a", -1, nullptr, 0, nullptr, nullptr), 4);
+}
+
+TEST(CodePage, RefusalsSetTheLastError) {
+    struct Row {
+        const char* name;
+        int result;
+    };
+    char16_t wide[4];
+    char narrow[4];
+    const Row rows[] = {
+        {"null source", MultiByteToWideChar(CP_UTF8, 0, nullptr, -1, wide, 4)},
+        {"zero length", MultiByteToWideChar(CP_UTF8, 0, "a", 0, wide, 4)},
+        {"null destination with capacity", MultiByteToWideChar(CP_UTF8, 0, "a", -1, nullptr, 4)},
+        {"unknown code page", MultiByteToWideChar(1234567, 0, "a", -1, wide, 4)},
+        {"too small", MultiByteToWideChar(CP_UTF8, 0, "abcd", -1, wide, 4)},
+        {"narrow too small",
+         WideCharToMultiByte(CP_ACP, 0, u"树莓", -1, narrow, 4, nullptr, nullptr)},
+        {"default char asked", WideCharToMultiByte(CP_ACP, 0, u"a", -1, narrow, 4, "?", nullptr)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.result, 0);
+    }
+    // The last error belongs to the last call; check the two kinds on their own.
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcd", -1, wide, 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(MultiByteToWideChar(1234567, 0, "a", -1, wide, 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(CodePage, MalformedAndUnmappableAreReplaced) {
+    char16_t wide[8] = {};
+    ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0,
+                                  "a\xFF"
+                                  "b",
+                                  3, wide, 8),
+              3);
+    EXPECT_EQ(std::u16string(wide, 3), u"a\uFFFDb");
+    char narrow[8] = {};
+    ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\xD800", 1, narrow, 8, nullptr, nullptr), 3);
+    EXPECT_EQ(std::string(narrow, 3), "\xEF\xBF\xBD");
+    AnsiCodePage gbk("936");
+    EXPECT_EQ(GetACP(), 936u);
+    // U+00C0 has no place in code page 936.
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u00C0x", 2, narrow, 8, nullptr, nullptr), 2);
+    EXPECT_EQ(std::string(narrow, 2), "?x");
+    // A lead byte without its trail byte.
+    const int n = MultiByteToWideChar(CP_ACP, 0, "\xCA\xF7\x81", 3, wide, 8);
+    ASSERT_GE(n, 2);
+    EXPECT_EQ(wide[0], u'树');
+    EXPECT_EQ(wide[1], u'\uFFFD');
+}
+
+TEST(CodePage, SettingAcceptsNamesAndNumbers) {
+    {
+        AnsiCodePage utf8("65001");
+        EXPECT_EQ(GetACP(), CP_UTF8);
+        char out[8] = {};
+        ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"树", 1, out, 8, nullptr, nullptr), 3);
+    }
+    {
+        AnsiCodePage named("windows-936");
+        EXPECT_EQ(GetACP(), 936u);
+    }
+    {
+        AnsiCodePage bogus("no-such-code-page");
+        EXPECT_EQ(GetACP(), 54936u);
+    }
+}
+
+}  // namespace
