@@ -247,7 +247,7 @@ def reset_body(exchange, content, params):
 
 
 def slow(exchange, content, params):
-    exchange.wait(_float_param(params, "seconds", 2.0))
+    exchange.wait(_float_param(params, "seconds", 2.0), content.status)
     exchange.respond(content.status, content.body, content.content_type)
 
 

@@ -95,7 +95,7 @@ def _answer_picture(exchange, path):
     name = segments[-1] or "picture.jpg"
     content = _picture_content(scenario, name, size=0 if thumbnail else None)
     if scenario.picture_delay and not thumbnail:
-        exchange.wait(scenario.picture_delay)
+        exchange.wait(scenario.picture_delay, 200)
     exchange.respond(200, content.body, content.content_type)
 
 

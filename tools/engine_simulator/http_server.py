@@ -199,10 +199,11 @@ class Exchange:
     def write(self, data):
         self.sock.sendall(data)
 
-    def wait(self, seconds):
+    def wait(self, seconds, coming_status=None):
         """Sleep for `seconds`, at most the scenario's max stall, less if the
-        simulator stops."""
-        self.commit_record()
+        simulator stops.  `coming_status` is the status that follows the
+        wait, for the record (None: no answer follows)."""
+        self.commit_record(coming_status)
         self.server.stop_event.wait(max(0.0, min(seconds, self.max_stall)))
 
     def reset(self):

@@ -1,0 +1,661 @@
+"""Self-test of the engine simulator: request checks, page formats, Baidu
+obfuscation, pictures, faults and the start-up protocol.  Standard library
+only; every network exchange is on loopback and bounded by socket time-outs.
+"""
+
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import baidu_encoding
+import engine_pages
+import faults
+import pictures
+import request_templates as rt
+from simulator_control import SCRIPT, Simulator
+
+KEYWORD = "树莓派"
+SOCKET_TIMEOUT = 15.0
+PAGE_HEADERS = list(rt.PAGE_REQUEST_HEADERS)
+
+
+# ------------------------------------------------------------ raw client ----
+
+class Response:
+    def __init__(self, status, header_lines, body, chunks, closed):
+        self.status = status
+        self.header_lines = header_lines
+        self.body = body
+        self.chunks = chunks  # chunk sizes of a chunked body, else None
+        self.closed = closed  # the server closed the connection after it
+
+    def header(self, name):
+        for line in self.header_lines:
+            key, _, value = line.partition(":")
+            if key.lower() == name.lower():
+                return value.strip()
+        return None
+
+
+class Client:
+    """A keep-alive HTTP/1.1 client over one socket, reading the response
+    bytes by hand so that framing oddities stay visible."""
+
+    def __init__(self, host_port):
+        self.sock = socket.create_connection(host_port, timeout=SOCKET_TIMEOUT)
+        self.buffer = b""
+        self.host = "%s:%d" % host_port
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, target, headers=(), method="GET"):
+        lines = ["%s %s HTTP/1.1" % (method, target), "Host: " + self.host] + list(headers)
+        self.sock.sendall(("\r\n".join(lines) + "\r\n\r\n").encode("latin-1"))
+
+    def _fill(self):
+        data = self.sock.recv(65536)
+        self.buffer += data
+        return bool(data)
+
+    def _line(self):
+        while b"\r\n" not in self.buffer:
+            if not self._fill():
+                raise EOFError("closed inside the head")
+        line, self.buffer = self.buffer.split(b"\r\n", 1)
+        return line.decode("latin-1")
+
+    def _exactly(self, count):
+        while len(self.buffer) < count:
+            if not self._fill():
+                break
+        data, self.buffer = self.buffer[:count], self.buffer[count:]
+        return data
+
+    def _to_close(self):
+        while self._fill():
+            pass
+        data, self.buffer = self.buffer, b""
+        return data
+
+    def get(self, target, headers=(), method="GET"):
+        self.send(target, headers, method)
+        return self.response(method)
+
+    def response(self, method="GET"):
+        status = int(self._line().split(" ")[1])
+        header_lines = []
+        while True:
+            line = self._line()
+            if not line:
+                break
+            header_lines.append(line)
+        probe = Response(status, header_lines, b"", None, False)
+        chunks = None
+        if method == "HEAD":
+            body = b""
+        elif (probe.header("Transfer-Encoding") or "").lower() == "chunked":
+            chunks, parts = [], []
+            while True:
+                size = int(self._line(), 16)
+                if size == 0:
+                    self._line()
+                    break
+                chunks.append(size)
+                parts.append(self._exactly(size))
+                self._line()
+            body = b"".join(parts)
+        elif probe.header("Content-Length") is not None:
+            body = self._exactly(int(probe.header("Content-Length")))
+        else:
+            body = self._to_close()
+        closed = (probe.header("Connection") or "").lower() == "close"
+        return Response(status, header_lines, body, chunks, closed)
+
+
+# --------------------------------------------- the harvest, in Python ----
+
+def harvest_links(engine, body):
+    """The links the harvest downloads from a page: its pattern searched
+    from the end of each capture, then its link processing."""
+    if engine in ("baidu", "360"):
+        text = body.decode("utf-8").encode("gb18030")
+    else:
+        text = body.split(b"\x00", 1)[0]
+    pattern = re.compile(engine_pages.LINK_PATTERNS[engine])
+    links, position = [], 0
+    while True:
+        found = pattern.search(text, position)
+        if not found:
+            break
+        link = found.group(1).decode("gb18030")
+        if engine == "baidu":
+            link = baidu_encoding.decode_obj_url(link)
+        links.append(clean_up_link(link))
+        position = found.end(1)
+    return links
+
+
+def clean_up_link(link):
+    if link.rfind("?") > link.rfind("."):
+        link = link[:link.rfind("?")]
+    return link.replace("\\", "")
+
+
+def path_of(url):
+    return "/" + url.split("/", 3)[3]
+
+
+# ------------------------------------------------------------------ tests ----
+
+class BaiduEncodingTest(unittest.TestCase):
+    def test_decoding_examples(self):
+        rows = [
+            ("markers and table", "AzdH3Ft42AzdH3Fw8_z&e3B3r2", "/img/a1.jpg"),
+            ("scheme", "ippr_z2C$qAzdH3FAzdH3F", "http://"),
+            ("x y z and capitals pass", "xyzXYZ", "xyzXYZ"),
+            ("plain address is permuted", "http", "kiit"),
+        ]
+        for name, encoded, plain in rows:
+            with self.subTest(name):
+                self.assertEqual(baidu_encoding.decode_obj_url(encoded), plain)
+
+    def test_table_is_a_permutation_with_q_fixed(self):
+        table = baidu_encoding.DECODE_TABLE
+        self.assertEqual(len(table), 33)
+        self.assertEqual(set(table), set(table.values()))
+        self.assertEqual([k for k, v in table.items() if k == v], ["q"])
+
+    def test_encoding_round_trips(self):
+        rows = [
+            "http://127.0.0.1:8080/pic/baidu/page1-1.jpg",
+            "https://img.example.com/a/b_c/0123456789.png?w=300&h=2",
+            "http://localhost:1/fault/redirect-chain/page2-3.gif?hops=2",
+            "http://[::1]:80/XYZ/abcdefghijklmnopqrstuvwxyz.JPG",
+        ]
+        for address in rows:
+            with self.subTest(address):
+                encoded = baidu_encoding.encode_obj_url(address)
+                self.assertNotIn("/", encoded)
+                self.assertNotIn(":", encoded.replace("_z2C$q", ""))
+                self.assertEqual(baidu_encoding.decode_obj_url(encoded), address)
+
+    def test_address_that_would_decode_to_a_marker_is_refused(self):
+        # "Az2HjF" encodes to the "/" marker text AzdH3F.
+        with self.assertRaises(baidu_encoding.NotEncodable):
+            baidu_encoding.encode_obj_url("http://h/Az2HjF.jpg")
+
+
+class RequestTemplateTest(unittest.TestCase):
+    def test_client_escaping(self):
+        rows = [
+            ("tab", "\t", "%09"), ("blank", " ", "%20"), ("DEL", "\x7f", "%7F"),
+            ("beyond ASCII", "\u6811", "%E6%A0%91"), ("quote and braces", '"{|}', "%22%7B%7C%7D"),
+            ("existing escape kept", "%41%e6", "%41%e6"), ("star and tilde kept", "*~", "*~"),
+        ]
+        for name, text, expected in rows:
+            with self.subTest(name):
+                self.assertEqual(rt.encode_request_target(text), expected)
+
+    def test_keyword_encodings(self):
+        self.assertTrue(rt.expected_target("baidu", 1, KEYWORD).endswith(
+            "&ie=utf-8&word=%E6%A0%91%E8%8E%93%E6%B4%BE"))
+        self.assertIn("query=%CA%F7%DD%AE%C5%C9&", rt.expected_target("sogou", 1, KEYWORD))
+        self.assertEqual(rt.expected_target("360", 1, "a b"), "/i?q=%61%20%62&src=srp")
+
+    def test_paths_carry_escaped_tab_runs_and_no_raw_blank(self):
+        for engine in rt.ENGINES:
+            for page in (1, 2):
+                target = rt.expected_target(engine, page, KEYWORD)
+                with self.subTest(engine=engine, page=page):
+                    self.assertNotRegex(target, r"[\s\x00-\x1f\x7f-\xff]")
+                    runs = re.findall(r"(?:%09)+%20", target)
+                    if engine != "360":
+                        self.assertTrue(runs)
+                    for run in runs:
+                        self.assertEqual(run.count("%09"), 6 if page == 1 else 7)
+
+    def test_follow_up_offsets(self):
+        rows = [
+            ("baidu", 2, "&rn=60&pn=60"), ("baidu", 3, "&rn=60&pn=120"),
+            ("bing", 2, "&first=36&count=35%09"), ("bing", 3, "&first=71&count=35%09"),
+            ("sogou", 2, "&start=48&reqType"), ("360", 2, "&sn=30&pn=30"),
+            ("360", 3, "&sn=60&pn=30"),
+        ]
+        for engine, page, piece in rows:
+            with self.subTest(engine=engine, page=page):
+                target = rt.expected_target(engine, page, KEYWORD)
+                self.assertIn(piece, target)
+                found = rt.match_page_request(target, "127.0.0.1")
+                self.assertTrue(found.matched, found.problem)
+                self.assertEqual((found.engine, found.page, found.keyword), (engine, page, KEYWORD))
+
+    def test_mismatches(self):
+        baidu1 = rt.expected_target("baidu", 1, KEYWORD)
+        bing1 = rt.expected_target("bing", 1, KEYWORD)
+        sogou2 = rt.expected_target("sogou", 2, KEYWORD)
+        rows = [
+            ("raw tab", baidu1.replace("%09", "\t", 1)),
+            ("six tabs where seven belong", rt.expected_target("baidu", 2, KEYWORD)
+             .replace("%09" * 7, "%09" * 6, 1)),
+            ("blank missing", baidu1.replace("%09%20", "%09", 1)),
+            ("lower-case keyword escape", baidu1.replace("%E6%A0", "%e6%a0")),
+            ("unescaped keyword", baidu1.replace("%E6%A0%91%E8%8E%93%E6%B4%BE", "abc")),
+            ("trailing text", baidu1 + "&x=1"),
+            ("rn not 60", rt.expected_target("baidu", 2, KEYWORD).replace("rn=60", "rn=30")),
+            ("pn not a page", rt.expected_target("baidu", 2, KEYWORD).replace("pn=60", "pn=61")),
+            ("pn 0", rt.expected_target("baidu", 2, KEYWORD).replace("pn=60", "pn=0")),
+            ("bing keywords differ", bing1.replace("pq=%E6", "pq=%E7")),
+            ("bing go escape lost", bing1.replace("go=%E6", "go=%25E6")),
+            ("sogou start not a page", sogou2.replace("start=48", "start=47")),
+            ("sogou host", sogou2.replace("_asf=127.0.0.1", "_asf=pic.sogou.com")),
+            ("360 pn", rt.expected_target("360", 2, KEYWORD).replace("pn=30", "pn=31")),
+        ]
+        for name, target in rows:
+            with self.subTest(name):
+                found = rt.match_page_request(target, "127.0.0.1")
+                self.assertFalse(found.matched)
+                self.assertTrue(found.problem)
+
+    def test_required_keyword(self):
+        target = rt.expected_target("bing", 1, KEYWORD)
+        self.assertTrue(rt.match_page_request(target, "h", keyword=KEYWORD).matched)
+        self.assertFalse(rt.match_page_request(target, "h", keyword="猫").matched)
+
+    def test_header_check(self):
+        rows = [
+            ("exact", PAGE_HEADERS, True),
+            ("with host first", ["Host: x"] + PAGE_HEADERS, True),
+            ("missing accept", [PAGE_HEADERS[0], PAGE_HEADERS[2]], False),
+            ("out of order", [PAGE_HEADERS[1], PAGE_HEADERS[0], PAGE_HEADERS[2]], False),
+            ("twice", PAGE_HEADERS + [PAGE_HEADERS[1]], False),
+            ("other agent", PAGE_HEADERS[:2] + ["User-Agent: curl/8"], False),
+            ("lower-case value", ["Connection: keep-alive"] + PAGE_HEADERS[1:], False),
+        ]
+        for name, lines, ok in rows:
+            with self.subTest(name):
+                self.assertEqual(rt.check_page_headers(lines) is None, ok)
+
+
+class PictureTest(unittest.TestCase):
+    def test_formats_and_exact_sizes(self):
+        magic = {"jpg": (b"\xff\xd8\xff", b"\xff\xd9"), "png": (b"\x89PNG\r\n\x1a\n", b"IEND\xaeB`\x82"),
+                 "gif": (b"GIF89a", b"\x3b")}
+        for picture_format, (head, tail) in magic.items():
+            for size in (0, 300, 4095, 4096, 65541, 131080):
+                with self.subTest(format=picture_format, size=size):
+                    data = pictures.make_picture("a.x", picture_format, size, 24, 16)
+                    self.assertTrue(data.startswith(head))
+                    self.assertTrue(data.endswith(tail))
+                    if size > 300:
+                        self.assertEqual(len(data), size)
+                    self.assertNotIn(b"404", data)
+
+    def test_names_give_different_pictures(self):
+        self.assertNotEqual(pictures.make_picture("a.jpg"), pictures.make_picture("b.jpg"))
+
+
+class ServerTestCase(unittest.TestCase):
+    arguments = []
+
+    @classmethod
+    def setUpClass(cls):
+        cls.sim = Simulator(cls.arguments + ["--max-seconds", "300"]).start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sim.close()
+
+    def client(self):
+        client = Client(self.sim.host_port)
+        self.addCleanup(client.close)
+        return client
+
+    def records_for(self, target):
+        return [r for r in self.sim.records() if r["target"] == target]
+
+    def page(self, client, engine, page, keyword=KEYWORD):
+        return client.get(rt.expected_target(engine, page, keyword), PAGE_HEADERS)
+
+
+class EnginePagesTest(ServerTestCase):
+    arguments = ["--pictures-per-page", "4", "--pages", "2"]
+
+    def test_every_engine_pages_on_one_connection(self):
+        for engine in rt.ENGINES:
+            client = self.client()
+            for page, expected_links in ((1, 4), (2, 4), (3, 0), (4, 0)):
+                with self.subTest(engine=engine, page=page):
+                    response = self.page(client, engine, page)
+                    self.assertEqual(response.status, 200)
+                    self.assertFalse(response.closed)
+                    links = harvest_links(engine, response.body)
+                    self.assertEqual(len(links), expected_links)
+                    base = self.sim.base_url
+                    self.assertEqual(links, ["%s/pic/%s/page%d-%d.jpg" % (base, engine, page, i)
+                                             for i in range(1, expected_links + 1)])
+            records = [r for r in self.sim.records()
+                       if r["engine"] == engine and r["kind"] == "page"]
+            self.assertEqual([r["page"] for r in records[-4:]], [1, 2, 3, 4])
+            self.assertTrue(all(r["matched"] and r["status"] == 200 for r in records[-4:]))
+            self.assertEqual(len({r["connection"] for r in records[-4:]}), 1)
+            self.assertEqual([r["connection_request"] for r in records[-4:]], [1, 2, 3, 4])
+            self.assertEqual(records[-1]["keyword"], KEYWORD)
+
+    def test_links_serve_pictures(self):
+        client = self.client()
+        for engine in rt.ENGINES:
+            for link in harvest_links(engine, self.page(client, engine, 1).body)[:2]:
+                with self.subTest(link=link):
+                    picture = client.get(path_of(link), ["User-Agent:  Wendar/1.0 "])
+                    self.assertEqual(picture.status, 200)
+                    self.assertEqual(picture.header("Content-Type"), "image/jpeg")
+                    self.assertTrue(picture.body.startswith(b"\xff\xd8"))
+                    record = self.records_for(path_of(link))[-1]
+                    self.assertEqual(record["kind"], "picture")
+                    self.assertEqual(record["user_agent"], " Wendar/1.0 ")
+
+    def test_page_encodings(self):
+        client = self.client()
+        sogou = self.page(client, "sogou", 1)
+        self.assertIn("charset=GBK", sogou.header("Content-Type"))
+        self.assertIn(KEYWORD.encode("gbk"), sogou.body)
+        self.assertNotIn(KEYWORD.encode("utf-8"), sogou.body)
+        self.assertIn("搜狗图片", sogou.body.decode("gbk"))
+        self.assertIn(b"http:\\/\\/", self.page(client, "sogou", 2).body)
+        for engine in ("baidu", "bing", "360"):
+            body = self.page(client, engine, 2).body
+            with self.subTest(engine):
+                self.assertIn(KEYWORD, body.decode("utf-8"))
+        follow_up = json.loads(self.page(client, "baidu", 2).body)
+        self.assertEqual(len([d for d in follow_up["data"] if "objURL" in d]), 4)
+        self.assertIn(b"\\/", self.page(client, "360", 2).body)
+
+    def test_wrong_requests_are_refused_and_recorded(self):
+        good = rt.expected_target("baidu", 1, KEYWORD)
+        rows = [
+            ("raw tabs", good.replace("%09", "\t"), PAGE_HEADERS, 400),
+            ("wrong offset", rt.expected_target("360", 2, KEYWORD).replace("pn=30", "pn=29"),
+             PAGE_HEADERS, 400),
+            ("header missing", good, PAGE_HEADERS[1:], 400),
+            ("wrong agent", good, PAGE_HEADERS[:2] + ["User-Agent: curl/8"], 400),
+            ("no engine path", "/images", PAGE_HEADERS, 404),
+        ]
+        for name, target, headers, status in rows:
+            with self.subTest(name):
+                client = self.client()
+                response = client.get(target, headers)
+                self.assertEqual(response.status, status)
+                record = self.records_for(target)[-1]
+                self.assertEqual(record["status"], status)
+                self.assertTrue(record["problem"])
+                if status == 400:
+                    self.assertIs(record["matched"], False)
+                    self.assertEqual(record["kind"], "page")
+
+    def test_sogou_host_name_is_the_host_headers(self):
+        client = self.client()
+        target = rt.expected_target("sogou", 1, KEYWORD, host="pic.example")
+        self.assertEqual(client.get(target, PAGE_HEADERS).status, 400)
+        client.host = "pic.example:%d" % self.sim.host_port[1]
+        response = client.get(target, PAGE_HEADERS)
+        self.assertEqual(response.status, 200)
+        self.assertTrue(harvest_links("sogou", response.body)[0].startswith("http://pic.example:"))
+
+    def test_record_format(self):
+        client = self.client()
+        client.get("/__sim/health")
+        record = self.records_for("/__sim/health")[-1]
+        for key in ("seq", "time", "connection", "connection_request", "client", "method",
+                    "target", "version", "header_lines", "headers", "user_agent", "kind",
+                    "engine", "page", "matched", "problem", "fault", "status"):
+            self.assertIn(key, record)
+        self.assertEqual((record["kind"], record["status"], record["method"]),
+                         ("control", 200, "GET"))
+        sequence = [r["seq"] for r in self.sim.records()]
+        self.assertEqual(sequence, sorted(sequence))
+
+
+class FaultTest(ServerTestCase):
+    arguments = ["--max-stall-seconds", "2"]
+
+    def fault(self, target, headers=()):
+        response = self.client().get(target, headers)
+        record = self.records_for(target)[-1]
+        self.assertEqual(record["kind"], "fault")
+        self.assertEqual(record["status"], response.status)
+        return response
+
+    def test_error_texts(self):
+        gbk_marker = faults.GBK_SERVER_ERROR_MARKER
+        rows = [
+            ("not-found-text", 200, lambda b: b == b"404 File Not Found"),
+            ("not-found-text-newline", 200, lambda b: b == b"404 File Not Found\r\n"),
+            ("server-error-gbk", 404, lambda b: gbk_marker in b and b"404" in b),
+            ("server-error-gbk-no404", 500, lambda b: gbk_marker in b and b"404" not in b),
+            ("server-error-utf8", 404, lambda b: gbk_marker not in b and
+             "<h1>服务器错误</h1>".encode() in b and b"404" in b),
+            ("server-error-after-nul", 404, lambda b: gbk_marker not in b.split(b"\0")[0]
+             and gbk_marker in b),
+            ("server-error-late?offset=9000", 200, lambda b: b.find(gbk_marker) > 9000),
+            ("not-found-html", 404, lambda b: b.startswith(b"<html>")),
+            ("status?code=503", 503, lambda b: b"503" in b),
+            ("empty", 200, lambda b: b == b""),
+        ]
+        self.assertEqual(len(gbk_marker), 19)
+        for name, status, check in rows:
+            with self.subTest(name):
+                response = self.fault("/fault/" + name)
+                self.assertEqual(response.status, status)
+                self.assertTrue(check(response.body), response.body[:80])
+                if name == "empty":
+                    self.assertEqual(response.header("Content-Length"), "0")
+
+    def test_chunked_bodies(self):
+        response = self.fault("/fault/chunked?bytes=20000")
+        self.assertIn("Transfer-Encoding: chunked", response.header_lines)
+        self.assertIsNone(response.header("Content-Length"))
+        self.assertGreater(len(response.chunks), 4)
+        self.assertEqual(response.body, faults.filler_bytes(20000))
+        lower = self.fault("/fault/chunked-lowercase/cat.png")
+        self.assertIn("transfer-encoding: chunked", lower.header_lines)
+        self.assertNotIn("Transfer-Encoding: chunked", lower.header_lines)
+        self.assertTrue(lower.body.startswith(b"\x89PNG"))
+        sized = self.fault("/fault/chunked-lowercase-sized?bytes=5000")
+        self.assertEqual(sized.header("Content-Length"), "5000")
+        self.assertEqual(sized.body, faults.filler_bytes(5000))
+
+    def test_badly_sized_bodies(self):
+        client = Client(self.sim.host_port)
+        self.addCleanup(client.close)
+        client.send("/fault/unsized?bytes=7000")
+        unsized = client.response()
+        self.assertIsNone(unsized.header("Content-Length"))
+        self.assertTrue(unsized.closed)
+        self.assertEqual(unsized.body, faults.filler_bytes(7000))
+        rows = [("oversized?bytes=6000", "3000", 6000),
+                ("overlong-length?bytes=100", "2147483648", 100),
+                ("stall-body?bytes=1000&seconds=0.2", "1000", 500)]
+        for name, declared, sent in rows:
+            with self.subTest(name):
+                client = Client(self.sim.host_port)
+                self.addCleanup(client.close)
+                client.send("/fault/" + name)
+                head = client.response()  # reads the declared length or to the close
+                self.assertEqual(head.header("Content-Length"), declared)
+                self.assertEqual(head.header("Connection"), "close")
+                received = head.body + client._to_close()
+                self.assertEqual(received, faults.filler_bytes(sent))
+
+    def test_redirects(self):
+        base = self.sim.base_url
+        rows = [
+            ("redirect/a.jpg", 302, base + "/pic/redirected/a.jpg"),
+            ("redirect/a.jpg?code=301", 301, base + "/pic/redirected/a.jpg"),
+            ("redirect-chain/b.gif?hops=2", 302, base + "/fault/redirect-chain/b.gif?hops=1"),
+            ("redirect-chain/b.gif?hops=1", 302, base + "/pic/redirected/b.gif"),
+            ("redirect-loop", 302, base + "/fault/redirect-loop"),
+            ("redirect-ftp/c.jpg", 302, "ftp://%s/pic/redirected/c.jpg" % base[7:]),
+            ("redirect-file", 302, "file:///etc/hostname"),
+        ]
+        for name, status, location in rows:
+            with self.subTest(name):
+                response = self.fault("/fault/" + name)
+                self.assertEqual(response.status, status)
+                self.assertEqual(response.header("Location"), location)
+                self.assertIn(b"moved here", response.body)
+        end = self.fault("/fault/redirect-chain/b.gif?hops=0")
+        self.assertTrue(end.body.startswith(b"GIF89a"))
+
+    def test_reset_resets(self):
+        for name in ("reset", "reset-body?bytes=9000"):
+            with self.subTest(name):
+                client = Client(self.sim.host_port)
+                self.addCleanup(client.close)
+                client.send("/fault/" + name)
+                with self.assertRaises(ConnectionResetError):
+                    while client._fill():
+                        pass
+                self.assertEqual(self.records_for("/fault/" + name)[-1]["kind"], "fault")
+
+    def test_stalls_are_bounded(self):
+        # The socket time-out (15 s) fails the test if the stall is not ended
+        # by its bound (2 s here).
+        for name in ("stall", "stall?seconds=0.3", "stall-headers?bytes=10"):
+            with self.subTest(name):
+                client = Client(self.sim.host_port)
+                self.addCleanup(client.close)
+                client.send("/fault/" + name)
+                data = b""
+                while client._fill():
+                    data = client.buffer
+                if name.startswith("stall-headers"):
+                    self.assertIn(b"Content-Length: 10\r\n", data)
+                    self.assertFalse(data.endswith(faults.filler_bytes(10)))
+                else:
+                    self.assertEqual(data, b"")
+                records = self.records_for("/fault/" + name)
+                self.assertEqual(len(records), 1)
+                self.assertEqual(records[0]["status"], 200 if "headers" in name else None)
+
+    def test_bad_fault_requests(self):
+        for target in ("/fault/no-such-fault", "/fault/status?code=abc", "/fault/chunked?bytes=-1"):
+            with self.subTest(target):
+                response = self.client().get(target)
+                self.assertEqual(response.status, 400)
+
+    def test_slow_picture_arrives(self):
+        response = self.fault("/fault/slow/x.jpg?seconds=0.2&bytes=5000")
+        self.assertEqual(len(response.body), 5000)
+        self.assertTrue(response.body.startswith(b"\xff\xd8"))
+
+
+class ScenarioTest(ServerTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        path = os.path.join(cls.folder.name, "scenario.json")
+        with open(path, "w", encoding="utf-8") as handle:
+            json.dump({"pictures_per_page": 2, "engines": {
+                "bing": {"no_results": True},
+                "baidu": {"page_faults": {"2": "chunked"}, "picture_faults": {"2": "not-found-text"}},
+                "sogou": {"pages": 1, "page_faults": {"1": "server-error-gbk"}},
+            }}, handle)
+        cls.arguments = ["--scenario", path, "--engine-pictures", "360=5",
+                         "--page-fault", "360:2=reset", "--link-suffix", "?w=300",
+                         "--picture-format", "mixed", "--picture-bytes", "6000",
+                         "--keyword", KEYWORD]
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.folder.cleanup()
+
+    def test_no_results(self):
+        response = self.page(self.client(), "bing", 1)
+        self.assertEqual(response.status, 200)
+        self.assertEqual(harvest_links("bing", response.body), [])
+
+    def test_page_and_picture_faults(self):
+        client = self.client()
+        base = self.sim.base_url
+        first = self.page(client, "baidu", 1)
+        self.assertIsNone(first.chunks)
+        self.assertEqual(harvest_links("baidu", first.body),
+                         [base + "/pic/baidu/page1-1.jpg", base + "/fault/not-found-text/page1-2.png"])
+        second = self.page(client, "baidu", 2)
+        self.assertTrue(second.chunks)
+        self.assertEqual(len(harvest_links("baidu", second.body)), 2)
+        self.assertEqual(self.client().get("/fault/not-found-text/page1-2.png").body,
+                         b"404 File Not Found")
+        sogou = self.page(self.client(), "sogou", 1)
+        self.assertEqual(sogou.status, 404)
+        self.assertIn(faults.GBK_SERVER_ERROR_MARKER, sogou.body)
+
+    def test_engine_pictures_link_suffix_and_formats(self):
+        client = self.client()
+        body = self.page(client, "360", 1).body
+        self.assertIn(b"page1-1.jpg?w=300", body)
+        links = harvest_links("360", body)
+        self.assertEqual([link.rsplit(".", 1)[1] for link in links], ["jpg", "png", "gif", "jpg", "png"])
+        for link, magic in zip(links[:3], (b"\xff\xd8", b"\x89PNG", b"GIF8")):
+            picture = client.get(path_of(link) + "?w=300")
+            self.assertTrue(picture.body.startswith(magic))
+            self.assertEqual(len(picture.body), 6000)
+        reset_client = self.client()
+        reset_client.send(rt.expected_target("360", 2, KEYWORD), PAGE_HEADERS)
+        with self.assertRaises(ConnectionResetError):
+            while reset_client._fill():
+                pass
+
+    def test_required_keyword(self):
+        response = self.page(self.client(), "360", 1, keyword="猫")
+        self.assertEqual(response.status, 400)
+
+
+class StartUpTest(unittest.TestCase):
+    def run_simulator(self, *arguments):
+        return subprocess.Popen([sys.executable, "-B", SCRIPT] + list(arguments),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    def test_ready_line_ready_file_and_sigterm(self):
+        with tempfile.TemporaryDirectory() as folder:
+            ready_file = os.path.join(folder, "ready")
+            process = self.run_simulator("--ready-file", ready_file, "--max-seconds", "120")
+            try:
+                line = process.stdout.readline().decode()
+                self.assertRegex(line, r"^READY http://127\.0\.0\.1:[0-9]+\n$")
+                with open(ready_file, encoding="utf-8") as handle:
+                    self.assertEqual(handle.read(), line)
+                host, port = line.split()[1][7:].split(":")
+                Client((host, int(port))).close()  # accepts connections
+            finally:
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(30), 0)
+                process.stdout.close()
+
+    def test_max_seconds_ends_it(self):
+        process = self.run_simulator("--max-seconds", "0.5")
+        self.assertTrue(process.stdout.readline().startswith(b"READY "))
+        self.assertEqual(process.wait(30), 0)
+        process.stdout.close()
+
+    def test_bad_options_report_an_error_line(self):
+        for arguments in (["--no-results", "yahoo"], ["--page-fault", "baidu:x=reset"],
+                          ["--bind", "0.0.0.0"]):
+            with self.subTest(arguments):
+                process = self.run_simulator(*arguments)
+                self.assertTrue(process.stdout.readline().startswith(b"ERROR "))
+                self.assertEqual(process.wait(30), 2)
+                process.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
