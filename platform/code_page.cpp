@@ -105,42 +105,51 @@ struct ThreadConverter {
 
 thread_local ThreadConverter t_ansi;
 
-// The converter for the ANSI code page, or null when the code page is UTF-8 (utf8 set).
-UConverter* AnsiConverter(bool& utf8) {
+UConverter* OpenConverter(const char* name) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* cnv = ucnv_open(name, &status);
+    if (U_FAILURE(status)) {
+        return nullptr;
+    }
+    ucnv_setSubstChars(cnv, "?", 1, &status);
+    ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    return cnv;
+}
+
+UConverter* Utf8Converter() {
+    thread_local std::unique_ptr<UConverter, ConverterCloser> cnv;
+    if (!cnv) {
+        UErrorCode status = U_ZERO_ERROR;
+        cnv.reset(ucnv_open("UTF-8", &status));
+        if (U_FAILURE(status)) {
+            cnv.reset();
+        }
+    }
+    return cnv.get();
+}
+
+// The converter for the ANSI code page (the UTF-8 one when the code page is UTF-8).
+UConverter* AnsiConverter() {
     LoadOnce();
     const unsigned generation = g_generation.load(std::memory_order_acquire);
     if (t_ansi.generation != generation) {
         const AnsiSetting setting = CurrentSetting();
-        t_ansi.cnv.reset();
         t_ansi.utf8 = setting.number == CP_UTF8;
-        if (!t_ansi.utf8) {
-            UErrorCode status = U_ZERO_ERROR;
-            t_ansi.cnv.reset(ucnv_open(setting.name.c_str(), &status));
-            if (U_FAILURE(status)) {
-                t_ansi.cnv.reset();
-                return nullptr;
-            }
-            status = U_ZERO_ERROR;
-            ucnv_setSubstChars(t_ansi.cnv.get(), "?", 1, &status);
-            ucnv_setToUCallBack(t_ansi.cnv.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr,
-                                nullptr, &status);
-        }
+        t_ansi.cnv.reset(t_ansi.utf8 ? nullptr : OpenConverter(setting.name.c_str()));
         t_ansi.generation = generation;
     }
-    utf8 = t_ansi.utf8;
-    return t_ansi.cnv.get();
+    return t_ansi.utf8 ? Utf8Converter() : t_ansi.cnv.get();
 }
 
-enum class Target { Utf8, Ansi, Unknown };
-
-Target TargetOf(UINT codePage) {
+UConverter* ConverterFor(UINT codePage) {
     if (codePage == CP_UTF8) {
-        return Target::Utf8;
+        return Utf8Converter();
     }
     if (codePage == CP_ACP || codePage == CP_THREAD_ACP || codePage == CP_OEMCP) {
-        return Target::Ansi;
+        return AnsiConverter();
     }
-    return Target::Unknown;
+    return nullptr;
 }
 
 int Fail(DWORD code) {
@@ -148,53 +157,59 @@ int Fail(DWORD code) {
     return 0;
 }
 
-// Turns an ICU outcome into the Windows one. `length` is what ICU reports as needed.
-int Finish(UErrorCode status, int32_t length, int capacity) {
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        return capacity == 0 ? static_cast<int>(length) : Fail(ERROR_INSUFFICIENT_BUFFER);
+DWORD ErrorOf(UErrorCode status) {
+    switch (status) {
+        case U_BUFFER_OVERFLOW_ERROR:
+            return ERROR_INSUFFICIENT_BUFFER;
+        case U_MEMORY_ALLOCATION_ERROR:
+            return ERROR_OUTOFMEMORY;
+        case U_INDEX_OUTOFBOUNDS_ERROR:
+        case U_ILLEGAL_ARGUMENT_ERROR:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_NO_UNICODE_TRANSLATION;
     }
-    if (U_FAILURE(status)) {
-        return Fail(status == U_MEMORY_ALLOCATION_ERROR ? ERROR_OUTOFMEMORY
-                                                        : ERROR_NO_UNICODE_TRANSLATION);
+}
+
+int Finish(std::ptrdiff_t produced) {
+    if (produced > INT32_MAX) {
+        return Fail(ERROR_ARITHMETIC_OVERFLOW);
     }
-    return static_cast<int>(length);
+    return static_cast<int>(produced);
 }
 
 }  // namespace
 
+// The streaming calls write exactly the converted units and never add a terminator, which a
+// counted conversion must not do.
 int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, const char* source, int sourceLength,
                         char16_t* destination, int capacity) {
     if (source == nullptr || sourceLength == 0 || sourceLength < -1 || capacity < 0 ||
         (destination == nullptr && capacity != 0)) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    Target target = TargetOf(codePage);
-    UConverter* cnv = nullptr;
-    if (target == Target::Ansi) {
-        bool utf8 = false;
-        cnv = AnsiConverter(utf8);
-        if (utf8) {
-            target = Target::Utf8;
-        } else if (cnv == nullptr) {
-            return Fail(ERROR_INVALID_PARAMETER);
-        }
-    } else if (target == Target::Unknown) {
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const int32_t length =
-        sourceLength == -1 ? static_cast<int32_t>(std::strlen(source) + 1) : sourceLength;
-    UChar* out = capacity == 0 ? nullptr : reinterpret_cast<UChar*>(destination);
+    const std::size_t length =
+        sourceLength == -1 ? std::strlen(source) + 1 : static_cast<std::size_t>(sourceLength);
     UErrorCode status = U_ZERO_ERROR;
-    int32_t produced = 0;
-    if (target == Target::Utf8) {
-        u_strFromUTF8WithSub(out, capacity, &produced, source, length, 0xFFFD, nullptr, &status);
-    } else {
-        produced = ucnv_toUChars(cnv, out, capacity, source, length, &status);
+    if (capacity == 0) {
+        const int32_t needed =
+            ucnv_toUChars(cnv, nullptr, 0, source, static_cast<int32_t>(length), &status);
+        return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status) ? Finish(needed)
+                                                                      : Fail(ErrorOf(status));
     }
-    if (status == U_STRING_NOT_TERMINATED_WARNING) {
-        status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(cnv);
+    UChar* target = reinterpret_cast<UChar*>(destination);
+    const char* in = source;
+    ucnv_toUnicode(cnv, &target, target + capacity, &in, source + length, nullptr, TRUE, &status);
+    if (U_FAILURE(status)) {
+        ucnv_resetToUnicode(cnv);
+        return Fail(ErrorOf(status));
     }
-    return Finish(status, produced, capacity);
+    return Finish(target - reinterpret_cast<UChar*>(destination));
 }
 
 int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const char16_t* source, int sourceLength,
@@ -207,35 +222,29 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const char16_t* source, 
     if (usedDefault != nullptr) {
         *usedDefault = FALSE;
     }
-    Target target = TargetOf(codePage);
-    UConverter* cnv = nullptr;
-    if (target == Target::Ansi) {
-        bool utf8 = false;
-        cnv = AnsiConverter(utf8);
-        if (utf8) {
-            target = Target::Utf8;
-        } else if (cnv == nullptr) {
-            return Fail(ERROR_INVALID_PARAMETER);
-        }
-    } else if (target == Target::Unknown) {
+    UConverter* cnv = ConverterFor(codePage);
+    if (cnv == nullptr) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    const int32_t length =
-        sourceLength == -1 ? static_cast<int32_t>(std::char_traits<char16_t>::length(source) + 1)
-                           : sourceLength;
+    const std::size_t length = sourceLength == -1 ? std::char_traits<char16_t>::length(source) + 1
+                                                  : static_cast<std::size_t>(sourceLength);
     const UChar* in = reinterpret_cast<const UChar*>(source);
-    char* out = capacity == 0 ? nullptr : destination;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t produced = 0;
-    if (target == Target::Utf8) {
-        u_strToUTF8WithSub(out, capacity, &produced, in, length, 0xFFFD, nullptr, &status);
-    } else {
-        produced = ucnv_fromUChars(cnv, out, capacity, in, length, &status);
+    if (capacity == 0) {
+        const int32_t needed =
+            ucnv_fromUChars(cnv, nullptr, 0, in, static_cast<int32_t>(length), &status);
+        return status == U_BUFFER_OVERFLOW_ERROR || U_SUCCESS(status) ? Finish(needed)
+                                                                      : Fail(ErrorOf(status));
     }
-    if (status == U_STRING_NOT_TERMINATED_WARNING) {
-        status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(cnv);
+    char* target = destination;
+    ucnv_fromUnicode(cnv, &target, destination + capacity, &in, in + length, nullptr, TRUE,
+                     &status);
+    if (U_FAILURE(status)) {
+        ucnv_resetFromUnicode(cnv);
+        return Fail(ErrorOf(status));
     }
-    return Finish(status, produced, capacity);
+    return Finish(target - destination);
 }
 
 UINT GetACP() {

@@ -77,9 +77,10 @@ DWORD CharToWideChar(const char* source, DWORD capacity, char16_t* destination) 
     if (source == nullptr || destination == nullptr || capacity == 0) {
         return ERROR_INVALID_PARAMETER;
     }
-    return IntoBuffer([&] { return MultiByteToWideChar(CP_ACP, 0, source, -1, nullptr, 0); },
-                      [&](int n) { return MultiByteToWideChar(CP_ACP, 0, source, -1, destination, n); },
-                      capacity);
+    return IntoBuffer(
+        [&] { return MultiByteToWideChar(CP_ACP, 0, source, -1, nullptr, 0); },
+        [&](int n) { return MultiByteToWideChar(CP_ACP, 0, source, -1, destination, n); },
+        capacity);
 }
 
 DWORD WideCharToUTF8(const char16_t* source, DWORD capacity, char* destination) {
@@ -172,9 +173,9 @@ DWORD UTF8ToChar(const char* source, DWORD sourceBytes, char* destination, DWORD
     // Two bytes per UTF-8 source byte is the caller's room; the second step allows two per unit,
     // and there are never more units than source bytes.
     const DWORD room = 2 * sourceBytes;
-    const int produced = WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), destination,
-                                             static_cast<int>(std::min<DWORD>(room, 0x7FFFFFFF)),
-                                             nullptr, nullptr);
+    const int produced =
+        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), destination,
+                            static_cast<int>(std::min<DWORD>(room, 0x7FFFFFFF)), nullptr, nullptr);
     if (produced == 0) {
         return LastErrorOr(ERROR_INVALID_PARAMETER);
     }

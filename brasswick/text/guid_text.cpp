@@ -23,10 +23,9 @@ DWORD GUID_Create(DWORD capacity, char* destination) {
     DWORD status = static_cast<DWORD>(created);
     if (created == S_OK) {
         char text[65] = {};
-        std::snprintf(text, sizeof text, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X",
-                      guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
-                      guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6],
-                      guid.Data4[7]);
+        std::snprintf(text, sizeof text, "%08X%04X%04X%02X%02X%02X%02X%02X%02X%02X%02X", guid.Data1,
+                      guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+                      guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
         if (std::strlen(text) < capacity) {
             std::memcpy(destination, text, std::strlen(text) + 1);
             status = ERROR_SUCCESS;
