@@ -1,0 +1,352 @@
+// CInternetSession, CHttpConnection and CHttpFile over the transfer engine.
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/internet.h"
+#include "platform/internet_transfer.h"
+#include "platform/win_error.h"
+
+using internet_detail::RequestSpec;
+using internet_detail::SessionSettings;
+using internet_detail::Transfer;
+using internet_detail::Utf8;
+
+namespace {
+
+std::string LowerName(std::string_view line) {
+    std::string name(line.substr(0, line.find(':')));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.pop_back();
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+// Splits header text into its non-empty lines; false when a line is not "Name: value".
+bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            const std::size_t colon = line.find(':');
+            if (colon == 0 || colon == std::string_view::npos) {
+                return false;
+            }
+            lines->emplace_back(line);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+[[noreturn]] void Raise(DWORD error, DWORD_PTR context = 0) {
+    throw CInternetException(error, context);
+}
+
+}  // namespace
+
+// ---- CInternetSession -------------------------------------------------------------------------
+
+CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
+                                   LPCWSTR proxyName, LPCWSTR proxyBypass, DWORD /*flags*/)
+    : m_context(context) {
+    auto settings = std::make_shared<SessionSettings>();
+    settings->agent = Utf8(agent);
+    settings->accessType = accessType;
+    settings->proxy = Utf8(proxyName);
+    settings->bypass = Utf8(proxyBypass);
+    m_settings = std::move(settings);
+}
+
+CInternetSession::~CInternetSession() = default;
+
+void CInternetSession::Close() {
+    m_settings.reset();
+}
+
+CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,
+                                                     LPCWSTR userName, LPCWSTR password) {
+    return GetHttpConnection(server, DWORD{0}, port, userName, password);
+}
+
+CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, DWORD flags,
+                                                     INTERNET_PORT port, LPCWSTR userName,
+                                                     LPCWSTR password) {
+    if (!m_settings) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION, m_context);
+    }
+    if (server == nullptr || server[0] == u'\0') {
+        Raise(ERROR_INTERNET_INVALID_URL, m_context);
+    }
+    const bool secure = (flags & INTERNET_FLAG_SECURE) != 0;
+    if (port == INTERNET_INVALID_PORT_NUMBER) {
+        port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
+    }
+    return new CHttpConnection(m_settings, CStringW(server), port, secure, CStringW(userName),
+                               CStringW(password));
+}
+
+// ---- CHttpConnection --------------------------------------------------------------------------
+
+CHttpConnection::CHttpConnection(std::shared_ptr<const SessionSettings> settings, CStringW server,
+                                 INTERNET_PORT port, bool secure, CStringW userName,
+                                 CStringW password)
+    : m_settings(std::move(settings)),
+      m_transfer(std::make_shared<Transfer>()),
+      m_server(std::move(server)),
+      m_port(port),
+      m_secure(secure),
+      m_userName(std::move(userName)),
+      m_password(std::move(password)) {}
+
+CHttpConnection::~CHttpConnection() = default;
+
+void CHttpConnection::Close() {
+    if (m_transfer) {
+        m_transfer->DropConnections();
+    }
+    m_transfer.reset();
+}
+
+CHttpFile* CHttpConnection::OpenRequest(int verb, LPCWSTR objectName, LPCWSTR referer,
+                                        DWORD_PTR context, LPCWSTR* acceptTypes, LPCWSTR version,
+                                        DWORD flags) {
+    if (!m_transfer || !m_settings) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION, context);
+    }
+    if (verb != HTTP_VERB_GET && verb != HTTP_VERB_HEAD && verb != HTTP_VERB_POST) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION, context);
+    }
+    long httpVersion = CURL_HTTP_VERSION_1_1;
+    const std::string versionText = Utf8(version);
+    if (versionText == "HTTP/1.0") {
+        httpVersion = CURL_HTTP_VERSION_1_0;
+    } else if (!versionText.empty() && versionText != "HTTP/1.1") {
+        Raise(ERROR_INTERNET_INVALID_OPERATION, context);
+    }
+    std::string target = EncodeRequestTarget(Utf8(objectName));
+    if (target.empty() || target[0] != '/') {
+        target.insert(target.begin(), '/');
+    }
+    std::string host = Utf8(m_server.GetString());
+    if (host.find(':') != std::string::npos && host.front() != '[') {
+        host = "[" + host + "]";  // an IPv6 literal
+    }
+    auto* file = new CHttpFile(
+        m_settings, m_transfer, m_secure ? "https" : "http", host, m_port, std::move(target), verb,
+        httpVersion, (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0, Utf8(m_userName.GetString()),
+        Utf8(m_password.GetString()), CStringW(objectName));
+    if (referer != nullptr && referer[0] != u'\0') {
+        file->AddRequestHeaders((CStringW(u"Referer: ") + referer).GetString(),
+                                HTTP_ADDREQ_FLAG_ADD);
+    }
+    if (acceptTypes != nullptr && acceptTypes[0] != nullptr) {
+        CStringW accept(u"Accept: ");
+        for (int i = 0; acceptTypes[i] != nullptr; ++i) {
+            if (i > 0) {
+                accept += u", ";
+            }
+            accept += acceptTypes[i];
+        }
+        file->AddRequestHeaders(accept.GetString(), HTTP_ADDREQ_FLAG_ADD);
+    }
+    return file;
+}
+
+// ---- CHttpFile --------------------------------------------------------------------------------
+
+CHttpFile::CHttpFile(std::shared_ptr<const SessionSettings> settings,
+                     std::shared_ptr<Transfer> transfer, std::string scheme, std::string host,
+                     INTERNET_PORT port, std::string target, int verb, long httpVersion,
+                     bool followRedirects, std::string userName, std::string password,
+                     CStringW object)
+    : m_settings(std::move(settings)),
+      m_transfer(std::move(transfer)),
+      m_scheme(std::move(scheme)),
+      m_host(std::move(host)),
+      m_port(port),
+      m_target(std::move(target)),
+      m_verb(verb),
+      m_httpVersion(httpVersion),
+      m_followRedirects(followRedirects),
+      m_userName(std::move(userName)),
+      m_password(std::move(password)),
+      m_object(std::move(object)) {}
+
+CHttpFile::~CHttpFile() {
+    Close();
+}
+
+BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD flags, int length) {
+    if (headers == nullptr || m_sent || m_closed) {
+        return FALSE;
+    }
+    std::vector<std::string> lines;
+    if (!SplitHeaderLines(Utf8(headers, length), &lines) || lines.empty()) {
+        return FALSE;
+    }
+    for (std::string& line : lines) {
+        std::string name = LowerName(line);
+        auto same = std::find_if(m_headers.begin(), m_headers.end(),
+                                 [&](const Header& h) { return h.name == name; });
+        if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) != 0) {
+            if (same == m_headers.end()) {
+                m_headers.push_back({std::move(name), std::move(line)});
+            }
+        } else if ((flags & HTTP_ADDREQ_FLAG_REPLACE) != 0 && same != m_headers.end()) {
+            same->line = std::move(line);
+        } else {
+            m_headers.push_back({std::move(name), std::move(line)});
+        }
+    }
+    return TRUE;
+}
+
+BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, const void* optional,
+                            DWORD optionalLength) {
+    if (m_closed || !m_transfer) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION);
+    }
+    if (headers != nullptr && headers[0] != u'\0') {
+        const int length = headersLength == 0 || headersLength == static_cast<DWORD>(-1)
+                               ? -1
+                               : static_cast<int>(headersLength);
+        if (!AddRequestHeaders(headers, HTTP_ADDREQ_FLAG_ADD, length)) {
+            Raise(ERROR_INTERNET_INVALID_OPERATION);
+        }
+    }
+    RequestSpec spec;
+    spec.scheme = m_scheme;
+    spec.host = m_host;
+    spec.port = m_port;
+    const std::size_t question = m_target.find('?');
+    spec.path = m_target.substr(0, question);
+    if (question != std::string::npos) {
+        spec.hasQuery = true;
+        spec.query = m_target.substr(question + 1);
+    }
+    spec.head = m_verb == HTTP_VERB_HEAD;
+    if (m_verb == HTTP_VERB_POST) {
+        m_postBody.assign(static_cast<const char*>(optional),
+                          optional != nullptr ? optionalLength : 0);
+        spec.postBody = &m_postBody;
+    }
+    spec.httpVersion = m_httpVersion;
+    spec.followRedirects = m_followRedirects;
+    spec.userName = m_userName;
+    spec.password = m_password;
+    for (const Header& header : m_headers) {
+        spec.headerLines.push_back(header.line);
+        spec.hasUserAgent = spec.hasUserAgent || header.name == "user-agent";
+    }
+    DWORD status = m_transfer->Begin(*m_settings, spec, &m_generation);
+    if (status == ERROR_SUCCESS) {
+        status = m_transfer->WaitForResponse(m_generation);
+    }
+    m_sent = true;
+    if (status != ERROR_SUCCESS) {
+        m_transfer->End(m_generation);
+        Raise(status);
+    }
+    return TRUE;
+}
+
+BOOL CHttpFile::QueryInfo(DWORD infoLevel, CStringW& text) const {
+    text.Empty();
+    if (!m_sent || !m_transfer || !m_transfer->IsCurrent(m_generation) ||
+        !m_transfer->HeadersDone()) {
+        return FALSE;
+    }
+    const std::string& raw = m_transfer->RawHeaders();
+    std::string value;
+    switch (infoLevel) {
+        case HTTP_QUERY_RAW_HEADERS_CRLF:
+            value = raw;
+            break;
+        case HTTP_QUERY_STATUS_CODE:
+            value = std::to_string(m_transfer->StatusCode());
+            break;
+        case HTTP_QUERY_CONTENT_LENGTH: {
+            bool found = false;
+            std::size_t start = 0;
+            while (start < raw.size() && !found) {
+                std::size_t end = raw.find('\n', start);
+                if (end == std::string::npos) {
+                    end = raw.size();
+                }
+                const std::string_view line(raw.data() + start, end - start);
+                if (line.find(':') != std::string_view::npos &&
+                    LowerName(line) == "content-length") {
+                    std::string_view rest = line.substr(line.find(':') + 1);
+                    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+                        rest.remove_prefix(1);
+                    }
+                    while (!rest.empty() &&
+                           (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
+                        rest.remove_suffix(1);
+                    }
+                    value = rest;
+                    found = true;
+                }
+                start = end + 1;
+            }
+            if (!found) {
+                return FALSE;
+            }
+            break;
+        }
+        default:
+            return FALSE;
+    }
+    // Header bytes are ASCII in practice; any other byte keeps its value as one unit.
+    std::u16string wide(value.size(), u'\0');
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(value[i]));
+    }
+    text = CStringW(std::move(wide));
+    return TRUE;
+}
+
+BOOL CHttpFile::QueryInfoStatusCode(DWORD& statusCode) const {
+    statusCode = 0;
+    if (!m_sent || !m_transfer || !m_transfer->IsCurrent(m_generation)) {
+        return FALSE;
+    }
+    statusCode = static_cast<DWORD>(m_transfer->StatusCode());
+    return statusCode != 0 ? TRUE : FALSE;
+}
+
+UINT CHttpFile::Read(void* buffer, UINT count) {
+    if (m_closed || !m_sent || !m_transfer) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION);
+    }
+    if (count == 0) {
+        return 0;
+    }
+    std::size_t got = 0;
+    const DWORD status = m_transfer->Read(m_generation, buffer, count, &got);
+    if (status != ERROR_SUCCESS) {
+        Raise(status);
+    }
+    return static_cast<UINT>(got);
+}
+
+void CHttpFile::Close() {
+    if (m_closed) {
+        return;
+    }
+    m_closed = true;
+    if (m_transfer) {
+        m_transfer->End(m_generation);
+    }
+    m_transfer.reset();
+}

@@ -1,0 +1,424 @@
+#include "platform/internet_transfer.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/code_page.h"
+#include "platform/internet.h"
+#include "platform/win_error.h"
+
+namespace {
+
+// The most body bytes held between two reads before the transfer is paused. libcurl hands over
+// at most CURLOPT_BUFFERSIZE (16 KiB) per call on top of this.
+constexpr std::size_t kPendingBound = 64 * 1024;
+constexpr long kMaxRedirects = 10;
+constexpr long kPollMs = 1000;
+
+std::atomic<long> g_connectTimeoutMs{30000};
+std::atomic<long> g_stallSeconds{30};
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(const char* data, std::size_t length, const char* prefix) {
+    const std::size_t prefixLength = std::strlen(prefix);
+    if (length < prefixLength) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefixLength; ++i) {
+        char c = data[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+InternetLimits GetInternetLimits() {
+    InternetLimits limits;
+    limits.connectTimeoutMs = g_connectTimeoutMs.load();
+    limits.stallSeconds = g_stallSeconds.load();
+    return limits;
+}
+
+void SetInternetLimits(const InternetLimits& limits) {
+    g_connectTimeoutMs.store(limits.connectTimeoutMs > 0 ? limits.connectTimeoutMs : 30000);
+    g_stallSeconds.store(limits.stallSeconds > 0 ? limits.stallSeconds : 30);
+}
+
+namespace internet_detail {
+
+std::string Utf8(const char16_t* text, int length) {
+    if (text == nullptr || length == 0) {
+        return {};
+    }
+    if (length < 0) {
+        length = static_cast<int>(std::char_traits<char16_t>::length(text));
+        if (length == 0) {
+            return {};
+        }
+    }
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string result(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
+    return result;
+}
+
+DWORD InternetErrorFromCurl(CURLcode code) {
+    switch (code) {
+        case CURLE_OK:
+            return ERROR_SUCCESS;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        case CURLE_URL_MALFORMAT:
+            return ERROR_INTERNET_INVALID_URL;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+            return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return ERROR_INTERNET_SEC_CERT_ERRORS;
+        case CURLE_PARTIAL_FILE:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+            return ERROR_INTERNET_CONNECTION_RESET;
+        case CURLE_GOT_NOTHING:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return ERROR_HTTP_REDIRECT_FAILED;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ERROR_INTERNET_OPERATION_CANCELLED;
+        case CURLE_OUT_OF_MEMORY:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+Transfer::Transfer() {
+    GlobalInit();
+}
+
+Transfer::~Transfer() {
+    if (m_active) {
+        curl_multi_remove_handle(m_multi, m_easy);
+    }
+    if (m_easy != nullptr) {
+        curl_easy_cleanup(m_easy);
+    }
+    if (m_multi != nullptr) {
+        curl_multi_cleanup(m_multi);
+    }
+    if (m_url != nullptr) {
+        curl_url_cleanup(m_url);
+    }
+    curl_slist_free_all(m_headerList);
+}
+
+void Transfer::ResetResponse() {
+    m_done = false;
+    m_result = CURLE_OK;
+    m_headersDone = false;
+    m_rawHeaders.clear();
+    m_status = 0;
+    m_hasLocation = false;
+    m_pending.clear();
+    m_pendingOffset = 0;
+    m_paused = false;
+}
+
+DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
+                      unsigned long* generation) {
+    End(m_generation);
+    if (m_multi == nullptr) {
+        m_multi = curl_multi_init();
+    }
+    if (m_easy == nullptr) {
+        m_easy = curl_easy_init();
+    }
+    if (m_multi == nullptr || m_easy == nullptr) {
+        return ERROR_INTERNET_OUT_OF_HANDLES;
+    }
+    curl_easy_reset(m_easy);
+    curl_slist_free_all(m_headerList);
+    m_headerList = nullptr;
+    ResetResponse();
+    m_follow = spec.followRedirects;
+
+    CURL* e = m_easy;
+    if (spec.scheme.empty()) {
+        if (curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str()) != CURLE_OK) {
+            return ERROR_INTERNET_INVALID_URL;
+        }
+    } else {
+        if (m_url == nullptr) {
+            m_url = curl_url();
+        }
+        if (m_url == nullptr) {
+            return ERROR_INTERNET_OUT_OF_HANDLES;
+        }
+        const std::string port = std::to_string(spec.port);
+        // The parts go in as given: libcurl neither re-encodes nor normalises them.
+        if (curl_url_set(m_url, CURLUPART_URL, nullptr, 0) != CURLUE_OK ||
+            curl_url_set(m_url, CURLUPART_SCHEME, spec.scheme.c_str(), 0) != CURLUE_OK ||
+            curl_url_set(m_url, CURLUPART_HOST, spec.host.c_str(), 0) != CURLUE_OK ||
+            curl_url_set(m_url, CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK ||
+            curl_url_set(m_url, CURLUPART_PATH, spec.path.c_str(), 0) != CURLUE_OK ||
+            curl_url_set(m_url, CURLUPART_QUERY, spec.hasQuery ? spec.query.c_str() : nullptr, 0) !=
+                CURLUE_OK) {
+            return ERROR_INTERNET_INVALID_URL;
+        }
+        curl_easy_setopt(e, CURLOPT_CURLU, m_url);
+    }
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, g_connectTimeoutMs.load());
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, g_stallSeconds.load());
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, spec.httpVersion);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    if (!spec.hasUserAgent && !settings.agent.empty()) {
+        curl_easy_setopt(e, CURLOPT_USERAGENT, settings.agent.c_str());
+    }
+    if (settings.accessType == INTERNET_OPEN_TYPE_DIRECT) {
+        curl_easy_setopt(e, CURLOPT_PROXY, "");
+    } else if (settings.accessType == INTERNET_OPEN_TYPE_PROXY) {
+        curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy.c_str());
+        curl_easy_setopt(e, CURLOPT_NOPROXY, settings.bypass.c_str());
+    }
+    if (!spec.userName.empty()) {
+        curl_easy_setopt(e, CURLOPT_USERNAME, spec.userName.c_str());
+        curl_easy_setopt(e, CURLOPT_PASSWORD, spec.password.c_str());
+    }
+    if (spec.head) {
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (spec.postBody != nullptr) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(spec.postBody->size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, spec.postBody->data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    for (const std::string& line : spec.headerLines) {
+        curl_slist* next = curl_slist_append(m_headerList, line.c_str());
+        if (next == nullptr) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        m_headerList = next;
+    }
+    if (m_headerList != nullptr) {
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList);
+    }
+    if (curl_multi_add_handle(m_multi, e) != CURLM_OK) {
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+    m_active = true;
+    *generation = ++m_generation;
+    return ERROR_SUCCESS;
+}
+
+void Transfer::End(unsigned long generation) {
+    if (!IsCurrent(generation)) {
+        return;
+    }
+    // A transfer that has ended left its connection in the multi handle's cache; one that is
+    // still running is dropped together with its connection.
+    curl_multi_remove_handle(m_multi, m_easy);
+    m_active = false;
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_pendingOffset = 0;
+}
+
+void Transfer::DropConnections() {
+    End(m_generation);
+    if (m_multi != nullptr) {
+        curl_multi_cleanup(m_multi);
+        m_multi = nullptr;
+    }
+}
+
+DWORD Transfer::WaitForResponse(unsigned long generation) {
+    if (!IsCurrent(generation)) {
+        return ERROR_INTERNET_INVALID_OPERATION;
+    }
+    const DWORD status = Pump(Until::Headers);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    return m_headersDone ? ERROR_SUCCESS : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+}
+
+DWORD Transfer::Read(unsigned long generation, void* buffer, std::size_t count, std::size_t* got) {
+    *got = 0;
+    if (!IsCurrent(generation) || !m_headersDone) {
+        return ERROR_INTERNET_INVALID_OPERATION;
+    }
+    auto* out = static_cast<char*>(buffer);
+    while (*got < count) {
+        const std::size_t available = m_pending.size() - m_pendingOffset;
+        if (available > 0) {
+            const std::size_t take = std::min(available, count - *got);
+            std::memcpy(out + *got, m_pending.data() + m_pendingOffset, take);
+            *got += take;
+            m_pendingOffset += take;
+            if (m_pendingOffset == m_pending.size()) {
+                m_pending.clear();
+                m_pendingOffset = 0;
+            }
+            continue;
+        }
+        if (m_done) {
+            // Bytes already handed over in this call are kept; the failure shows at the next.
+            return *got > 0 ? ERROR_SUCCESS : Result();
+        }
+        if (m_paused) {
+            m_paused = false;
+            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+            continue;
+        }
+        const DWORD status = Pump(Until::Data);
+        if (status != ERROR_SUCCESS) {
+            return *got > 0 ? ERROR_SUCCESS : status;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+bool Transfer::Met(Until until) const {
+    if (until == Until::Headers) {
+        return m_headersDone;
+    }
+    return m_pending.size() > m_pendingOffset || m_paused;
+}
+
+DWORD Transfer::Result() const {
+    return InternetErrorFromCurl(m_result);
+}
+
+void Transfer::CollectMessages() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
+            m_done = true;
+            m_result = message->data.result;
+        }
+    }
+}
+
+DWORD Transfer::Pump(Until until) {
+    while (!Met(until)) {
+        if (m_done) {
+            return Result();
+        }
+        int running = 0;
+        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+            m_done = true;
+            m_result = CURLE_FAILED_INIT;
+            return ERROR_INTERNET_INTERNAL_ERROR;
+        }
+        CollectMessages();
+        if (Met(until) || m_done) {
+            continue;
+        }
+        // Waits for the socket or libcurl's own next deadline, whichever comes first.
+        curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+    }
+    return ERROR_SUCCESS;
+}
+
+std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    if (!transfer->m_headersDone) {
+        return bytes;  // the body of an interim or followed response
+    }
+    if (transfer->m_pending.size() - transfer->m_pendingOffset >= kPendingBound) {
+        transfer->m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (transfer->m_pendingOffset > 0) {
+        transfer->m_pending.erase(0, transfer->m_pendingOffset);
+        transfer->m_pendingOffset = 0;
+    }
+    transfer->m_pending.append(data, bytes);
+    return bytes;
+}
+
+std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<Transfer*>(self);
+    const std::size_t bytes = size * count;
+    if (transfer->m_headersDone) {
+        // Trailers of a chunked body, or the start of a response reached by a redirect.
+        if (!StartsWithNoCase(data, bytes, "http/")) {
+            return bytes;
+        }
+        transfer->m_headersDone = false;
+    }
+    if (StartsWithNoCase(data, bytes, "http/")) {
+        transfer->m_rawHeaders.clear();
+        transfer->m_hasLocation = false;
+        transfer->m_status = 0;
+        const char* space = static_cast<const char*>(std::memchr(data, ' ', bytes));
+        if (space != nullptr) {
+            long status = 0;
+            for (const char* p = space + 1; p < data + bytes && *p >= '0' && *p <= '9'; ++p) {
+                status = status * 10 + (*p - '0');
+                if (status > 999) {
+                    break;
+                }
+            }
+            transfer->m_status = status;
+        }
+    } else if (StartsWithNoCase(data, bytes, "location:")) {
+        transfer->m_hasLocation = true;
+    }
+    transfer->m_rawHeaders.append(data, bytes);
+    const bool blank =
+        (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
+    if (blank && transfer->m_status >= 200 &&
+        !(transfer->m_follow && IsRedirectStatus(transfer->m_status) && transfer->m_hasLocation)) {
+        transfer->m_headersDone = true;
+    }
+    return bytes;
+}
+
+}  // namespace internet_detail

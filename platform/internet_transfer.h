@@ -1,0 +1,110 @@
+#pragma once
+// The one libcurl transfer engine behind the internet client: a multi handle and an easy handle
+// kept together, so that connections stay in the multi handle's cache and are reused by the
+// next request. The body is pumped only as far as the reader asks: a bounded chunk is held,
+// beyond that the transfer is paused until the reader drains it.
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace internet_detail {
+
+struct SessionSettings {
+    std::string agent;  // UTF-8; empty = no User-Agent of the client's own
+    DWORD accessType = 0;
+    std::string proxy;
+    std::string bypass;
+};
+
+struct RequestSpec {
+    // Either a whole URL (download) or the parts of one (connection requests); the parts are
+    // handed to libcurl separately so that the request target goes out exactly as given.
+    std::string url;
+    std::string scheme;
+    std::string host;
+    long port = 0;
+    std::string path;   // request target up to '?'
+    std::string query;  // after '?', without it; `hasQuery` tells an empty query from none
+    bool hasQuery = false;
+
+    bool head = false;
+    const std::string* postBody = nullptr;
+    long httpVersion = CURL_HTTP_VERSION_1_1;
+    bool followRedirects = true;
+    std::string userName;
+    std::string password;
+    std::vector<std::string> headerLines;  // "Name: value"
+    bool hasUserAgent = false;
+};
+
+// UTF-16 to UTF-8 (empty for null).
+std::string Utf8(const char16_t* text, int length = -1);
+
+// The ERROR_INTERNET_* code for a libcurl result.
+DWORD InternetErrorFromCurl(CURLcode code);
+
+class Transfer {
+  public:
+    Transfer();
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    // Starts a request, ending any earlier one first. 0 or an ERROR_INTERNET_* code; on
+    // success *generation names the new request.
+    DWORD Begin(const SessionSettings& settings, const RequestSpec& spec,
+                unsigned long* generation);
+    // Waits for the final response's headers. 0 or an error code.
+    DWORD WaitForResponse(unsigned long generation);
+    // Fills buffer up to `count` bytes or the end of the body; *got receives the count. 0 or an
+    // error code (only when nothing was stored in this call).
+    DWORD Read(unsigned long generation, void* buffer, std::size_t count, std::size_t* got);
+    // Ends the request (a body not read to its end is dropped with its connection).
+    void End(unsigned long generation);
+    // Closes the kept connections.
+    void DropConnections();
+
+    bool IsCurrent(unsigned long generation) const {
+        return m_active && generation == m_generation;
+    }
+    const std::string& RawHeaders() const { return m_rawHeaders; }
+    long StatusCode() const { return m_headersDone ? m_status : 0; }
+    bool HeadersDone() const { return m_headersDone; }
+
+  private:
+    enum class Until { Headers, Data };
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
+    DWORD Pump(Until until);
+    bool Met(Until until) const;
+    void CollectMessages();
+    DWORD Result() const;
+    void ResetResponse();
+
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    CURLU* m_url = nullptr;
+    curl_slist* m_headerList = nullptr;
+
+    unsigned long m_generation = 0;
+    bool m_active = false;  // the easy handle sits in the multi handle
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+    bool m_follow = false;
+
+    bool m_headersDone = false;
+    std::string m_rawHeaders;
+    long m_status = 0;
+    bool m_hasLocation = false;
+
+    std::string m_pending;
+    std::size_t m_pendingOffset = 0;
+    bool m_paused = false;
+};
+
+}  // namespace internet_detail

@@ -1,0 +1,72 @@
+#pragma once
+// Test support: a scripted HTTP server on 127.0.0.1 with an ephemeral port. Each connection is
+// served on a thread of its own; requests are answered in turn from the handler's scripts, and
+// every request head is recorded as received.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct RecordedRequest {
+    std::string head;    // request line and headers as received, up to the blank line
+    std::string target;  // the request target of the request line
+    int connection = 0;  // which accepted connection (1, 2, ...) carried it
+};
+
+// What the server does for one request, in order: wait `delayMs`, send `bytes` (written in
+// pieces of `pieceBytes`, `pieceDelayMs` apart; 0 = at once), then stay silent for `stallMs`,
+// then close the connection if `close` (else wait for the next request).
+struct ScriptedReply {
+    std::string bytes;
+    bool close = false;
+    int delayMs = 0;
+    std::size_t pieceBytes = 0;
+    int pieceDelayMs = 0;
+    int stallMs = 0;
+};
+
+using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
+
+class LoopbackHttpServer {
+  public:
+    explicit LoopbackHttpServer(ReplyHandler handler);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    unsigned short Port() const { return m_port; }
+    std::u16string Host() const { return u"127.0.0.1"; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::vector<RecordedRequest> Requests() const;
+    int Connections() const { return m_connections.load(); }
+
+    // A full response: status line, the given header lines (each without CR LF), Content-Length
+    // unless `headers` already names a length or a transfer coding, and the body.
+    static std::string Response(int status, const std::string& body,
+                                const std::vector<std::string>& headers = {});
+    // The body in chunked framing, `chunkBytes` per chunk.
+    static std::string Chunked(const std::string& body, std::size_t chunkBytes);
+
+  private:
+    void AcceptLoop();
+    void Serve(int fd, int connection);
+
+    ReplyHandler m_handler;
+    int m_listener = -1;
+    unsigned short m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    std::vector<RecordedRequest> m_requests;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_workers;
+    std::thread m_acceptor;
+};
+
+// A loopback port on which nobody listens (bound, then closed).
+unsigned short UnusedLoopbackPort();

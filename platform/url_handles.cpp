@@ -1,0 +1,161 @@
+// The handle functions of the one-shot URL download: a session handle keeps the agent and proxy
+// choice, a URL handle owns its own transfer (a fresh connection per address).
+
+#include <memory>
+
+#include "platform/internet.h"
+#include "platform/internet_transfer.h"
+#include "platform/win_error.h"
+
+using internet_detail::RequestSpec;
+using internet_detail::SessionSettings;
+using internet_detail::Transfer;
+using internet_detail::Utf8;
+
+struct InternetHandle {
+    enum class Kind { Session, Url };
+    static constexpr std::uint32_t kMagic = 0x51494E48;  // guards against stale handles
+
+    std::uint32_t magic = kMagic;
+    Kind kind = Kind::Session;
+    std::shared_ptr<const SessionSettings> settings;
+    std::unique_ptr<Transfer> transfer;
+    unsigned long generation = 0;
+};
+
+namespace {
+
+InternetHandle* Checked(HINTERNET handle, InternetHandle::Kind kind) {
+    if (handle == nullptr || handle->magic != InternetHandle::kMagic || handle->kind != kind) {
+        SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
+        return nullptr;
+    }
+    return handle;
+}
+
+// The URL with the bytes HTTP forbids raw percent-encoded after its authority; scheme and host
+// go as they are.
+std::string PrepareUrl(const std::string& url) {
+    const std::size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos) {
+        return url;
+    }
+    const std::size_t pathStart = url.find_first_of("/?#", schemeEnd + 3);
+    if (pathStart == std::string::npos) {
+        return url;
+    }
+    return url.substr(0, pathStart) + EncodeRequestTarget(url.substr(pathStart));
+}
+
+}  // namespace
+
+HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxyName, LPCWSTR proxyBypass,
+                        DWORD /*flags*/) {
+    auto settings = std::make_shared<SessionSettings>();
+    settings->agent = Utf8(agent);
+    settings->accessType = accessType;
+    settings->proxy = Utf8(proxyName);
+    settings->bypass = Utf8(proxyBypass);
+    auto* handle = new InternetHandle;
+    handle->settings = std::move(settings);
+    return handle;
+}
+
+HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWORD headersLength,
+                           DWORD flags, DWORD_PTR /*context*/) {
+    InternetHandle* parent = Checked(session, InternetHandle::Kind::Session);
+    if (parent == nullptr) {
+        return nullptr;
+    }
+    if (url == nullptr || url[0] == u'\0') {
+        SetLastError(ERROR_INTERNET_INVALID_URL);
+        return nullptr;
+    }
+    RequestSpec spec;
+    spec.url = PrepareUrl(Utf8(url));
+    spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    // HTTP/2 where the server offers it over TLS; the body is the same.
+    spec.httpVersion = CURL_HTTP_VERSION_2TLS;
+    if (headers != nullptr && headers[0] != u'\0') {
+        const int length = headersLength == 0 || headersLength == static_cast<DWORD>(-1)
+                               ? -1
+                               : static_cast<int>(headersLength);
+        const std::string text = Utf8(headers, length);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (line.find(':') != std::string::npos) {
+                if (line.size() >= 11 && (line.compare(0, 11, "User-Agent:") == 0 ||
+                                          line.compare(0, 11, "user-agent:") == 0)) {
+                    spec.hasUserAgent = true;
+                }
+                spec.headerLines.push_back(std::move(line));
+            }
+            start = end + 1;
+        }
+    }
+    auto handle = std::make_unique<InternetHandle>();
+    handle->kind = InternetHandle::Kind::Url;
+    handle->settings = parent->settings;
+    handle->transfer = std::make_unique<Transfer>();
+    DWORD status = handle->transfer->Begin(*handle->settings, spec, &handle->generation);
+    if (status == ERROR_SUCCESS) {
+        status = handle->transfer->WaitForResponse(handle->generation);
+    }
+    if (status != ERROR_SUCCESS) {
+        SetLastError(status);
+        return nullptr;
+    }
+    return handle.release();
+}
+
+BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
+    if (read != nullptr) {
+        *read = 0;
+    }
+    InternetHandle* handle = Checked(file, InternetHandle::Kind::Url);
+    if (handle == nullptr) {
+        return FALSE;
+    }
+    if (read == nullptr || (buffer == nullptr && toRead > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (toRead == 0) {
+        return TRUE;
+    }
+    std::size_t got = 0;
+    const DWORD status = handle->transfer->Read(handle->generation, buffer, toRead, &got);
+    if (status != ERROR_SUCCESS) {
+        SetLastError(status);
+        return FALSE;
+    }
+    *read = static_cast<DWORD>(got);
+    return TRUE;
+}
+
+BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode) {
+    InternetHandle* handle = Checked(file, InternetHandle::Kind::Url);
+    if (handle == nullptr || statusCode == nullptr) {
+        return FALSE;
+    }
+    *statusCode = static_cast<DWORD>(handle->transfer->StatusCode());
+    return TRUE;
+}
+
+BOOL InternetCloseHandle(HINTERNET handle) {
+    if (handle == nullptr || handle->magic != InternetHandle::kMagic) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    handle->magic = 0;
+    delete handle;
+    return TRUE;
+}

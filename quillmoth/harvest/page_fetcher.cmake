@@ -1,0 +1,6 @@
+target_sources(harvest PRIVATE page_fetcher.cpp)
+target_link_libraries(harvest PUBLIC platform)
+
+quillmoth_add_test(NAME harvest_page_fetcher_test
+    SOURCES page_fetcher_test.cpp
+    LIBS harvest loopback_http_server)

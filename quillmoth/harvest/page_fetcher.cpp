@@ -1,0 +1,146 @@
+#include "quillmoth/harvest/page_fetcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/win_error.h"
+
+namespace {
+
+constexpr DWORD kRequestFlags = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr DWORD_PTR kRequestContext = 1;
+constexpr const char16_t* kRequestHeaders[] = {
+    u"Connection: Keep-Alive",
+    u"Accept: */*",
+    u"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)",
+};
+constexpr const char16_t* kChunkedMarker = u"Transfer-Encoding: chunked";
+constexpr const char16_t* kLengthMarker = u"Content-Length:";
+
+constexpr DWORD kChunkedCapacity = 3000 * 1024;
+// A declared length is trusted as the first capacity only this far; beyond it the buffer grows
+// with what really arrives.
+constexpr DWORD kDeclaredCapacityLimit = 8u * 1024u * 1024u;
+constexpr DWORD kUnsizedCapacity = 64 * 1024;
+constexpr UINT kReadChunk = 4096;
+
+struct RequestCloser {
+    void operator()(CHttpFile* file) const {
+        file->Close();
+        delete file;
+    }
+};
+using Request = std::unique_ptr<CHttpFile, RequestCloser>;
+
+// Decimal text as the C library reads it: leading blanks skipped, digits up to the first other
+// character, no digits give 0. Saturates instead of wrapping.
+DWORD ParseLength(const CStringW& text) {
+    const char16_t* p = text.GetString();
+    while (*p == u' ' || *p == u'\t') {
+        ++p;
+    }
+    std::uint64_t value = 0;
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(*p - u'0'),
+                                        0xFFFFFFFFu);
+    }
+    return static_cast<DWORD>(value);
+}
+
+DWORD ChooseCapacity(const CHttpFile& file) {
+    CStringW headers;
+    file.QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, headers);
+    if (headers.Find(kChunkedMarker) >= 0) {
+        return kChunkedCapacity;
+    }
+    if (headers.Find(kLengthMarker) >= 0) {
+        CStringW length;
+        file.QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length);
+        return std::min(ParseLength(length), kDeclaredCapacityLimit);
+    }
+    return kUnsizedCapacity;
+}
+
+// A zero-filled block of capacity + 1 bytes, or null.
+BYTE* NewBuffer(DWORD capacity) {
+    return new (std::nothrow) BYTE[std::size_t{capacity} + 1]();
+}
+
+}  // namespace
+
+int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
+                DWORD* bodyBytes) {
+    if (connection == nullptr || body == nullptr || bodyBytes == nullptr) {
+        return static_cast<int>(ERROR_INVALID_PARAMETER);
+    }
+    DWORD stored = 0;
+    try {
+        Request request(connection->OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
+                                                kRequestContext, nullptr, u"HTTP/1.1",
+                                                kRequestFlags));
+        for (const char16_t* header : kRequestHeaders) {
+            request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+        }
+        request->SendRequest(nullptr, 0, nullptr, 0);
+
+        DWORD capacity = ChooseCapacity(*request);
+        BYTE* buffer = NewBuffer(capacity);
+        if (buffer == nullptr) {
+            *bodyBytes = 0;
+            return -1;
+        }
+        *body = buffer;
+
+        for (;;) {
+            if (stored < capacity) {
+                // Straight into the buffer; the read waits until the room is full or the body
+                // ends.
+                const UINT want = std::min<DWORD>(capacity - stored, 1u << 20);
+                const UINT got = request->Read(buffer + stored, want);
+                if (got == 0) {
+                    break;
+                }
+                stored += got;
+                continue;
+            }
+            // The room is used up: look whether more follows before growing.
+            BYTE chunk[kReadChunk];
+            const UINT got = request->Read(chunk, kReadChunk);
+            if (got == 0) {
+                break;
+            }
+            if (capacity == kMaxPageBytes) {
+                *bodyBytes = stored;
+                return -1;
+            }
+            const DWORD grown = static_cast<DWORD>(std::min<std::uint64_t>(
+                std::max<std::uint64_t>(
+                    {std::uint64_t{capacity} * 2, kUnsizedCapacity, std::uint64_t{stored} + got}),
+                kMaxPageBytes));
+            BYTE* larger = NewBuffer(grown);
+            if (larger == nullptr) {
+                *bodyBytes = stored;
+                return -1;
+            }
+            std::memcpy(larger, buffer, stored);
+            delete[] buffer;
+            buffer = larger;
+            *body = buffer;
+            capacity = grown;
+            const DWORD take = std::min<DWORD>(got, capacity - stored);
+            std::memcpy(buffer + stored, chunk, take);
+            stored += take;
+            if (take < got) {
+                *bodyBytes = stored;
+                return -1;
+            }
+        }
+        *bodyBytes = stored;
+        return 0;
+    } catch (const CInternetException&) {
+        *bodyBytes = stored;
+        return -1;
+    }
+}
