@@ -1,0 +1,232 @@
+#include "quillmoth/harvest/harvest_run.h"
+
+#include <algorithm>
+
+#include "brasswick.h"
+#include "quillmoth/harvest/engine_profiles.h"
+
+CHarvestRun::CHarvestRun(IRunFrontEnd* frontEnd) : m_pFrontEnd(frontEnd) {}
+
+CHarvestRun::~CHarvestRun() {
+    // A record must not be left while a worker still reads it; normally the run is idle here
+    // and only threads that have left their frames remain.
+    if (m_nRunState.load() != RUN_STATE_IDLE) {
+        {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            m_pFrontEnd = nullptr;
+        }
+        m_nRunState.store(RUN_STATE_STOPPING);
+        for (HTHREAD& thread : m_hThread) {
+            if (thread != nullptr) {
+                WaitForSingleObject(thread, INFINITE);
+                CloseHandle(thread);
+                thread = nullptr;
+            }
+        }
+    }
+    ReleaseEndedThreads(true);
+}
+
+void CHarvestRun::SetFrontEnd(IRunFrontEnd* frontEnd) {
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    m_pFrontEnd = frontEnd;
+}
+
+void CHarvestRun::StartRun() {
+    std::int32_t expected = RUN_STATE_IDLE;
+    if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_RUNNING)) {
+        return;
+    }
+    ReleaseEndedThreads(false);
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        if (m_pFrontEnd != nullptr) {
+            m_pFrontEnd->SetRunButton(kCaptionStop, true);
+        }
+    }
+    m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, GetCurrentTimeString(4));
+
+    static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
+        &CHarvestRun::BaiduThreadProc, &CHarvestRun::BingThreadProc, &CHarvestRun::SogouThreadProc,
+        &CHarvestRun::So360ThreadProc};
+    // Every ticked engine's flag is raised before the first thread exists, so that a worker
+    // that ends at once never sees all flags down while other engines are still to start.
+    bool ticked[SEARCH_ENGINE_COUNT] = {};
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        ticked[engine] = m_pFrontEnd != nullptr && m_pFrontEnd->IsEngineTicked(engine);
+        if (ticked[engine]) {
+            m_bRunning[engine].store(true);
+        }
+    }
+    bool created = false;
+    bool failed = false;
+    {
+        // A worker finishing the run reads the handles under this lock.
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+            if (!ticked[engine]) {
+                continue;
+            }
+            AppendLog(GetEngineProfile(engine).startLine);
+            m_hThread[engine] = CreateThread(kEntries[engine], this);
+            if (m_hThread[engine] == nullptr) {
+                m_bRunning[engine].store(false);
+                failed = true;
+            } else {
+                created = true;
+            }
+        }
+    }
+    // The workers that did start may all have ended before a failed engine's flag came down:
+    // none of them then saw the last-worker condition, so it is tested here once more.
+    if (failed && created && !AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING) {
+        FinishRun();
+    }
+}
+
+bool CHarvestRun::AnyWorkerRunning() const {
+    return std::any_of(std::begin(m_bRunning), std::end(m_bRunning),
+                       [](const std::atomic<bool>& running) { return running.load(); });
+}
+
+void CHarvestRun::AppendLog(CStringW line) {
+    line += u"\r\n";
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    const bool firstLine = m_strLog.IsEmpty();
+    m_strLog += line;
+    if (m_pFrontEnd == nullptr) {
+        return;
+    }
+    if (firstLine) {
+        m_pFrontEnd->ResetLogView(m_strLog);
+    } else {
+        m_pFrontEnd->AppendLogView(line);
+    }
+}
+
+bool CHarvestRun::BeginFinish() {
+    std::int32_t expected = RUN_STATE_RUNNING;
+    if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_STOPPING)) {
+        return false;
+    }
+    m_idFinisher.store(std::this_thread::get_id());
+    return true;
+}
+
+void CHarvestRun::FinishRun() {
+    if (BeginFinish()) {
+        CompleteFinish();
+        return;
+    }
+    // Someone else is finishing this run: let that finish end before returning, unless this
+    // thread is the one doing it (a front end re-entering from its event loop).
+    if (m_nRunState.load() == RUN_STATE_STOPPING &&
+        m_idFinisher.load() != std::this_thread::get_id()) {
+        IRunFrontEnd* frontEnd = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_logMutex);
+            frontEnd = m_pFrontEnd;
+        }
+        if (frontEnd != nullptr) {
+            frontEnd->WaitUntil([this] { return m_nRunState.load() != RUN_STATE_STOPPING; });
+        }
+    }
+}
+
+void CHarvestRun::CompleteFinish() {
+    IRunFrontEnd* frontEnd = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_logMutex);
+        frontEnd = m_pFrontEnd;
+        if (frontEnd != nullptr) {
+            frontEnd->SetRunButton(kCaptionStopping, false);
+        }
+    }
+    HTHREAD threads[SEARCH_ENGINE_COUNT] = {};
+    {
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        std::copy(std::begin(m_hThread), std::end(m_hThread), std::begin(threads));
+    }
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        HTHREAD thread = threads[engine];
+        if (!m_bRunning[engine].load() || thread == nullptr) {
+            continue;
+        }
+        if (frontEnd != nullptr) {
+            frontEnd->WaitUntil(
+                [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+        } else {
+            WaitForSingleObject(thread, INFINITE);
+        }
+    }
+    {
+        // The finishing worker itself is among these threads: its handle is kept until it
+        // has ended and closed by the next run or by the record's end.
+        std::lock_guard<std::mutex> lock(m_threadsMutex);
+        for (HTHREAD& thread : m_hThread) {
+            if (thread != nullptr) {
+                m_vecEndedThreads.push_back(thread);
+                thread = nullptr;
+            }
+        }
+    }
+    AppendLog(FormatRunSummary(m_strKeyword, m_nPicCount, m_nFailCount));
+
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
+    std::fill(std::begin(m_nFailCount), std::end(m_nFailCount), 0);
+    m_strLog.Empty();
+    m_idFinisher.store(std::thread::id());
+    // Under the lock, so that a next run's own button update can only come after these.
+    m_nRunState.store(RUN_STATE_IDLE);
+    if (m_pFrontEnd != nullptr) {
+        m_pFrontEnd->SetRunButton(kCaptionDownload, true);
+        m_pFrontEnd->SetBrowseEnabled(true);
+    }
+}
+
+void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
+    std::lock_guard<std::mutex> lock(m_threadsMutex);
+    auto kept = m_vecEndedThreads.begin();
+    for (HTHREAD thread : m_vecEndedThreads) {
+        if (waitForAll || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+        } else {
+            *kept++ = thread;
+        }
+    }
+    m_vecEndedThreads.erase(kept, m_vecEndedThreads.end());
+}
+
+CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
+                        const CStringW& timeString) {
+    CStringW folder = saveFolder;
+    folder.TrimRight(u'/');
+    folder += u"/";
+    folder += keyword;
+    folder += u"_";
+    folder += timeString;
+    folder += u"/";
+    return folder;
+}
+
+CStringW FormatRunSummary(const CStringW& keyword,
+                          const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
+                          const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]) {
+    static constexpr const char16_t* kRule = u"*******************************************";
+    static constexpr const char16_t* kEngineLines[SEARCH_ENGINE_COUNT] = {
+        u"*  百度下载图片成功%d张，失败%d张...\r\n", u"*  必应下载图片成功%d张，失败%d张...\r\n",
+        u"*  搜狗下载图片成功%d张，失败%d张...\r\n", u"*  360下载图片成功%d张，失败%d张...\r\n"};
+    CStringW summary;
+    summary += kRule;
+    summary += u"\r\n";
+    summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", keyword);
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
+                             failCount[engine]);
+    }
+    summary += kRule;
+    summary += u"\r\n";
+    return summary;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The run record and the run control of one harvest: start, the worker frame of every engine,
+// the progress log, and the one finish by which every run ends, with its summary.
+//
+// The dialog (CQuillmothDlg) derives from CHarvestRun, so the record's members keep their
+// names; quillmoth-cli holds one. Either hands its IRunFrontEnd to the constructor or to
+// SetFrontEnd before the first StartRun.
+//
+// Threads: StartRun and FinishRun are called on the front end's own ("window") thread;
+// AppendLog from any thread. The last worker to end while the run is running finishes the run
+// on its own thread. Shared state: m_nRunState and m_bRunning are atomics that the workers poll;
+// m_strLog and every front-end call are serialised by one lock; each engine's counters are
+// written only by its worker (and reset by the finish after every worker has left its frame).
+// A run is finished exactly once, however many threads try at the same moment.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/thread.h"
+#include "platform/win_types.h"
+#include "quillmoth/harvest/run_front_end.h"
+#include "quillmoth/harvest/search_engine.h"
+
+class CInternetSession;
+
+constexpr std::int32_t RUN_STATE_IDLE = -1;
+constexpr std::int32_t RUN_STATE_RUNNING = 0;
+constexpr std::int32_t RUN_STATE_STOPPING = 1;
+
+class CHarvestRun {
+  public:
+    explicit CHarvestRun(IRunFrontEnd* frontEnd = nullptr);
+    // Waits for every worker thread of the record to end. Destroy the record while idle: a run
+    // still under way is stopped without a summary and without front-end calls.
+    virtual ~CHarvestRun();
+
+    CHarvestRun(const CHarvestRun&) = delete;
+    CHarvestRun& operator=(const CHarvestRun&) = delete;
+
+    void SetFrontEnd(IRunFrontEnd* frontEnd);
+
+    // Starts a run of m_strKeyword into m_strSavePath (turned into the run folder) for every
+    // engine whose box is ticked. Only while idle (otherwise nothing happens); the caller has
+    // checked the input. The window thread does not wait for the workers.
+    void StartRun();
+
+    // Appends `line` and CR LF to m_strLog and shows it (ResetLogView for the first line of a
+    // run, AppendLogView after). Any thread; appends never interleave.
+    void AppendLog(CStringW line);
+
+    // Ends the run: state stopping, button "正在停止.." disabled, a wait for every worker still
+    // in its frame (the front end's events keep flowing), the summary, then idle with zero
+    // counters, an empty log and the buttons restored. While idle it does nothing; while
+    // another thread is finishing the run it waits until that finish is done (on the thread
+    // doing the finish it returns at once).
+    void FinishRun();
+
+    // The state as the workers see it: RUN_STATE_IDLE, RUN_STATE_RUNNING or RUN_STATE_STOPPING.
+    [[nodiscard]] std::int32_t GetRunState() const { return m_nRunState.load(); }
+
+    // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
+    // the worker frame of its engine and returns the crawl's code.
+    static DWORD BaiduThreadProc(void* parameter);
+    static DWORD BingThreadProc(void* parameter);
+    static DWORD SogouThreadProc(void* parameter);
+    static DWORD So360ThreadProc(void* parameter);
+
+    // The run record.
+    CStringW m_strKeyword;   // keyword of the current or last run
+    CStringW m_strSavePath;  // the save folder, turned into the run folder by StartRun
+    std::atomic<std::int32_t> m_nRunState{RUN_STATE_IDLE};
+    HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
+    CStringW m_strLog;  // every line of the run, each with CR LF; guarded by the log lock
+    std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
+    std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
+    std::atomic<bool> m_bRunning[SEARCH_ENGINE_COUNT] = {};
+
+  protected:
+    // The engine crawl run inside the worker frame; CrawlEngine unless a test replaces it.
+    virtual std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& session,
+                               const CStringW& engineFolder);
+
+  private:
+    DWORD RunWorker(ENUM_SEARCH_ENGINE engine);
+    [[nodiscard]] bool AnyWorkerRunning() const;
+    bool BeginFinish();
+    void CompleteFinish();
+    void ReleaseEndedThreads(bool waitForAll);
+
+    IRunFrontEnd* m_pFrontEnd = nullptr;
+    std::mutex m_logMutex;  // m_strLog and every front-end call
+    std::atomic<std::thread::id> m_idFinisher{};
+    std::mutex m_threadsMutex;               // m_vecEndedThreads
+    std::vector<HTHREAD> m_vecEndedThreads;  // handles of finished runs, closed once ended
+};
+
+// The run folder: `saveFolder` without its trailing "/", then "/", the keyword, "_", the
+// fourteen-digit time and "/". The keyword goes in as typed.
+[[nodiscard]] CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
+                                      const CStringW& timeString);
+
+// The summary: seven lines, each with CR LF, from the keyword and the eight counters.
+[[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
+                                        const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
+                                        const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);

@@ -1,0 +1,33 @@
+#pragma once
+// The link half of a page's harvest: the page text made ready for matching, the engine's link
+// pattern searched over it, and every captured link processed into the address to download and
+// the file name to save it under. No network, no run record: page_harvest.h adds those.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/cstring.h"
+#include "platform/win_types.h"
+#include "quillmoth/harvest/engine_profiles.h"
+
+// Result of a page that holds no match of the engine's pattern.
+constexpr std::int32_t HARVEST_NO_LINKS = 99998;
+
+struct PageLink {
+    CStringW link;      // the processed link: the address to download, shown when it fails
+    CStringW fileName;  // the name the picture is saved under (without its number)
+};
+
+// Called for every link in page order; returns false to end the page (a stop).
+using PageLinkVisitor = std::function<bool(const PageLink& link)>;
+
+// Finds the links of one page. The page text is the body converted from UTF-8 to ANSI for an
+// engine whose pages are UTF-8 (a failed conversion is returned at once: 87 for no body), or
+// the body as it came, read up to its first zero byte. Links are widened with the ANSI code
+// page and processed as the profile says (a Baidu link is decoded only when it is not already a
+// plain http/https address). Returns 0 when the page held at least one link, HARVEST_NO_LINKS
+// when it held none (also for a missing body of an unconverted engine), or the conversion's
+// code. A failing search (the regex library's complexity limit, any of its exceptions) ends the
+// page as if no further match existed.
+[[nodiscard]] std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page,
+                                         DWORD pageBytes, const PageLinkVisitor& visit);

@@ -1,0 +1,56 @@
+// The worker frame every engine's thread runs: session, engine folder, crawl, end line, and
+// the finish of the run by the last worker to end.
+
+#include <exception>
+
+#include "brasswick.h"
+#include "platform/directory_path.h"
+#include "platform/internet.h"
+#include "quillmoth/harvest/engine_crawl.h"
+#include "quillmoth/harvest/engine_profiles.h"
+#include "quillmoth/harvest/harvest_run.h"
+
+DWORD CHarvestRun::BaiduThreadProc(void* parameter) {
+    return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BAIDU);
+}
+
+DWORD CHarvestRun::BingThreadProc(void* parameter) {
+    return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BING);
+}
+
+DWORD CHarvestRun::SogouThreadProc(void* parameter) {
+    return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_SOGOU);
+}
+
+DWORD CHarvestRun::So360ThreadProc(void* parameter) {
+    return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_360);
+}
+
+std::int32_t CHarvestRun::Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& session,
+                                const CStringW& engineFolder) {
+    return CrawlEngine(this, engine, session, engineFolder);
+}
+
+DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
+    const EngineProfile& profile = GetEngineProfile(engine);
+    // The flag was raised by StartRun before this thread was created.
+    std::int32_t code = 0;
+    CInternetSession session(profile.sessionAgent, 0, INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
+                             nullptr, INTERNET_FLAG_DONT_CACHE);
+    CStringW engineFolder;
+    engineFolder.Format(u"%s%s/", m_strSavePath, profile.name);
+    // Not consulted: a folder that cannot be made shows as failed downloads.
+    (void)MakeSureDirectoryPathExists(CStrW2CStrA(engineFolder));
+    try {
+        code = Crawl(engine, session, engineFolder);
+    } catch (const std::exception&) {
+        code = -1;
+    }
+    session.Close();
+    m_bRunning[engine].store(false);
+    AppendLog(profile.endLine);
+    if (!AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING && BeginFinish()) {
+        CompleteFinish();
+    }
+    return static_cast<DWORD>(code);
+}
