@@ -121,11 +121,13 @@ TEST(CodePage, CountedConversionsWriteNoTerminator) {
     char16_t wide[4] = {u'#', u'#', u'#', u'#'};
     ASSERT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab", 2, wide, 4), 2);
     EXPECT_EQ(wide[2], u'#');
+    wide[1] = u'#';
     ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, "\xCA\xF7", 2, wide, 4), 1);
     EXPECT_EQ(wide[1], u'#');
     char narrow[4] = {'#', '#', '#', '#'};
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"树", 1, narrow, 4, nullptr, nullptr), 2);
     EXPECT_EQ(narrow[2], '#');
+    narrow[1] = '#';
     ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 4, nullptr, nullptr), 1);
     EXPECT_EQ(narrow[1], '#');
 }

@@ -107,8 +107,9 @@ void Pad(std::basic_string<CharT>& out, std::basic_string<CharT> body, const Spe
             (body[prefix + 1] == 'x' || body[prefix + 1] == 'X')) {
             prefix += 2;
         }
-        body.insert(prefix, fill, CharT('0'));
-        out += body;
+        out.append(body, 0, prefix);
+        out.append(fill, CharT('0'));
+        out.append(body, prefix);
     } else {
         out.append(fill, CharT(' '));
         out += body;
@@ -138,30 +139,32 @@ std::string FormatInteger(const FormatArg& arg, const Spec& spec) {
                           : spec.conversion == 'o'                         ? 8
                                                                            : 10;
     const char* digits = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    std::string text;
+    std::string digitsText;
     do {
-        text.insert(text.begin(), digits[magnitude % base]);
+        digitsText += digits[magnitude % base];
         magnitude /= base;
     } while (magnitude != 0);
-    if (spec.precision >= 0 && static_cast<int>(text.size()) < spec.precision) {
-        text.insert(0, static_cast<std::size_t>(spec.precision) - text.size(), '0');
+    if (spec.precision >= 0 && static_cast<int>(digitsText.size()) < spec.precision) {
+        digitsText.append(static_cast<std::size_t>(spec.precision) - digitsText.size(), '0');
     }
     if (spec.precision == 0 && bits == 0) {
-        text.clear();
+        digitsText.clear();
+    }
+    // Built back to front, so the prefix is appended last and the whole reversed once.
+    if (spec.alternate && base == 8 && (digitsText.empty() || digitsText.back() != '0')) {
+        digitsText += '0';
     }
     if (spec.alternate && base == 16 && bits != 0) {
-        text.insert(0, spec.conversion == 'X' ? "0X" : "0x");
-    }
-    if (spec.alternate && base == 8 && (text.empty() || text[0] != '0')) {
-        text.insert(0, "0");
+        digitsText += spec.conversion == 'X' ? "X0" : "x0";
     }
     if (negative) {
-        text.insert(0, "-");
+        digitsText += '-';
     } else if (isSigned && spec.plus) {
-        text.insert(0, "+");
+        digitsText += '+';
     } else if (isSigned && spec.blank) {
-        text.insert(0, " ");
+        digitsText += ' ';
     }
+    const std::string text(digitsText.rbegin(), digitsText.rend());
     return text;
 }
 
@@ -170,18 +173,12 @@ std::string FormatReal(const FormatArg& arg, const Spec& spec) {
                          : arg.kind == FormatArg::Kind::Signed   ? static_cast<double>(arg.i)
                          : arg.kind == FormatArg::Kind::Unsigned ? static_cast<double>(arg.u)
                                                                  : 0.0;
-    std::string pattern = "%";
-    if (spec.plus)
-        pattern += '+';
-    if (spec.blank)
-        pattern += ' ';
-    if (spec.alternate)
-        pattern += '#';
-    if (spec.precision >= 0)
-        pattern += "." + std::to_string(spec.precision);
-    pattern += spec.conversion;
+    char pattern[16];
+    std::snprintf(pattern, sizeof pattern, "%%%s%s%s.*%c", spec.plus ? "+" : "",
+                  spec.blank ? " " : "", spec.alternate ? "#" : "", spec.conversion);
     char buffer[512];
-    const int n = std::snprintf(buffer, sizeof buffer, pattern.c_str(), value);
+    const int n = std::snprintf(buffer, sizeof buffer, pattern,
+                                spec.precision >= 0 ? spec.precision : 6, value);
     return std::string(
         buffer, n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1) : 0);
 }
