@@ -58,6 +58,13 @@ def _escaped(text):
     return _json_text(text).replace("/", "\\/")
 
 
+def _html_page(title, body, charset="utf-8"):
+    """A first result page: a small HTML document around `body`."""
+    return ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta http-equiv="Content-Type" '
+            'content="text/html; charset=%s">\n<title>%s</title>\n</head>\n<body>\n%s'
+            '</body>\n</html>\n') % (charset, html.escape(title), body)
+
+
 def _token(*parts):
     return "%08x" % (zlib.crc32("/".join(str(p) for p in parts).encode("utf-8")) & 0xFFFFFFFF)
 
@@ -86,10 +93,8 @@ def _baidu_page(base, keyword, page, first, links):
         ",".join(items + ["{}"]))
     if not first:
         return data
-    return ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n'
-            '<title>%s_百度图片搜索</title>\n</head>\n<body>\n<div id="imgContainer">'
-            '</div>\n<script>\napp.setData(\'imgData\', %s);\n</script>\n</body>\n</html>\n') % (
-        html.escape(keyword), data)
+    return _html_page(keyword + "_百度图片搜索", '<div id="imgContainer"></div>\n<script>\n'
+                      "app.setData('imgData', %s);\n</script>\n" % data)
 
 
 # ------------------------------------------------------------------ Bing ----
@@ -112,9 +117,7 @@ def _bing_page(base, keyword, page, first, links):
         page, items)
     if not first:
         return block
-    return ('<!DOCTYPE html>\n<html lang="zh-CN">\n<head>\n<meta charset="utf-8">\n'
-            '<title>%s - 必应 图片</title>\n</head>\n<body>\n<div id="mmComponent_images_1">\n'
-            '%s</div>\n</body>\n</html>\n') % (html.escape(keyword), block)
+    return _html_page(keyword + " - 必应 图片", '<div id="mmComponent_images_1">\n%s</div>\n' % block)
 
 
 # ----------------------------------------------------------------- Sogou ----
@@ -135,10 +138,8 @@ def _sogou_page(base, keyword, page, first, links):
         (page - 1) * 48, (page - 1) * 48 + len(links), items)
     if not first:
         return data
-    return ('<!DOCTYPE html>\n<html>\n<head>\n<meta http-equiv="Content-Type" '
-            'content="text/html; charset=gbk">\n<title>%s - 搜狗图片</title>\n</head>\n<body>\n'
-            '<script>\nvar imgTempData = %s;\n</script>\n</body>\n</html>\n') % (
-        html.escape(keyword), data)
+    return _html_page(keyword + " - 搜狗图片", "<script>\nvar imgTempData = %s;\n</script>\n" % data,
+                      charset="gbk")
 
 
 # ------------------------------------------------------------------- 360 ----
@@ -159,9 +160,7 @@ def _qihoo_page(base, keyword, page, first, links):
         "false" if links else "true", (page - 1) * 30 + len(links), items)
     if not first:
         return data
-    return ('<!DOCTYPE html>\n<html>\n<head>\n<meta charset="utf-8">\n'
-            '<title>%s_360图片</title>\n</head>\n<body>\n<script>\nvar initData = %s;\n'
-            '</script>\n</body>\n</html>\n') % (html.escape(keyword), data)
+    return _html_page(keyword + "_360图片", "<script>\nvar initData = %s;\n</script>\n" % data)
 
 
 _BUILDERS = {"baidu": _baidu_page, "bing": _bing_page, "sogou": _sogou_page, "360": _qihoo_page}

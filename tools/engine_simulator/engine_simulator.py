@@ -26,8 +26,17 @@ EXIT_USAGE = 2
 DEFAULT_MAX_SECONDS = 600.0
 
 
+class _Parser(argparse.ArgumentParser):
+    def error(self, message):
+        # The first line of standard output is the start-up protocol's answer.
+        sys.stdout.write("ERROR %s\n" % message)
+        sys.stdout.flush()
+        self.print_usage(sys.stderr)
+        sys.exit(EXIT_USAGE)
+
+
 def parse_arguments(argv):
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         description="Engine simulator: Baidu, Bing, Sogou and 360 image search on loopback.")
     add = parser.add_argument
     add("--bind", default="127.0.0.1", help="address to listen on (loopback only; default 127.0.0.1)")
@@ -36,6 +45,8 @@ def parse_arguments(argv):
     add("--record", help="append one JSON line per request to this file")
     add("--max-seconds", type=float, default=None,
         help="exit by itself after this many seconds (default 600; 0: never; demo: never)")
+    add("--stop-on-stdin-eof", action="store_true",
+        help="also stop when standard input reaches its end (the parent closed the pipe)")
     add("--demo", action="store_true", help="many pages of colourful pictures, runs until Ctrl+C")
     add("--scenario", help="JSON scenario file, applied before the options below")
     add("--pictures-per-page", type=int, help="pictures on every result page (default 3)")
@@ -75,8 +86,12 @@ def write_ready_file(path, line):
     os.replace(temporary, path)
 
 
-def print_demo_help(base_url):
-    host = base_url
+def _read_to_end(stream):
+    while stream.read(4096):
+        pass
+
+
+def print_demo_help(host):
     sys.stderr.write(
         "Engine simulator demo: serving all four engines at %s until Ctrl+C.\n"
         "In another terminal:\n"
@@ -110,6 +125,9 @@ def main(argv=None):
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
+    if options.stop_on_stdin_eof:
+        threading.Thread(target=lambda: (_read_to_end(sys.stdin.buffer), stop.set()),
+                         name="stdin-watch", daemon=True).start()
     serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
                                name="engine-simulator", daemon=True)
     serving.start()

@@ -38,24 +38,22 @@ class FaultError(ValueError):
     """A fault name or parameter that cannot be served."""
 
 
-def _int_param(params, key, default):
+def _number_param(params, key, default, kind):
     value = params.get(key)
     if value is None or value == "":
         return default
     try:
-        return int(value)
+        return kind(value)
     except ValueError:
-        raise FaultError("%s must be a whole number" % key) from None
+        raise FaultError("%s must be a number, not %r" % (key, value)) from None
+
+
+def _int_param(params, key, default):
+    return _number_param(params, key, default, int)
 
 
 def _float_param(params, key, default):
-    value = params.get(key)
-    if value is None or value == "":
-        return default
-    try:
-        return float(value)
-    except ValueError:
-        raise FaultError("%s must be a number" % key) from None
+    return _number_param(params, key, default, float)
 
 
 def _html(title, text):

@@ -14,6 +14,7 @@ from request_templates import check_page_headers, engine_of_target, match_page_r
 from scenario import parse_fault_spec
 
 PICTURE_FORMAT_CYCLE = ("jpg", "png", "gif")
+CACHED_PICTURE_BYTES = 1024 * 1024
 
 
 @functools.lru_cache(maxsize=64)
@@ -24,8 +25,10 @@ def _picture(name, picture_format, size, width, height):
 def _picture_content(scenario, name, size=None):
     picture_format = pictures.picture_format_for(name, scenario.picture_format
                                                  if scenario.picture_format != "mixed" else "jpg")
-    body = _picture(name, picture_format, scenario.picture_bytes if size is None else size,
-                    scenario.picture_width, scenario.picture_height)
+    size = scenario.picture_bytes if size is None else size
+    # Big pictures are made afresh each time rather than kept in the cache.
+    make = _picture if size <= CACHED_PICTURE_BYTES else pictures.make_picture
+    body = make(name, picture_format, size, scenario.picture_width, scenario.picture_height)
     return faults.Content(body, pictures.CONTENT_TYPES[picture_format])
 
 

@@ -274,8 +274,12 @@ class SimulatorServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
         self.stop_event = threading.Event()
         self.counter_lock = threading.Lock()
         self.connections = 0
+        if ":" in host:
+            self.address_family = socket.AF_INET6
         super().__init__((host, port), _ConnectionHandler)
         bound_host, bound_port = self.server_address[:2]
+        if ":" in bound_host:
+            bound_host = "[%s]" % bound_host
         self.bound_host = "%s:%d" % (bound_host, bound_port)
         self.base_url = "http://" + self.bound_host
 

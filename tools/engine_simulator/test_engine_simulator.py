@@ -641,6 +641,15 @@ class StartUpTest(unittest.TestCase):
                 self.assertEqual(process.wait(30), 0)
                 process.stdout.close()
 
+    def test_stdin_end_stops_it(self):
+        process = subprocess.Popen([sys.executable, "-B", SCRIPT, "--stop-on-stdin-eof"],
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        self.assertTrue(process.stdout.readline().startswith(b"READY "))
+        process.stdin.close()
+        self.assertEqual(process.wait(30), 0)
+        process.stdout.close()
+
     def test_max_seconds_ends_it(self):
         process = self.run_simulator("--max-seconds", "0.5")
         self.assertTrue(process.stdout.readline().startswith(b"READY "))
@@ -649,7 +658,7 @@ class StartUpTest(unittest.TestCase):
 
     def test_bad_options_report_an_error_line(self):
         for arguments in (["--no-results", "yahoo"], ["--page-fault", "baidu:x=reset"],
-                          ["--bind", "0.0.0.0"]):
+                          ["--bind", "0.0.0.0"], ["--port", "x"], ["--no-such-option"]):
             with self.subTest(arguments):
                 process = self.run_simulator(*arguments)
                 self.assertTrue(process.stdout.readline().startswith(b"ERROR "))
