@@ -68,6 +68,8 @@ def parse_arguments(argv):
     add("--sogou-host-name", help="host name the Sogou paths must carry (default: the Host header's)")
     add("--ansi-encoding", help="encoding of the Sogou keyword (default gb18030)")
     add("--max-stall-seconds", type=float, help="bound of every stall and delay (default 40)")
+    add("--idle-seconds", type=float,
+        help="close a kept-alive connection idle this long (default 120)")
     return parser.parse_args(argv)
 
 

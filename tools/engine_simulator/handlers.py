@@ -134,8 +134,7 @@ def handle_exchange(exchange):
     path, _, query = target.partition("?")
     record.update(method=request.method, target=target, version=request.version,
                   header_lines=request.header_lines, headers=request.headers,
-                  user_agent=request.raw_header_value("User-Agent"), kind="unknown",
-                  engine=None, page=None, matched=None, problem=None, fault=None)
+                  user_agent=request.raw_header_value("User-Agent"), kind="unknown")
     try:
         if request.method not in ("GET", "HEAD"):
             record["problem"] = "method not allowed"

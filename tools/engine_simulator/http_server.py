@@ -5,8 +5,8 @@ Requests are read by hand rather than with http.server so that the record
 keeps every byte of the request line and the header lines as they came
 (a raw tab in a target, a header value with leading blanks).  Input is
 bounded: a request line or header line of at most 16 KiB, at most 100
-header lines, and a connection idle for longer than the scenario allows
-is closed.
+header lines; a new connection that sends no request within 5 s, and a
+kept-alive connection idle for longer than the scenario allows, is closed.
 """
 
 import email.utils
@@ -22,6 +22,12 @@ import traceback
 MAX_LINE = 16 * 1024
 MAX_HEADER_LINES = 100
 MAX_REQUEST_BODY = 1024 * 1024
+FIRST_REQUEST_SECONDS = 5.0
+# Every record entry has all of these keys, whatever became of the request.
+EMPTY_RECORD = dict(method=None, target=None, version=None, header_lines=[], headers=[],
+                    user_agent=None, kind=None, engine=None, page=None, template=None,
+                    keyword=None, keyword_hex=None, matched=None, problem=None, links=None,
+                    fault=None)
 SERVER_NAME = "QuillmothEngineSimulator/1.0"
 _SANE_HOST = re.compile(r"^(?:[A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(?::[0-9]{1,5})?$")
 
@@ -66,6 +72,11 @@ class _LineReader:
     def __init__(self, sock):
         self._sock = sock
         self._buffer = b""
+
+    @property
+    def pending(self):
+        """Whether bytes of an unfinished request are waiting."""
+        return bool(self._buffer)
 
     def readline(self):
         """One line without its CR LF; None at a clean end of the stream."""
@@ -221,22 +232,32 @@ class _ConnectionHandler(socketserver.BaseRequestHandler):
             server.connections += 1
             connection_id = server.connections
         sock = self.request
-        sock.settimeout(server.scenario.idle_seconds)
+        # A new connection that sends nothing is most likely a client speaking
+        # another protocol after a redirect (ftp://): record it and let go soon.
+        sock.settimeout(min(FIRST_REQUEST_SECONDS, server.scenario.idle_seconds))
         reader = _LineReader(sock)
         client = "%s:%d" % self.client_address[:2]
         number = 0
         while not server.stop_event.is_set():
-            base_record = {"connection": connection_id, "connection_request": number + 1,
-                           "client": client}
+            base_record = dict(EMPTY_RECORD, connection=connection_id,
+                               connection_request=number + 1, client=client)
             try:
                 request = reader.read_request()
             except MalformedRequest as error:
                 self._refuse(sock, base_record, str(error))
                 return
-            except (OSError, socket.timeout):
+            except socket.timeout:
+                if number == 0 and not reader.pending:
+                    base_record.update(kind="silent", status=None,
+                                       problem="no request within %g s" % sock.gettimeout())
+                    server.log.add(base_record)
+                return
+            except OSError:
                 return
             if request is None:
                 return
+            if number == 0:
+                sock.settimeout(server.scenario.idle_seconds)
             number += 1
             exchange = Exchange(server, sock, request, base_record)
             try:

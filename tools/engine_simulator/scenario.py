@@ -57,7 +57,7 @@ class Scenario:
     sogou_host_name: Optional[str] = None  # None: the Host header's host
     ansi_encoding: str = "gb18030"
     max_stall_seconds: float = 40.0  # upper bound of every stall and delay
-    idle_seconds: float = 60.0  # an idle kept-alive connection is closed
+    idle_seconds: float = 120.0  # an idle kept-alive connection is closed
 
     def to_json(self):
         out = {k: v for k, v in self.__dict__.items() if k != "engines"}
@@ -195,7 +195,7 @@ def apply_options(scenario, options):
         for engine in _engines_named(name):
             scenario.engines[engine].picture_faults[_picture_key(position)] = fault
     for key in ("picture_bytes", "picture_format", "picture_delay", "link_suffix", "keyword",
-                "sogou_host_name", "ansi_encoding", "max_stall_seconds"):
+                "sogou_host_name", "ansi_encoding", "max_stall_seconds", "idle_seconds"):
         value = getattr(options, key)
         if value is not None:
             setattr(scenario, key, value)
@@ -215,6 +215,8 @@ def validate(scenario):
         raise ScenarioError("picture size must lie between 1x1 and 4096x4096")
     if scenario.picture_bytes < 0 or scenario.picture_bytes > 256 * 1024 * 1024:
         raise ScenarioError("picture bytes must lie between 0 and 256 MiB")
+    if scenario.idle_seconds <= 0:
+        raise ScenarioError("idle seconds must be positive")
     if scenario.picture_delay < 0 or scenario.max_stall_seconds < 0:
         raise ScenarioError("delays must not be negative")
     try:

@@ -620,6 +620,23 @@ class ScenarioTest(ServerTestCase):
         self.assertEqual(response.status, 400)
 
 
+class IdleConnectionTest(ServerTestCase):
+    arguments = ["--idle-seconds", "0.5"]
+
+    def test_idle_connection_is_closed(self):
+        client = self.client()
+        self.assertEqual(client.get("/__sim/health").status, 200)
+        self.assertFalse(client._fill())  # closed by the simulator, not by the time-out
+
+    def test_silent_connection_is_recorded(self):
+        # What a client that followed a redirect to ftp:// looks like.
+        client = self.client()
+        self.assertFalse(client._fill())
+        silent = [r for r in self.sim.records() if r["kind"] == "silent"]
+        self.assertEqual(len(silent), 1)
+        self.assertIsNone(silent[0]["status"])
+
+
 class StartUpTest(unittest.TestCase):
     def run_simulator(self, *arguments):
         return subprocess.Popen([sys.executable, "-B", SCRIPT] + list(arguments),
