@@ -137,6 +137,11 @@ CHttpFile* CHttpConnection::OpenRequest(int verb, LPCWSTR objectName, LPCWSTR re
     if (target.empty() || target[0] != '/') {
         target.insert(target.begin(), '/');
     }
+    // A request target has no fragment: a '#' of the caller's is a character of the path or
+    // query, and only its escape says so.
+    for (std::size_t at = target.find('#'); at != std::string::npos; at = target.find('#', at)) {
+        target.replace(at, 1, "%23");
+    }
     std::string host = Utf8(m_server.GetString());
     if (host.find(':') != std::string::npos && host.front() != '[') {
         host = "[" + host + "]";  // an IPv6 literal
@@ -225,15 +230,7 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, const void* op
         }
     }
     RequestSpec spec;
-    spec.scheme = m_scheme;
-    spec.host = m_host;
-    spec.port = m_port;
-    const std::size_t question = m_target.find('?');
-    spec.path = m_target.substr(0, question);
-    if (question != std::string::npos) {
-        spec.hasQuery = true;
-        spec.query = m_target.substr(question + 1);
-    }
+    spec.url = m_scheme + "://" + m_host + ":" + std::to_string(m_port) + m_target;
     spec.head = m_verb == HTTP_VERB_HEAD;
     if (m_verb == HTTP_VERB_POST) {
         m_postBody.assign(static_cast<const char*>(optional),

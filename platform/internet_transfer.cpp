@@ -14,7 +14,7 @@ namespace {
 // at most CURLOPT_BUFFERSIZE (16 KiB) per call on top of this.
 constexpr std::size_t kPendingBound = 64 * 1024;
 constexpr long kMaxRedirects = 10;
-constexpr long kPollMs = 1000;
+constexpr long kPollMs = 250;
 
 std::atomic<long> g_connectTimeoutMs{30000};
 std::atomic<long> g_stallSeconds{30};
@@ -139,9 +139,6 @@ Transfer::~Transfer() {
     if (m_multi != nullptr) {
         curl_multi_cleanup(m_multi);
     }
-    if (m_url != nullptr) {
-        curl_url_cleanup(m_url);
-    }
     curl_slist_free_all(m_headerList);
 }
 
@@ -155,6 +152,8 @@ void Transfer::ResetResponse() {
     m_pending.clear();
     m_pendingOffset = 0;
     m_paused = false;
+    m_lastProgress = std::chrono::steady_clock::now();
+    m_anyBytes = false;
 }
 
 DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
@@ -176,29 +175,8 @@ DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     m_follow = spec.followRedirects;
 
     CURL* e = m_easy;
-    if (spec.scheme.empty()) {
-        if (curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str()) != CURLE_OK) {
-            return ERROR_INTERNET_INVALID_URL;
-        }
-    } else {
-        if (m_url == nullptr) {
-            m_url = curl_url();
-        }
-        if (m_url == nullptr) {
-            return ERROR_INTERNET_OUT_OF_HANDLES;
-        }
-        const std::string port = std::to_string(spec.port);
-        // The parts go in as given: libcurl neither re-encodes nor normalises them.
-        if (curl_url_set(m_url, CURLUPART_URL, nullptr, 0) != CURLUE_OK ||
-            curl_url_set(m_url, CURLUPART_SCHEME, spec.scheme.c_str(), 0) != CURLUE_OK ||
-            curl_url_set(m_url, CURLUPART_HOST, spec.host.c_str(), 0) != CURLUE_OK ||
-            curl_url_set(m_url, CURLUPART_PORT, port.c_str(), 0) != CURLUE_OK ||
-            curl_url_set(m_url, CURLUPART_PATH, spec.path.c_str(), 0) != CURLUE_OK ||
-            curl_url_set(m_url, CURLUPART_QUERY, spec.hasQuery ? spec.query.c_str() : nullptr, 0) !=
-                CURLUE_OK) {
-            return ERROR_INTERNET_INVALID_URL;
-        }
-        curl_easy_setopt(e, CURLOPT_CURLU, m_url);
+    if (curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str()) != CURLE_OK) {
+        return ERROR_INTERNET_INVALID_URL;
     }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -312,6 +290,7 @@ DWORD Transfer::Read(unsigned long generation, void* buffer, std::size_t count, 
         }
         if (m_paused) {
             m_paused = false;
+            m_lastProgress = std::chrono::steady_clock::now();
             curl_easy_pause(m_easy, CURLPAUSE_CONT);
             continue;
         }
@@ -330,6 +309,16 @@ bool Transfer::Met(Until until) const {
     return m_pending.size() > m_pendingOffset || m_paused;
 }
 
+bool Transfer::Silent() const {
+    // Before the first byte, connecting has its own limit and libcurl's low-speed check sees
+    // a silent peer at once; the watch starts with the first byte.
+    if (!m_anyBytes) {
+        return false;
+    }
+    return std::chrono::steady_clock::now() - m_lastProgress >
+           std::chrono::seconds(g_stallSeconds.load());
+}
+
 DWORD Transfer::Result() const {
     return InternetErrorFromCurl(m_result);
 }
@@ -340,11 +329,21 @@ void Transfer::CollectMessages() {
         if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
             m_done = true;
             m_result = message->data.result;
+            // A peer that answers with something other than HTTP: libcurl calls it an
+            // unsupported protocol (HTTP/0.9), which here means an invalid response.
+            char* ip = nullptr;
+            if (m_result == CURLE_UNSUPPORTED_PROTOCOL && m_status == 0 &&
+                curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr &&
+                ip[0] != '\0') {
+                m_result = CURLE_WEIRD_SERVER_REPLY;
+            }
         }
     }
 }
 
 DWORD Transfer::Pump(Until until) {
+    // Silence is counted while a reader waits, not while it is busy elsewhere.
+    m_lastProgress = std::chrono::steady_clock::now();
     while (!Met(until)) {
         if (m_done) {
             return Result();
@@ -359,6 +358,11 @@ DWORD Transfer::Pump(Until until) {
         if (Met(until) || m_done) {
             continue;
         }
+        if (Silent()) {
+            m_done = true;
+            m_result = CURLE_OPERATION_TIMEDOUT;
+            continue;
+        }
         // Waits for the socket or libcurl's own next deadline, whichever comes first.
         curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
     }
@@ -368,6 +372,7 @@ DWORD Transfer::Pump(Until until) {
 std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
+    transfer->m_lastProgress = std::chrono::steady_clock::now();
     if (!transfer->m_headersDone) {
         return bytes;  // the body of an interim or followed response
     }
@@ -386,6 +391,8 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, vo
 std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto* transfer = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
+    transfer->m_lastProgress = std::chrono::steady_clock::now();
+    transfer->m_anyBytes = true;
     if (transfer->m_headersDone) {
         // Trailers of a chunked body, or the start of a response reached by a redirect.
         if (!StartsWithNoCase(data, bytes, "http/")) {

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,15 +23,9 @@ struct SessionSettings {
 };
 
 struct RequestSpec {
-    // Either a whole URL (download) or the parts of one (connection requests); the parts are
-    // handed to libcurl separately so that the request target goes out exactly as given.
+    // The whole URL, its target already encoded: libcurl's URL parser keeps the text of path
+    // and query as it is (PATH_AS_IS keeps dot segments too), escapes' letter case included.
     std::string url;
-    std::string scheme;
-    std::string host;
-    long port = 0;
-    std::string path;   // request target up to '?'
-    std::string query;  // after '?', without it; `hasQuery` tells an empty query from none
-    bool hasQuery = false;
 
     bool head = false;
     const std::string* postBody = nullptr;
@@ -82,13 +77,13 @@ class Transfer {
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     DWORD Pump(Until until);
     bool Met(Until until) const;
+    bool Silent() const;
     void CollectMessages();
     DWORD Result() const;
     void ResetResponse();
 
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
-    CURLU* m_url = nullptr;
     curl_slist* m_headerList = nullptr;
 
     unsigned long m_generation = 0;
@@ -101,6 +96,10 @@ class Transfer {
     std::string m_rawHeaders;
     long m_status = 0;
     bool m_hasLocation = false;
+    // Our own watch on silence: libcurl's low-speed check averages over a window of several
+    // seconds, so a peer that falls silent after a first burst would be given longer.
+    std::chrono::steady_clock::time_point m_lastProgress;
+    bool m_anyBytes = false;
 
     std::string m_pending;
     std::size_t m_pendingOffset = 0;

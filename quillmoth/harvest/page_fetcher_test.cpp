@@ -1,0 +1,225 @@
+#include "quillmoth/harvest/page_fetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/internet_test_support.h"
+#include "platform/loopback_http_server.h"
+
+namespace {
+
+const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new ShortInternetLimits);
+using Connection = HttpConnectionPtr;
+
+std::string Pattern(std::size_t size, char salt = 0) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[i] =
+            static_cast<char>('A' + (i * 13 + i / 4093 + static_cast<std::size_t>(salt)) % 26);
+    }
+    return text;
+}
+
+struct Page {
+    int result = 1234;
+    BYTE* body = nullptr;
+    DWORD bytes = 0xDEADBEEF;
+    ~Page() { delete[] body; }
+    std::string Text() const {
+        return body != nullptr ? std::string(reinterpret_cast<const char*>(body), bytes) : "";
+    }
+};
+
+void Fetch(CHttpConnection* connection, const std::u16string& path, Page* page) {
+    page->result = HttpGetPage(connection, CStringW(path.c_str()), &page->body, &page->bytes);
+}
+
+using Script = std::function<ScriptedReply()>;
+
+TEST(PageFetcher, HandsBackEveryBodyWithAZeroBehind) {
+    const std::string html = "<html><body>\xb2\xbb\xb4\xe6\xd4\xda 404</body></html>";
+    const std::string twenty = Pattern(20000, 1);
+    const std::string bigChunked = Pattern(4000000, 2);
+    const std::string unsized = Pattern(300000, 3);
+    struct Row {
+        const char* name;
+        std::string reply;
+        bool close;
+        std::string body;
+    };
+    const std::vector<Row> rows = {
+        {"empty body", LoopbackHttpServer::Response(200, ""), false, ""},
+        {"404 with html", LoopbackHttpServer::Response(404, html, {"Content-Type: text/html"}),
+         false, html},
+        {"302 not followed",
+         LoopbackHttpServer::Response(302, "<a href=/elsewhere>moved</a>",
+                                      {"Location: /elsewhere"}),
+         false, "<a href=/elsewhere>moved</a>"},
+        {"chunked",
+         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked("{\"data\":[1,2]}", 5),
+                                      {"Transfer-Encoding: chunked"}),
+         false, "{\"data\":[1,2]}"},
+        {"chunked 20,000 bytes",
+         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(twenty, 4000),
+                                      {"Transfer-Encoding: chunked"}),
+         false, twenty},
+        {"lower-case chunked header",
+         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(twenty, 999),
+                                      {"transfer-encoding: chunked"}),
+         false, twenty},
+        {"chunked past 3,072,000 bytes",
+         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(bigChunked, 65536),
+                                      {"Transfer-Encoding: chunked"}),
+         false, bigChunked},
+        {"unsized until close", LoopbackHttpServer::Response(200, unsized, {"X-Unsized"}), true,
+         unsized},
+        {"length with leading blanks",
+         LoopbackHttpServer::Response(200, "twelve bytes", {"Content-Length:    12"}), false,
+         "twelve bytes"},
+        {"lower-case length header",
+         LoopbackHttpServer::Response(200, unsized, {"content-length: 300000"}), false, unsized},
+        {"body longer than declared",
+         LoopbackHttpServer::Response(200, "0123456789 and more that was never declared",
+                                      {"Content-Length: 10"}),
+         true, "0123456789"},
+    };
+    std::size_t next = 0;
+    LoopbackHttpServer server([&](const RecordedRequest& request) {
+        const Row& row = rows[std::stoul(request.target.substr(1))];
+        return ScriptedReply{row.reply, row.close};
+    });
+    CInternetSession session(u"BaiduSession", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    for (; next < rows.size(); ++next) {
+        const Row& row = rows[next];
+        SCOPED_TRACE(row.name);
+        Page page;
+        const std::string path = "/" + std::to_string(next);
+        Fetch(connection.get(), std::u16string(path.begin(), path.end()), &page);
+        EXPECT_EQ(page.result, 0);
+        ASSERT_NE(page.body, nullptr);
+        EXPECT_EQ(page.bytes, row.body.size());
+        EXPECT_EQ(page.Text(), row.body);
+        EXPECT_EQ(page.body[page.bytes], 0) << "no zero behind the body";
+    }
+    EXPECT_EQ(server.Requests().size(), rows.size()) << "a redirect was followed";
+}
+
+TEST(PageFetcher, SendsTheEngineRequestOverOneConnection) {
+    LoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{LoopbackHttpServer::Response(200, "page")};
+    });
+    CInternetSession session(u"SougouSession", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    const std::u16string paths[] = {u"/pics?query=%CA%F7\t&start=0 ",
+                                    u"/pics?query=%CA%F7\t&start=48 ",
+                                    u"/pics?query=%CA%F7\t&start=96 "};
+    for (const std::u16string& path : paths) {
+        Page page;
+        Fetch(connection.get(), path, &page);
+        EXPECT_EQ(page.result, 0);
+        EXPECT_EQ(page.Text(), "page");
+    }
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].target, "/pics?query=%CA%F7%09&start=48%20");
+    const std::string& head = requests[0].head;
+    EXPECT_EQ(head.rfind("GET /pics?query=%CA%F7%09&start=0%20 HTTP/1.1\r\n", 0), 0u) << head;
+    const std::size_t keepAlive = head.find("\r\nConnection: Keep-Alive\r\n");
+    const std::size_t accept = head.find("\r\nAccept: */*\r\n");
+    const std::size_t agent = head.find(
+        "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)\r\n");
+    EXPECT_NE(keepAlive, std::string::npos) << head;
+    EXPECT_NE(accept, std::string::npos) << head;
+    EXPECT_NE(agent, std::string::npos) << head;
+    EXPECT_LT(keepAlive, accept);
+    EXPECT_LT(accept, agent);
+    EXPECT_EQ(head.find("SougouSession"), std::string::npos) << head;
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
+    const std::string huge = Pattern(kMaxPageBytes + 5000, 4);
+    LoopbackHttpServer server([&](const RecordedRequest& request) {
+        if (request.target == "/short") {
+            return ScriptedReply{
+                "HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\n\r\n" + std::string(100, 'x'),
+                true};
+        }
+        if (request.target == "/stall") {
+            return ScriptedReply{
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n",
+                true,
+                0,
+                0,
+                0,
+                4000};
+        }
+        if (request.target == "/silent") {
+            return ScriptedReply{"", true, 0, 0, 0, 4000};
+        }
+        return ScriptedReply{LoopbackHttpServer::Response(200, huge, {"X-Unsized"}), true};
+    });
+    CInternetSession session(u"360Session", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    struct Row {
+        const char* name;
+        std::u16string path;
+        std::string body;  // what the buffer holds
+        bool buffer;
+    };
+    const Row rows[] = {
+        {"huge declared length, short body", u"/short", std::string(100, 'x'), true},
+        {"stall in the body", u"/stall", "hello", true},
+        {"silent peer", u"/silent", "", false},
+        {"body past the page limit", u"/huge", huge.substr(0, kMaxPageBytes), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Page page;
+        Fetch(connection.get(), row.path, &page);
+        EXPECT_EQ(page.result, -1);
+        EXPECT_EQ(page.body != nullptr, row.buffer);
+        EXPECT_EQ(page.bytes, row.body.size());
+        EXPECT_TRUE(page.Text() == row.body) << "the bytes read are kept";
+        if (page.body != nullptr) {
+            EXPECT_EQ(page.body[page.bytes], 0);
+        }
+    }
+    // The connection still serves the next page.
+    Page page;
+    Fetch(connection.get(), u"/short", &page);
+    EXPECT_EQ(page.bytes, 100u);
+}
+
+TEST(PageFetcher, UnreachableHostAndNullArguments) {
+    CInternetSession session(u"BiyingSession", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection nowhere(session.GetHttpConnection(u"127.0.0.1", UnusedLoopbackPort()));
+    Page page;
+    Fetch(nowhere.get(), u"/images/async?q=x", &page);
+    EXPECT_EQ(page.result, -1);
+    EXPECT_EQ(page.body, nullptr);
+    EXPECT_EQ(page.bytes, 0u);
+
+    LoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{LoopbackHttpServer::Response(200, "page")};
+    });
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    BYTE marker = 0x5A;
+    BYTE* body = &marker;
+    DWORD bytes = 77;
+    EXPECT_EQ(HttpGetPage(connection.get(), CStringW(u"/a"), nullptr, &bytes), 87);
+    EXPECT_EQ(bytes, 77u);
+    EXPECT_EQ(HttpGetPage(connection.get(), CStringW(u"/a"), &body, nullptr), 87);
+    EXPECT_EQ(body, &marker);
+    EXPECT_EQ(HttpGetPage(nullptr, CStringW(u"/a"), &body, &bytes), 87);
+    EXPECT_EQ(body, &marker);
+    EXPECT_EQ(bytes, 77u);
+    EXPECT_TRUE(server.Requests().empty()) << "nothing may be sent";
+}
+
+}  // namespace
