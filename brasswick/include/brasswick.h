@@ -121,6 +121,22 @@ BRASSWICK_API CStringW GetCurrentTimeStamp();
 // ---- files: listings, sizes, deletion --------------------------------------------------------
 
 // ---- files: paths, pickers, shell helpers ----------------------------------------------------
+#include "platform/module_handle.h"
+
+// The folder of `module`'s file (null: the running program), ending in "/", into `folder` of
+// `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
+// fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
+BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
+// Splits `path` at its last "/" and the last "." after it: folder (drive part empty on this
+// platform) with one trailing "/" ("/" for a bare name), name without extension, extension with
+// its dot. Parts with a null pointer are not asked for; components of any length are handled.
+// 87 for a null path, all three pointers null or all three capacities 0. A part whose length is
+// not below its capacity gives 122: folder and name at once (later parts unwritten), extension
+// after folder and name were written.
+BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity, char16_t* folder,
+                                      DWORD nameCapacity, char16_t* name, DWORD extensionCapacity,
+                                      char16_t* extension);
+
 
 // ---- system: URL file download ---------------------------------------------------------------
 
