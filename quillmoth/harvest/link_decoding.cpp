@@ -45,7 +45,10 @@ std::int32_t CleanUpLink(CStringW& link) {
 }
 
 bool IsPlainAddress(const CStringW& link) {
-    return link.View().starts_with(u"http://") || link.View().starts_with(u"https://");
+    // Only the start matters: JSON pages escape the slashes ("http:\/\/").
+    CStringW start = link.Left(10);
+    start.Remove(u'\\');
+    return start.View().starts_with(u"http://") || start.View().starts_with(u"https://");
 }
 
 CStringW FileNameFromLink(const CStringW& link) {

@@ -16,8 +16,8 @@ std::int32_t DecodeObjUrl(CStringW& link);
 // "?"; then every backslash is removed (JSON escapes such as "\/"). Returns 0.
 std::int32_t CleanUpLink(CStringW& link);
 
-// True for a link that is already a plain address (it begins with "http://" or "https://"):
-// decoding one would break it.
+// True for a link that is already a plain address (it begins with "http://" or "https://",
+// also with its slashes JSON-escaped as "\/"): decoding one would break it.
 [[nodiscard]] bool IsPlainAddress(const CStringW& link);
 
 // The part of the link after its last "/", or the whole link when it holds none.

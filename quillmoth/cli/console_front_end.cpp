@@ -1,0 +1,47 @@
+#include "quillmoth/cli/console_front_end.h"
+
+#include <chrono>
+#include <thread>
+
+#include "brasswick.h"
+
+CConsoleFrontEnd::CConsoleFrontEnd(const CliOptions& options, std::FILE* out) : m_pOut(out) {
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_bEngines[engine] = options.engines[engine];
+    }
+}
+
+// The view of a console only grows: a run's first line begins its output.
+void CConsoleFrontEnd::ResetLogView(const CStringW& text) {
+    Write(text);
+}
+
+void CConsoleFrontEnd::AppendLogView(const CStringW& text) {
+    Write(text);
+}
+
+void CConsoleFrontEnd::SetRunButton(const CStringW& /*caption*/, bool /*enabled*/) {}
+
+void CConsoleFrontEnd::SetBrowseEnabled(bool /*enabled*/) {}
+
+bool CConsoleFrontEnd::IsEngineTicked(ENUM_SEARCH_ENGINE engine) {
+    return m_bEngines[engine];
+}
+
+void CConsoleFrontEnd::WaitUntil(const std::function<bool()>& ended) {
+    while (!ended()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void CConsoleFrontEnd::Write(const CStringW& text) {
+    CStringW lines = text;
+    lines.Replace(u"\r\n", u"\n");
+    CStringA utf8;
+    if (WideCharToUTF8String(lines, &utf8) != ERROR_SUCCESS) {
+        return;
+    }
+    // A closed or full stdout must not stop the harvest: the pictures are the real output.
+    (void)std::fwrite(utf8.GetString(), 1, static_cast<std::size_t>(utf8.GetLength()), m_pOut);
+    (void)std::fflush(m_pOut);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The console as the front end of a run: the log goes to stdout, one text per log line, as
+// UTF-8 with every CR LF written as a newline; nothing else is written there. Buttons have no
+// face here, and the wait simply waits.
+
+#include <cstdio>
+
+#include "quillmoth/cli/cli_options.h"
+#include "quillmoth/harvest/run_front_end.h"
+
+class CConsoleFrontEnd : public IRunFrontEnd {
+  public:
+    CConsoleFrontEnd(const CliOptions& options, std::FILE* out);
+
+    void ResetLogView(const CStringW& text) override;
+    void AppendLogView(const CStringW& text) override;
+    void SetRunButton(const CStringW& caption, bool enabled) override;
+    void SetBrowseEnabled(bool enabled) override;
+    bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
+    void WaitUntil(const std::function<bool()>& ended) override;
+
+  private:
+    void Write(const CStringW& text);
+
+    bool m_bEngines[SEARCH_ENGINE_COUNT];
+    std::FILE* m_pOut;
+};

@@ -1,0 +1,95 @@
+// quillmoth-cli: the harvest of the dialog, run in a terminal.
+
+#include <signal.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "brasswick.h"
+#include "platform/special_folder.h"
+#include "quillmoth/cli/cli_options.h"
+#include "quillmoth/cli/console_front_end.h"
+#include "quillmoth/harvest/engine_host.h"
+#include "quillmoth/harvest/harvest_run.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+CStringW DesktopFolder() {
+    char16_t path[260] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) {
+        return {};
+    }
+    return CStringW(path);
+}
+
+// Refuses a host setting that cannot be used, naming it, before anything starts.
+bool CheckHostSettings(const CliOptions& options) {
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        const EngineProfile& profile = GetEngineProfile(engine);
+        EngineHost host;
+        if (options.engines[engine] && !GetEngineHost(profile, &host)) {
+            std::fprintf(stderr, "%s 的值无效（应为 http://主机[:端口] 或 https://主机[:端口]）\n",
+                         profile.hostSetting);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    options.folder = DesktopFolder();
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (ParseCliOptions(arguments, &options) != CliParse::Ok) {
+        std::fputs(CliUsage(), stderr);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(CliUsage(), stdout);
+        return 0;
+    }
+    if (options.keyword.IsEmpty() || options.folder.IsEmpty()) {
+        std::fprintf(stderr, "%s\n", kMissingInputText);
+        return kExitUsage;
+    }
+    bool anyEngine = false;
+    for (const bool engine : options.engines) {
+        anyEngine = anyEngine || engine;
+    }
+    if (!anyEngine) {
+        std::fprintf(stderr, "%s\n", kNoEngineText);
+        return kExitUsage;
+    }
+    if (!CheckHostSettings(options)) {
+        return kExitUsage;
+    }
+
+    // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
+    // stop; the worker threads inherit the blocked set and never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    CConsoleFrontEnd frontEnd(options, stdout);
+    CHarvestRun run(&frontEnd);
+    run.m_strKeyword = options.keyword;
+    run.m_strSavePath = options.folder;
+    run.StartRun();
+    while (run.GetRunState() != RUN_STATE_IDLE) {
+        const timespec poll{0, 20 * 1000 * 1000};
+        const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
+        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
+            run.FinishRun();
+        }
+    }
+    return 0;
+}
