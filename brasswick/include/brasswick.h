@@ -141,7 +141,52 @@ BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity
 // ---- system: URL file download ---------------------------------------------------------------
 
 // ---- system: commands ------------------------------------------------------------------------
+// Each starts one program and forgets it on return: a program still running when the limit
+// (milliseconds; INFINITE waits without one) passes is left running, never stopped, and its exit
+// code is not read. Status: 0, 87 for an empty command or path, 1460 when the limit passed before
+// the program ended (RunCMD, RunCmdFile), otherwise the code of the failed start (2 for a program
+// that is not found, 5 for one that may not be run, ...). Programs get only their standard
+// descriptors; wide text reaches them, and their output comes back, as UTF-8 (the system's text).
+#include "platform/deadline.h"
+
+// Splits `commandLine` into words by the Windows programs' rules (platform/command_line.h) and
+// starts the first word, looked up on PATH, without a shell; its input, output and errors are
+// /dev/null. Limit 0 only looks whether the program has ended. `commandLine` is not changed.
+BRASSWICK_API DWORD RunCMD(CStringW& commandLine, DWORD timeout);
+// Runs `/bin/sh -c command` with output and errors into a pipe (input inherited) and reads what
+// arrives until the output ends or the limit passes (also while it waits for output; limit 0
+// reads nothing). The three "* daemon ... *" notices of a development tool's server are removed
+// wherever they occur, then blanks, tabs and line breaks are trimmed from both ends; the result
+// replaces *output (untouched on failure). Status 0 also when the limit cut the output short.
+// A command still writing after the limit finds its output closed (SIGPIPE, as any Linux pipe).
+BRASSWICK_API DWORD RunCmdWithPipe(const CStringW& command, CStringW* output, DWORD timeout);
+// Starts the program file at `programPath` with no arguments and the caller's standard
+// descriptors, and waits for it. A limit of 0 is refused with 87.
+BRASSWICK_API DWORD RunCmdFile(const CStringW& programPath, DWORD timeout);
+
 
 // ---- system: processes, ports, name resolution -----------------------------------------------
+// Snapshots of a changing system: a process may end, or a port change hands, right after the
+// answer. Failure is told by a fixed value, never a status.
+
+// The "none" value of the process lookups (all bits set, as on Windows).
+constexpr DWORD BRASSWICK_NO_PROCESS = 0xFFFFFFFFu;
+
+// The parent of `processId` (/proc/<id>/stat), or BRASSWICK_NO_PROCESS for no such process.
+BRASSWICK_API DWORD GetParentProcessID(DWORD processId);
+// The process that holds the socket of the first row of /proc/net/tcp (local IPv4 TCP, any
+// state, the table's order) whose local port is `port` (host byte order, as written: 5037), or
+// BRASSWICK_NO_PROCESS: no row, a port outside 0 to 65535, or no visible process holds the
+// socket (another user's, or a connection waiting out its close).
+BRASSWICK_API DWORD GetProcessIDofAppointedPort(std::int32_t port);
+// SIGKILL to the parent of `processId` (unless the parent is the calling process), then to the
+// process itself. Its own children are left alone. Reports nothing; an identifier that names no
+// single process (0, BRASSWICK_NO_PROCESS, above INT_MAX) is never signalled.
+BRASSWICK_API void TerminateProcessList(DWORD processId);
+// The IPv4 address of `host` (wide text, converted with the thread's ANSI code page) in network
+// byte order, its first octet lowest in memory: a dotted literal as inet_addr reads it, else the
+// first IPv4 address getaddrinfo gives. 0xFFFFFFFF when it does not resolve; 0 for null.
+BRASSWICK_API DWORD ResolvDNS(const char16_t* host);
+
 
 // ---- system: A-law PCM to WAV ----------------------------------------------------------------
