@@ -1,0 +1,94 @@
+#pragma once
+// Test support: a fresh temporary folder that tests build trees in, removed with everything in
+// it when the object goes. Paths are UTF-8 for building and UTF-16 for the calls under test.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "platform/code_page.h"
+
+class CTestTree {
+  public:
+    CTestTree() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/quillmoth-files-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        m_strRoot = pattern;
+    }
+    CTestTree(const CTestTree&) = delete;
+    CTestTree& operator=(const CTestTree&) = delete;
+    ~CTestTree() {
+        // Give back write permission first so that read-only folders can be emptied.
+        std::error_code ignored;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_strRoot, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+                ::chmod(it->path().c_str(), 0700);
+            }
+        }
+        ::chmod(m_strRoot.c_str(), 0700);
+        std::filesystem::remove_all(m_strRoot, ignored);
+    }
+
+    const std::string& Root() const { return m_strRoot; }
+    // Root + "/" + relative, UTF-8.
+    std::string Path(const std::string& relative = std::string()) const {
+        return relative.empty() ? m_strRoot : m_strRoot + "/" + relative;
+    }
+    // The same as UTF-16.
+    std::u16string Wide(const std::string& relative = std::string()) const {
+        return WideFromUtf8(Path(relative));
+    }
+
+    void Folder(const std::string& relative) const {
+        std::filesystem::create_directories(Path(relative));
+    }
+    void File(const std::string& relative, std::uintmax_t bytes = 0) const {
+        const std::filesystem::path full = Path(relative);
+        std::filesystem::create_directories(full.parent_path());
+        std::ofstream out(full, std::ios::binary | std::ios::trunc);
+        out << std::string(static_cast<std::size_t>(bytes), 'x');
+        if (!out) {
+            throw std::runtime_error("cannot write " + full.string());
+        }
+    }
+    // A sparse file of `bytes` bytes: large sizes without using the disk.
+    void SparseFile(const std::string& relative, std::uintmax_t bytes) const {
+        File(relative);
+        std::filesystem::resize_file(Path(relative), bytes);
+    }
+    void Link(const std::string& target, const std::string& relative) const {
+        std::filesystem::create_symlink(target, Path(relative));
+    }
+    bool Exists(const std::string& relative) const {
+        struct stat info {};
+        return ::lstat(Path(relative).c_str(), &info) == 0;
+    }
+
+    static std::u16string WideFromUtf8(const std::string& text) {
+        std::u16string wide(text.size() + 1, u'\0');
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(),
+                                              static_cast<int>(wide.size()));
+        wide.resize(units > 0 ? static_cast<std::size_t>(units - 1) : 0);
+        return wide;
+    }
+
+  private:
+    std::string m_strRoot;
+};
+
+// Tests run as root in CI; permission refusals cannot be provoked for root.
+inline bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
