@@ -117,8 +117,69 @@ BRASSWICK_API CStringW GetCurrentTimeStamp();
 // ---- diagnostics: base classes, error objects, log files, module object ----------------------
 
 // ---- files: queries --------------------------------------------------------------------------
+// Each answers one question about a path. Status 0: the answer is the file system's; any other
+// status (2 missing file, 3 missing folder on the way, 5 no permission, 32 held under another
+// unshared open, ...) comes with the fixed default named below. A null pointer gives 87 and
+// writes nothing. Paths of any length are handled. Attribute bits: platform/file_api.h.
+#include "platform/file_api.h"
+
+// Does a file or folder exist at `path` (links followed)? Default false.
+BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
+// Is `path` a folder? Default false.
+BRASSWICK_API DWORD GetIsDirectory(const char16_t* path, bool* answer);
+// Does the folder hold nothing but "." and ".."? Searches path + "/" (one, never two) + "*".
+// Default true (also for a path that is a file).
+BRASSWICK_API DWORD GetIsDirectoryEmpty(const char16_t* path, bool* answer);
+// Is the file's size zero? Opened for reading under an exclusive lock for the moment of the test.
+// Default true.
+BRASSWICK_API DWORD GetIsFileEmpty(const char16_t* path, bool* answer);
+// Can the file be opened for writing? Opened for writing (created, empty, when missing and its
+// folder exists) under an exclusive lock for the moment of the test. A read-only file answers
+// false with 5. Default false.
+BRASSWICK_API DWORD GetIsFileWritable(const char16_t* path, bool* answer);
+// Clears the given attribute bits (FILE_ATTRIBUTE_READONLY: gives the owner write permission).
+// Returns 0 without writing anything when none of them is set; 87 for a null path.
+BRASSWICK_API DWORD File_RemoveAttribute(const char16_t* path, DWORD attributes);
+// The last-write time of `path` and its local-time text "%Y/%m/%d/ %H:%M" (2015/03/07/ 14:05).
+// A path whose status cannot be read gives time 0 and the text of that instant, status 0; the
+// text is empty when the moment cannot be rendered. 87 for an empty path or a null pointer.
+BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText, CTime* modifyTime);
 
 // ---- files: listings, sizes, deletion --------------------------------------------------------
+// Walks never follow symbolic links: a link is listed and counted as a file of its own size,
+// deleted as a link, and never descended. Listings append after what the list holds, in the file
+// system's order, never "." or ".."; a null path or list gives 87. Paths of any length are
+// handled.
+
+// Names of the folders directly in `path` (trailing "/" ignored). A folder that cannot be
+// searched gives its status, list unchanged.
+BRASSWICK_API DWORD GetDirectoryList(const char16_t* path, std::list<CStringW>* names);
+// Names of the files (not folders) matched by `path` followed directly by "*": give a folder
+// with its trailing "/"; without one, the parent folder's entries whose names begin with the
+// last component are listed. A failing search after the first entry keeps what was appended.
+BRASSWICK_API DWORD GetFileList(const char16_t* path, std::list<CStringW>* names);
+// Full paths of all files in the tree, depth first, as new CStringW objects that belong to the
+// caller (release with ReleaseCStringList). With `extension` (".jpg", dot included, compared
+// without regard to case; empty: files without an extension) only the files whose last
+// component ends in it are listed; null lists every file. A subfolder that cannot be searched
+// ends the call with its status, what was appended stays the caller's.
+BRASSWICK_API DWORD GetFileFullPathList(const char16_t* path, std::list<CStringW*>* paths,
+                                        const char16_t* extension);
+// Deletes every listed object (null entries passed over) and empties the list; null does nothing.
+BRASSWICK_API void ReleaseCStringList(std::list<CStringW*>* paths);
+// Total bytes of the files in the tree. A subfolder that cannot be searched adds nothing; the
+// total reached is written also when the walk fails (0 when `path` cannot be searched).
+BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
+// Total bytes of the files in the tree; 0 when the folder does not exist.
+BRASSWICK_API double GetDirSize(CStringW path);
+// Makes the entries writable by their owner, deletes them and removes the folder. 87 for an empty
+// path, 2 when nothing exists there, otherwise 0 — also when something resisted and stays, and
+// for a path that names a file or a link (nothing is deleted then).
+BRASSWICK_API DWORD DeleteDirectory(const CStringW& path);
+// Deletes the file or folder tree at `path` (a link as a link). With `allowUndo` it is moved to
+// the user's trash ($XDG_DATA_HOME/Trash, freedesktop.org layout, with its .trashinfo file)
+// instead. 1 when done, 0 on any failure, for a null path and for one of 260 units or more.
+BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t allowUndo);
 
 // ---- files: paths, pickers, shell helpers ----------------------------------------------------
 #include "platform/module_handle.h"
