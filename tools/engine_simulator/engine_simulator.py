@@ -15,6 +15,7 @@ import argparse  # noqa: E402
 import os  # noqa: E402
 import signal  # noqa: E402
 import threading  # noqa: E402
+import time  # noqa: E402
 
 import handlers  # noqa: E402
 from http_server import SimulatorServer  # noqa: E402
@@ -23,6 +24,7 @@ from scenario import (Scenario, ScenarioError, apply_options, apply_scenario_fil
                       demo_scenario)
 
 EXIT_USAGE = 2
+STOP_SIGNALS = {signal.SIGTERM, signal.SIGINT}
 DEFAULT_MAX_SECONDS = 600.0
 
 
@@ -88,9 +90,25 @@ def write_ready_file(path, line):
     os.replace(temporary, path)
 
 
-def _read_to_end(stream):
-    while stream.read(4096):
+def _stop_at_end_of_stdin():
+    while sys.stdin.buffer.read(4096):
         pass
+    os.kill(os.getpid(), signal.SIGTERM)
+
+
+def _wait_for_stop(max_seconds):
+    """Until a stop signal arrives or `max_seconds` (0: no limit) have passed.
+
+    The stop signals are blocked in every thread and taken here with
+    sigtimedwait: a Python signal handler could run while the main thread
+    holds a lock the handler needs."""
+    deadline = None if max_seconds <= 0 else time.monotonic() + max_seconds
+    while True:
+        timeout = 1.0 if deadline is None else min(1.0, deadline - time.monotonic())
+        if timeout <= 0:
+            return
+        if signal.sigtimedwait(STOP_SIGNALS, timeout) is not None:
+            return
 
 
 def print_demo_help(host):
@@ -104,6 +122,8 @@ def print_demo_help(host):
 
 
 def main(argv=None):
+    # Blocked before any thread starts, so that every thread inherits the mask.
+    signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
     options = parse_arguments(sys.argv[1:] if argv is None else argv)
     if options.bind not in ("127.0.0.1", "::1", "localhost"):
         sys.stdout.write("ERROR the simulator listens on loopback only\n")
@@ -124,12 +144,8 @@ def main(argv=None):
         sys.stdout.write("ERROR %s\n" % error)
         return 1
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
     if options.stop_on_stdin_eof:
-        threading.Thread(target=lambda: (_read_to_end(sys.stdin.buffer), stop.set()),
-                         name="stdin-watch", daemon=True).start()
+        threading.Thread(target=_stop_at_end_of_stdin, name="stdin-watch", daemon=True).start()
     serving = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1},
                                name="engine-simulator", daemon=True)
     serving.start()
@@ -141,7 +157,7 @@ def main(argv=None):
     if options.demo:
         print_demo_help(server.base_url)
 
-    stop.wait(max_seconds if max_seconds > 0 else None)
+    _wait_for_stop(max_seconds)
     server.stop()
     log.close()
     sys.stderr.write("engine simulator stopped\n")

@@ -414,7 +414,8 @@ class EnginePagesTest(ServerTestCase):
         record = self.records_for("/__sim/health")[-1]
         for key in ("seq", "time", "connection", "connection_request", "client", "method",
                     "target", "version", "header_lines", "headers", "user_agent", "kind",
-                    "engine", "page", "matched", "problem", "fault", "status"):
+                    "engine", "page", "template", "keyword", "keyword_hex", "matched",
+                    "problem", "links", "fault", "status"):
             self.assertIn(key, record)
         self.assertEqual((record["kind"], record["status"], record["method"]),
                          ("control", 200, "GET"))
@@ -642,21 +643,24 @@ class StartUpTest(unittest.TestCase):
         return subprocess.Popen([sys.executable, "-B", SCRIPT] + list(arguments),
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
-    def test_ready_line_ready_file_and_sigterm(self):
-        with tempfile.TemporaryDirectory() as folder:
-            ready_file = os.path.join(folder, "ready")
-            process = self.run_simulator("--ready-file", ready_file, "--max-seconds", "120")
-            try:
-                line = process.stdout.readline().decode()
-                self.assertRegex(line, r"^READY http://127\.0\.0\.1:[0-9]+\n$")
-                with open(ready_file, encoding="utf-8") as handle:
-                    self.assertEqual(handle.read(), line)
-                host, port = line.split()[1][7:].split(":")
-                Client((host, int(port))).close()  # accepts connections
-            finally:
-                process.send_signal(signal.SIGTERM)
-                self.assertEqual(process.wait(30), 0)
-                process.stdout.close()
+    def test_ready_line_ready_file_and_stop_signals(self):
+        for stop_signal in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(stop_signal.name), tempfile.TemporaryDirectory() as folder:
+                ready_file = os.path.join(folder, "ready")
+                process = self.run_simulator("--ready-file", ready_file, "--max-seconds", "120")
+                try:
+                    line = process.stdout.readline().decode()
+                    self.assertRegex(line, r"^READY http://127\.0\.0\.1:[0-9]+\n$")
+                    with open(ready_file, encoding="utf-8") as handle:
+                        self.assertEqual(handle.read(), line)
+                    host, port = line.split()[1][7:].split(":")
+                    client = Client((host, int(port)))  # accepts connections
+                    self.assertEqual(client.get("/__sim/health").body, b"ok\n")
+                    client.close()
+                finally:
+                    process.send_signal(stop_signal)
+                    self.assertEqual(process.wait(30), 0)
+                    process.stdout.close()
 
     def test_stdin_end_stops_it(self):
         process = subprocess.Popen([sys.executable, "-B", SCRIPT, "--stop-on-stdin-eof"],
