@@ -52,7 +52,10 @@ def picture_links(exchange, engine, page, count):
             link += "?" + query if query else ""
         else:
             link = "%s/pic/%s/%s" % (exchange.base, engine, name)
-        links.append(link + scenario.link_suffix)
+        suffix = scenario.link_suffix
+        if "?" in link and suffix.startswith("?"):
+            suffix = "&" + suffix[1:]  # the fault link has its query already
+        links.append(link + suffix)
     return links
 
 

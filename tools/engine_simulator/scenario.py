@@ -9,6 +9,7 @@ import json
 from dataclasses import dataclass, field
 from typing import Dict, Optional, Tuple
 
+from faults import FAULTS
 from request_templates import ENGINES
 
 PICTURE_FORMATS = ("jpg", "png", "gif", "mixed")
@@ -25,8 +26,8 @@ def parse_fault_spec(text):
     for pair in filter(None, query.split("&")):
         key, _, value = pair.partition("=")
         params[key] = value
-    if not name:
-        raise ScenarioError("empty fault name in %r" % text)
+    if name not in FAULTS:
+        raise ScenarioError("unknown fault %r (see README: Faults)" % name)
     return name, params
 
 

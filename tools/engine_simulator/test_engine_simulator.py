@@ -286,7 +286,8 @@ class ScenarioTest(ServerTestCase):
         with open(path, "w", encoding="utf-8") as handle:
             json.dump({"pictures_per_page": 2, "engines": {
                 "bing": {"no_results": True},
-                "baidu": {"page_faults": {"2": "chunked"}, "picture_faults": {"2": "not-found-text"}},
+                "baidu": {"page_faults": {"2": "chunked"}, "picture_faults": {"2": "not-found-text",
+                                                                           "2:1": "slow?seconds=0.1"}},
                 "sogou": {"pages": 1, "page_faults": {"1": "server-error-gbk"}},
             }}, handle)
         cls.arguments = ["--scenario", path, "--engine-pictures", "360=5",
@@ -314,7 +315,12 @@ class ScenarioTest(ServerTestCase):
                          [base + "/pic/baidu/page1-1.jpg", base + "/fault/not-found-text/page1-2.png"])
         second = self.page(client, "baidu", 2)
         self.assertTrue(second.chunks)
-        self.assertEqual(len(harvest_links("baidu", second.body)), 2)
+        # The suffix joins the fault's own query; the clean-up keeps a query
+        # whose last "." comes after its "?".
+        slow_link, not_found_link = harvest_links("baidu", second.body)
+        self.assertEqual(slow_link, base + "/fault/slow/page2-1.jpg?seconds=0.1&w=300")
+        self.assertEqual(not_found_link, base + "/fault/not-found-text/page2-2.png")
+        self.assertTrue(self.client().get(path_of(slow_link)).body.startswith(b"\xff\xd8"))
         self.assertEqual(self.client().get("/fault/not-found-text/page1-2.png").body,
                          b"404 File Not Found")
         sogou = self.page(self.client(), "sogou", 1)
@@ -400,6 +406,7 @@ class StartUpTest(unittest.TestCase):
 
     def test_bad_options_report_an_error_line(self):
         for arguments in (["--no-results", "yahoo"], ["--page-fault", "baidu:x=reset"],
+                          ["--picture-fault", "bing:2=no-such-fault"],
                           ["--bind", "0.0.0.0"], ["--port", "x"], ["--no-such-option"]):
             with self.subTest(arguments):
                 process = self.run_simulator(*arguments)
