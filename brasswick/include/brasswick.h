@@ -251,3 +251,18 @@ BRASSWICK_API DWORD ResolvDNS(const char16_t* host);
 
 
 // ---- system: A-law PCM to WAV ----------------------------------------------------------------
+// Results of a_law_pcm_to_wav below 0.
+constexpr std::int32_t WAV_ERROR_OPEN_INPUT = -1;      // the input cannot be opened for reading
+constexpr std::int32_t WAV_ERROR_CREATE_OUTPUT = -2;   // the output cannot be created or replaced
+constexpr std::int32_t WAV_ERROR_WRITE_HEADER = -3;    // the first header was not written whole
+constexpr std::int32_t WAV_ERROR_REWRITE_HEADER = -4;  // the final header was not written whole
+constexpr std::int32_t WAV_ERROR_TOO_LARGE = -5;       // more than 2147483647 sample bytes
+constexpr std::int32_t WAV_ERROR_COPY_SAMPLES = -6;    // reading or writing the samples failed
+
+// Writes `outputPath` as a 44-byte RIFF/WAVE header (linear PCM, mono, 8000 samples/s, 16 bits,
+// byte rate 16000, block align 2) followed by the bytes of `inputPath` unchanged (no A-law
+// expansion). Both paths are narrow ANSI-code-page text. Returns the number of sample bytes, or
+// a WAV_ERROR_ value. The output appears only when complete (built beside it under a temporary
+// name, then renamed over it): on any failure an existing output file is left as it was and no
+// partial one is created. A null or empty path counts as one that cannot be opened.
+BRASSWICK_API std::int32_t a_law_pcm_to_wav(const char* inputPath, const char* outputPath);
