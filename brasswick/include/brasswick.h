@@ -115,6 +115,259 @@ BRASSWICK_API CStringW GetCurrentTimeStamp();
 // ---- time: internet time ---------------------------------------------------------------------
 
 // ---- diagnostics: base classes, error objects, log files, module object ----------------------
+// The library's class framework. Every object goes through construct, Init, use, Release,
+// destroy; Init returns 0 or a status and may run again at any time. Records are plain value
+// holders: copying copies every field. Before the first Init numeric fields are 0 and texts empty.
+#include "platform/file_exception.h"
+#include "platform/module_handle.h"
+
+// Severity of an error; the library only stores and copies it (0 after Init).
+enum ENUM_ERROR_LEVEL : std::int32_t {};
+
+// The abstract root: the life-cycle slots in this order (destructor, InitData, Init, Release).
+class BRASSWICK_API CBase {
+  public:
+    CBase() = default;
+    CBase(const CBase&) = default;
+    CBase& operator=(const CBase&) = default;
+    virtual ~CBase();
+
+  protected:
+    virtual void InitData() = 0;
+
+  public:
+    virtual DWORD Init() = 0;
+    virtual void Release() = 0;
+};
+
+// Base record: an update time and an ID that the library only stores, copies and resets.
+class BRASSWICK_API CData_Base : public CBase {
+  public:
+    CData_Base();
+    CData_Base(const CData_Base& other);
+    CData_Base& operator=(const CData_Base& other);
+    ~CData_Base() override;
+
+  protected:
+    void InitData() override;  // update time 0
+
+  public:
+    DWORD Init() override;  // update time 0, ID untouched; returns 0
+    void Release() override;
+
+    CStringW GetID() const;
+    void SetID(CStringW id);
+    std::uint64_t GetUpdateTime() const;
+    void SetUpdateTime(std::uint64_t updateTime);
+
+  private:
+    std::uint64_t m_u64UpdateTime = 0;
+    CStringW m_strID;
+};
+
+// One error: type (1: a system error code; otherwise one of the library's own codes), level,
+// code, library name, detail and position chains, source file and line, log file (empty: the
+// default log file). After Init: zeros, library name "Brasswick.dll", detail "初始化数据！", the
+// other texts empty; ID and update time as before (update time 0).
+class BRASSWICK_API CData_Base_ErrorBase : public CData_Base {
+  public:
+    CData_Base_ErrorBase();
+    CData_Base_ErrorBase(const CData_Base_ErrorBase& other);
+    CData_Base_ErrorBase& operator=(const CData_Base_ErrorBase& other);
+    ~CData_Base_ErrorBase() override;
+
+  protected:
+    void InitData() override;
+
+  public:
+    DWORD Init() override;
+    void Release() override;
+
+    DWORD GetErrorType() const;
+    void SetErrorType(DWORD errorType);
+    ENUM_ERROR_LEVEL GetErrorLevel() const;
+    void SetErrorLevel(ENUM_ERROR_LEVEL errorLevel);
+    DWORD GetErrorCode() const;
+    void SetErrorCode(DWORD errorCode);
+    DWORD GetSourceCodeLine() const;
+    void SetSourceCodeLine(DWORD line);
+    CStringW GetLibraryName() const;
+    void SetLibraryName(const CStringW& libraryName);
+    CStringW GetDetail() const;
+    void SetDetail(const CStringW& detail);
+    CStringW GetPosition() const;
+    void SetPosition(const CStringW& position);
+    CStringW GetSourceCodeFile() const;
+    void SetSourceCodeFile(const CStringW& file);
+    CStringW GetLogFile() const;
+    void SetLogFile(const CStringW& logFile);
+
+  private:
+    DWORD m_nErrorType = 0;
+    ENUM_ERROR_LEVEL m_nErrorLevel{};
+    DWORD m_nErrorCode = 0;
+    CStringW m_strLibraryName;
+    CStringW m_strDetail;
+    CStringW m_strPosition;
+    CStringW m_strSourceCodeFile;
+    DWORD m_nSourceCodeLine = 0;
+    CStringW m_strLogFile;
+};
+
+// A module's identity in fixed arrays inside the object. Getters return the record's own array
+// (valid while the record lives, showing later changes). Setters ignore null and keep at most
+// the array size - 1 units (259, 511, 511, 127), cut by unit count. Init empties every array.
+class BRASSWICK_API CData_Base_ModuleBase : public CData_Base {
+  public:
+    static constexpr int kAppPathSize = 260;
+    static constexpr int kVersionSize = 512;
+    static constexpr int kSpareShortSize = 32;
+    static constexpr int kSpareLongSize = 256;
+    static constexpr int kAuthorSize = 512;
+    static constexpr int kNameSize = 128;
+
+    CData_Base_ModuleBase();
+    CData_Base_ModuleBase(const CData_Base_ModuleBase& other);
+    CData_Base_ModuleBase& operator=(const CData_Base_ModuleBase& other);
+    ~CData_Base_ModuleBase() override;
+
+  protected:
+    void InitData() override;
+
+  public:
+    DWORD Init() override;
+    void Release() override;
+
+    const char16_t* GetAppPath() const;
+    const char16_t* GetModule_Version() const;
+    const char16_t* GetModule_Author() const;
+    const char16_t* GetModule_Name() const;
+    void SetAppPath(const char16_t* appPath);
+    void SetModule_Version(const char16_t* version);
+    void SetModule_Author(const char16_t* author);
+    void SetModule_Name(const char16_t* name);
+
+  private:
+    char16_t m_szAppPath[kAppPathSize] = {};
+    char16_t m_szModule_Version[kVersionSize] = {};
+    char16_t m_szSpareShort[kSpareShortSize] = {};
+    char16_t m_szSpareLong[kSpareLongSize] = {};
+    char16_t m_szModule_Author[kAuthorSize] = {};
+    char16_t m_szModule_Name[kNameSize] = {};
+};
+
+// An object's last error. Texts chain with "【<--】", the oldest first. SetLastErrorInfo and
+// AppendPosition write a log entry (RecordLog_Error_Windows for type 1, else RecordLog_Error)
+// into the record's log file; nothing here returns a status or raises.
+class BRASSWICK_API CErrorBase : public CBase {
+  public:
+    CErrorBase();
+    CErrorBase(const CErrorBase& other);
+    CErrorBase& operator=(const CErrorBase& other);
+    ~CErrorBase() override;
+
+  protected:
+    void InitData() override;
+
+  public:
+    DWORD Init() override;
+    void Release() override;
+    // "\r\n错误信息：<detail>\r\n错误原因：<reason>函数位置：<position>\r\n源码文件：<file>\r\n
+    // 源码行数：<line>"; the reason is the system text (type 1) or the own-code text.
+    virtual CStringW GetLastErrorInfo();
+
+    CData_Base_ErrorBase* GetErrorData();
+    // `function` and `file` are ANSI texts (may be null: kept as they were; a null file writes no
+    // log entry); line 0 keeps the old line. Replaces type, code, detail and position.
+    void SetLastErrorInfo(DWORD errorType, DWORD errorCode, CStringW detail, const char* function,
+                          const char* file, DWORD line);
+    // Appends "【<--】" and `detail` unless `detail` is empty; writes no log entry.
+    void AppendDetail(const CStringW& detail);
+    // Appends "【<--】" and `function` (ANSI) unless it is null or empty, then logs the error with
+    // `file` and `line`; the stored source file and line stay.
+    void AppendPosition(const char* function, const char* file, DWORD line);
+    // "错误信息：" and the system text of `errorCode` (nothing after the colon when none).
+    CStringW GetErrorInfoByErrorCode(DWORD errorCode);
+    // Takes type, level, code, library name, detail, position, source file and line of `source`
+    // (null: nothing); keeps this object's log file, ID and update time.
+    void CopyError(CErrorBase* source);
+
+  protected:
+    CData_Base_ErrorBase m_clsData_Error;
+};
+
+// A module of the system: an error object with a module record whose app path Init fills with
+// the running program's folder (empty when it cannot be found).
+class BRASSWICK_API CModuleBase : public CErrorBase {
+  public:
+    CModuleBase();
+    CModuleBase(const CModuleBase& other);
+    CModuleBase& operator=(const CModuleBase& other);
+    ~CModuleBase() override;
+
+  protected:
+    void InitData() override;
+
+  public:
+    DWORD Init() override;
+    void Release() override;
+
+    CData_Base_ModuleBase* GetModuleData();
+    // Replaces the file <app path>ErrorInfo.Log (the bare name in the current folder when the app
+    // path is empty) with one entry: "<time, format 1>：<text>\r\n" and 65 "-" with "\r\n", as
+    // UTF-16LE without byte-order mark. The file is held under an exclusive lock while written.
+    // Raises CFileException (code and path) when the file cannot be opened (32 while another
+    // holds it), written or closed.
+    void WriteLog(CStringW text);
+
+  protected:
+    CData_Base_ModuleBase m_clsData_Module;
+};
+
+// Log files. Diagnostic lines of these functions go to the channel BRASSWICK_DEBUG_OUTPUT names
+// (see README), never to the caller.
+
+// The largest size a log file reaches before the next append empties it (100 MiB).
+constexpr std::uint64_t kLogFileSizeLimit = 104857600;
+
+// Appends `u64Len` bytes to `logFile` (null or empty: ErrorInfo.Log in the program's folder),
+// under an exclusive lock for the span of the append. A file at or above kLogFileSizeLimit is
+// emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 32 when
+// another holder has the file locked; otherwise the status of the failing step. Paths of any
+// length are used whole.
+BRASSWICK_API DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* logFile);
+// One detailed entry (time, library name, content, position, ANSI source file and line) in the
+// ANSI code page with CR LF, shown on the diagnostic channel too. Nothing for a null library
+// name, content, position or file. Entries of any length are written whole.
+BRASSWICK_API void RecordLog_Detail(const char16_t* libraryName, const char16_t* content,
+                                    const char16_t* position, const char* file, DWORD line,
+                                    const char16_t* logFile);
+// The entry for `detail` (cut to 10239 units) + "错误码=0x<hex>(<signed>)"; dropped silently
+// when the joined text does not fit 10239 units.
+BRASSWICK_API void RecordLog_Error(const char16_t* libraryName, const char16_t* detail,
+                                   DWORD errorCode, const char16_t* position, const char* file,
+                                   DWORD line, const char16_t* logFile);
+// The same with the system text of `errorCode` (nothing for 0 or a code without a text).
+BRASSWICK_API void RecordLog_Error_Windows(const char16_t* libraryName, const char16_t* detail,
+                                           DWORD errorCode, const char16_t* position,
+                                           const char* file, DWORD line, const char16_t* logFile);
+// The system text of `errorCode` (ending in CR LF) into `destination`, writing exactly
+// min(capacity, 10240) bytes: the text, its terminator, zeros. A text that does not fit is cut
+// to the room and terminated. Nothing is written for code 0, capacity 0, a null destination or a
+// code without a text.
+BRASSWICK_API void GetLastErrorInfo(DWORD errorCode, DWORD capacity, char16_t* destination);
+
+// The library's own module handle, recorded when the library is loaded.
+BRASSWICK_API HMODULE BrasswickModuleHandle();
+
+// Colours in the layout 0x00BBGGRR.
+BRASSWICK_API extern const unsigned long COLOR_BLACK;
+BRASSWICK_API extern const unsigned long COLOR_WHITE;
+BRASSWICK_API extern const unsigned long COLOR_RED;
+BRASSWICK_API extern const unsigned long COLOR_GREEN;
+BRASSWICK_API extern const unsigned long COLOR_BLUE;
+BRASSWICK_API extern const unsigned long COLOR_YELLOW;
+BRASSWICK_API extern const unsigned long COLOR_GRAY;
 
 // ---- files: queries --------------------------------------------------------------------------
 // Each answers one question about a path. Status 0: the answer is the file system's; any other
