@@ -1,0 +1,164 @@
+// DownloadUrlFile: one address, its body streamed in fixed chunks into a file.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "brasswick.h"
+#include "platform/file_api.h"
+#include "platform/file_descriptor.h"
+#include "platform/internet.h"
+
+namespace {
+
+constexpr const char16_t* kAgent = u" Wendar/1.0 ";
+constexpr DWORD kReadBytes = 4095;
+// "<h1>服务器错误</h1>" in GBK: the page some servers send instead of a missing picture.
+constexpr std::string_view kErrorPageMarker(
+    "\x3C\x68\x31\x3E\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3\x3C\x2F\x68\x31\x3E", 19);
+constexpr std::string_view kStatusMarker("404");
+constexpr std::string_view kNotFoundText("404 File Not Found");
+
+struct HandleCloser {
+    void operator()(InternetHandle* handle) const { InternetCloseHandle(handle); }
+};
+using Handle = std::unique_ptr<InternetHandle, HandleCloser>;
+
+// A chunk is judged as text: the bytes up to its first zero byte.
+bool IsErrorPage(const char* chunk, DWORD bytes) {
+    const auto* zero = static_cast<const char*>(std::memchr(chunk, '\0', bytes));
+    const std::string_view text(chunk,
+                                zero != nullptr ? static_cast<std::size_t>(zero - chunk) : bytes);
+    if (text.find(kErrorPageMarker) != std::string_view::npos &&
+        text.find(kStatusMarker) != std::string_view::npos) {
+        return true;
+    }
+    return text == kNotFoundText;
+}
+
+// The body goes to a temporary beside the target and takes the target's name only when the
+// download has succeeded, so a failed or rejected download leaves neither a partial picture nor
+// a damaged earlier file behind.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::string& target) {
+        const std::size_t slash = target.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+        std::random_device random;
+        for (int attempt = 0; attempt < 8 && !m_file.IsValid(); ++attempt) {
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, "/.download-%08x%08x.part", random(), random());
+            m_path = folder + suffix;
+            m_file.Reset(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!m_file.IsValid() && errno != EEXIST) {
+                break;
+            }
+        }
+        m_created = m_file.IsValid();
+    }
+    ~TemporaryFile() {
+        m_file.Reset();
+        if (m_created && !m_committed) {
+            ::unlink(m_path.c_str());
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    bool IsOpen() const { return m_file.IsValid(); }
+
+    bool Write(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t written = ::write(m_file.Get(), data, size);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return false;
+            }
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        }
+        return true;
+    }
+
+    // Closes the file and renames it onto `target`; false (and the temporary removed) on failure.
+    bool Commit(const std::string& target) {
+        const int fd = m_file.Release();
+        if (::close(fd) != 0) {
+            return false;
+        }
+        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+            return false;
+        }
+        m_committed = true;
+        return true;
+    }
+
+  private:
+    std::string m_path;
+    CFileDescriptor m_file;
+    bool m_created = false;
+    bool m_committed = false;
+};
+
+// The target as a file-system name. The path goes through the ANSI code page as the narrow file
+// calls take it; a character that the code page cannot hold would silently name another file,
+// so such a path is refused instead.
+bool TargetName(const char16_t* filePath, std::string* name) {
+    CStringA narrow;
+    CStringW back;
+    if (WideCharToCharString(filePath, &narrow) != ERROR_SUCCESS ||
+        CharToWideCharString(narrow.GetString(), &back) != ERROR_SUCCESS ||
+        back.Str() != std::u16string_view(filePath)) {
+        return false;
+    }
+    *name = Utf8FromWidePath(filePath);
+    return !name->empty();
+}
+
+}  // namespace
+
+bool DownloadUrlFile(const char16_t* url, const char16_t* filePath) {
+    if (url == nullptr || filePath == nullptr || filePath[0] == u'\0') {
+        return false;
+    }
+    const Handle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!session) {
+        return false;
+    }
+    const Handle address(
+        InternetOpenUrlW(session.get(), url, nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    if (!address) {
+        return false;
+    }
+    std::string target;
+    if (!TargetName(filePath, &target)) {
+        return false;
+    }
+    TemporaryFile file(target);
+    if (!file.IsOpen()) {
+        return false;
+    }
+    char buffer[kReadBytes + 1] = {};
+    for (;;) {
+        DWORD bytes = 0;
+        // A read that fails part-way is a failed download, not the end of the body.
+        if (!InternetReadFile(address.get(), buffer, kReadBytes, &bytes)) {
+            return false;
+        }
+        if (bytes == 0) {
+            break;
+        }
+        if (IsErrorPage(buffer, bytes) || !file.Write(buffer, bytes)) {
+            return false;
+        }
+    }
+    return file.Commit(target);
+}
