@@ -275,6 +275,10 @@ DWORD CChildProcess::WaitUntil(const CDeadline& deadline) {
     }
 }
 
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
+
 bool TerminateProcessById(DWORD processId) {
     if (processId == 0 || processId > static_cast<DWORD>(INT_MAX)) {
         return false;

@@ -64,6 +64,9 @@ class PLATFORM_API CChildProcess {
     bool m_bReaped = false;
 };
 
+// The calling process's identifier.
+PLATFORM_API DWORD GetCurrentProcessId();
+
 // Sends SIGKILL, like TerminateProcess. False when `processId` names no process that may be
 // signalled; ids that are no single process (0 and above INT_MAX, which kill() would take as
 // process groups or "every process") are refused without signalling anything.

@@ -1,10 +1,10 @@
 // Running other programs within a time limit. The started programs are direct children; the
 // process stand-in reaps those left running once they end.
 
-#include <time.h>
-
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "brasswick.h"
@@ -144,9 +144,8 @@ DWORD RunCmdWithPipe(const CStringW& command, CStringW* output, DWORD timeout) {
         // A chunk counts as text up to its first zero byte.
         const std::size_t text = std::string_view(chunk.data(), got).find('\0');
         captured.append(chunk.data(), text == std::string_view::npos ? got : text);
-        const timespec pause{
-            0, static_cast<long>(deadline.PollTimeoutAtMost(kPauseAfterChunkMs)) * 1000000L};
-        ::nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(deadline.PollTimeoutAtMost(kPauseAfterChunkMs)));
     }
     if (ended) {
         // The command has closed its output and is most likely exiting: reap it now.
