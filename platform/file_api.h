@@ -7,10 +7,7 @@
 // to the Win32 code of the errno table (platform/win_error.h), with one Windows distinction kept
 // on purpose: a missing entry is 2 (ERROR_FILE_NOT_FOUND) when its folder exists and 3
 // (ERROR_PATH_NOT_FOUND) when a folder on the way is missing.
-//
-// Attribute bits on Linux: read-only is the owner's write permission being off; hidden is a name
-// beginning with "."; directory is a folder; normal is none of the others. Archive and system are
-// never reported.
+// Attribute bits and their Linux meaning: platform/file_attributes.h.
 
 #include <sys/types.h>
 
@@ -18,18 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_attributes.h"
 #include "platform/time_class.h"
 #include "platform/win_types.h"
-
-constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
-constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
-constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x00000004;
-constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
-constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x00000020;
-constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x00000080;
-// Set on directory entries that are symbolic links (the entry itself, never its target).
-constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x00000400;
-constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 // The attribute bits of an entry named `name` (its last path component) with the given stat mode;
 // a symbolic link is reported by FILE_ATTRIBUTE_REPARSE_POINT and never as a folder.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -74,6 +75,11 @@ class CTestTree {
     bool Exists(const std::string& relative) const {
         struct stat info {};
         return ::lstat(Path(relative).c_str(), &info) == 0;
+    }
+
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     static std::u16string WideFromUtf8(const std::string& text) {

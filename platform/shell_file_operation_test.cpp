@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/file_test_tree.h"
@@ -16,12 +14,7 @@
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+constexpr auto ReadText = &CTestTree::ReadText;
 
 int Delete(const std::u16string& path, WORD extraFlags = 0) {
     std::u16string list = path;

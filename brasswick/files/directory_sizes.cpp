@@ -1,0 +1,98 @@
+// Folder-size totals: an exact 64-bit count with a status, and a floating-point count without.
+
+#include <new>
+#include <string>
+
+#include "brasswick.h"
+#include "entry_search.h"
+#include "platform/file_find.h"
+
+namespace {
+
+std::uint64_t EntrySize(const WIN32_FIND_DATAW& entry) {
+    return (static_cast<std::uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+}
+
+std::u16string WithSeparator(const char16_t* path) {
+    std::u16string folder(path);
+    if (folder.empty() || folder.back() != u'/') {
+        folder += u'/';
+    }
+    return folder;
+}
+
+DWORD AddDirectorySize(const char16_t* path, DWORD searchFlags, std::uint64_t* total) {
+    *total = 0;
+    const std::u16string folder = WithSeparator(path);
+    return SearchEntries(folder + u"*", searchFlags, [&](const WIN32_FIND_DATAW& entry) {
+        if (IsDotsName(entry.cFileName)) {
+            return true;
+        }
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            *total += EntrySize(entry);
+            return true;
+        }
+        // A subfolder that cannot be searched adds nothing and does not fail the walk.
+        std::uint64_t below = 0;
+        const std::u16string subfolder = folder + entry.cFileName;
+        if (AddDirectorySize(subfolder.c_str(), FIND_FOLDER_NO_FOLLOW, &below) == ERROR_SUCCESS) {
+            *total += below;
+        }
+        return true;
+    });
+}
+
+// Adds into `sum` as it goes, so that a walk cut short still delivers what it reached.
+void AddDirSize(const std::u16string& folder, DWORD searchFlags, double& sum) {
+    CFileFind finder;
+    const std::u16string pattern = folder + u"/*.*";
+    if (!finder.FindFile(pattern.c_str(), searchFlags)) {
+        return;
+    }
+    for (BOOL working = TRUE; working;) {
+        working = finder.FindNextFile();
+        const CStringW full = finder.GetFilePath();
+        if (!finder.IsDirectory()) {
+            WIN32_FIND_DATAW entry{};
+            if (GetEntryData(full, &entry)) {
+                sum += static_cast<double>(EntrySize(entry));
+            }
+        } else if (!finder.IsDots()) {
+            AddDirSize(full.Str(), FIND_FOLDER_NO_FOLLOW, sum);
+        }
+    }
+}
+
+}  // namespace
+
+DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size) {
+    if (path == nullptr || size == nullptr) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::uint64_t total = 0;
+    DWORD status = ERROR_SUCCESS;
+    try {
+        status = AddDirectorySize(path, 0, &total);
+    } catch (const std::bad_alloc&) {
+        status = ERROR_OUTOFMEMORY;
+    }
+    *size = total;
+    return status;
+}
+
+double GetDirSize(CStringW path) {
+    double sum = 0.0;
+    try {
+        std::u16string folder = path.Str();
+        while (!folder.empty() && folder.back() == u'/') {
+            folder.pop_back();
+        }
+        if (!PathFileExistsW((folder + u"/").c_str())) {
+            return 0.0;
+        }
+        AddDirSize(folder, 0, sum);
+    } catch (...) {
+        // The walk ends; the sum reached so far is the answer.
+    }
+    return sum;
+}

@@ -1,0 +1,137 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "brasswick.h"
+#include "platform/file_test_tree.h"
+
+namespace {
+
+// The bytes of every entry that is not a folder, as du measures them: apparent sizes, links by
+// their own size, hard links each time.
+std::uint64_t DuFileBytes(const std::string& root) {
+    const std::string command = "du --apparent-size -b -a -l '" + root + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    EXPECT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        output.append(buffer, got);
+    }
+    std::uint64_t total = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t tab = line.find('\t');
+        struct stat info {};
+        if (tab != std::string::npos && ::lstat(line.c_str() + tab + 1, &info) == 0 &&
+            !S_ISDIR(info.st_mode)) {
+            total += std::stoull(line.substr(0, tab));
+        }
+    }
+    return total;
+}
+
+TEST(DirectorySize, TenAndFiveAreFifteen) {
+    CTestTree tree;
+    tree.File("ten", 10);
+    tree.File("sub/five", 5);
+    for (const std::u16string& path : {tree.Wide(), tree.Wide() + u"/"}) {
+        std::uint64_t size = 99;
+        EXPECT_EQ(GetDirectorySize(path.c_str(), &size), 0u);
+        EXPECT_EQ(size, 15u);
+        EXPECT_EQ(GetDirSize(CStringW(path)), 15.0);
+    }
+}
+
+TEST(DirectorySize, AgreesWithDuOnAMixedTree) {
+    CTestTree outside;
+    outside.File("far/heavy", 100000);
+    CTestTree tree;
+    tree.File("a", 123);
+    tree.File(".hidden", 7);
+    tree.File("readonly", 11);
+    ::chmod(tree.Path("readonly").c_str(), 0444);
+    tree.SparseFile("sub/huge", (std::uint64_t{5} << 30) + 3);
+    tree.File("sub/deeper/b", 4096);
+    tree.Folder("empty");
+    tree.Link(outside.Path("far"), "to_far");
+    tree.Link(tree.Path("sub"), "sub/deeper/to_parent");
+    tree.Link(tree.Path("loop_b"), "loop_a");
+    tree.Link(tree.Path("loop_a"), "loop_b");
+    ASSERT_EQ(::link(tree.Path("a").c_str(), tree.Path("sub/hard_a").c_str()), 0);
+
+    const std::uint64_t expected = DuFileBytes(tree.Root());
+    // The files, the second name of "a" and the links' own sizes; nothing behind the links.
+    ASSERT_EQ(expected, 123u + 7 + 11 + (std::uint64_t{5} << 30) + 3 + 4096 + 123 +
+                            outside.Path("far").size() + tree.Path("sub").size() +
+                            tree.Path("loop_b").size() + tree.Path("loop_a").size());
+    std::uint64_t size = 0;
+    EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
+    EXPECT_EQ(size, expected);
+    EXPECT_EQ(GetDirSize(CStringW(tree.Wide() + u"///")), static_cast<double>(expected));
+    EXPECT_EQ(GetDirSize(CStringW(tree.Wide("sub"))),
+              static_cast<double>(DuFileBytes(tree.Path("sub"))));
+}
+
+TEST(DirectorySize, MissingFolderOrFile) {
+    CTestTree tree;
+    tree.File("file", 10);
+    struct Row {
+        const char* name;
+        std::u16string path;
+        DWORD status;
+    } const rows[] = {
+        {"missing", tree.Wide("missing"), ERROR_PATH_NOT_FOUND},
+        {"missing on the way", tree.Wide("none/missing"), ERROR_PATH_NOT_FOUND},
+        {"a file", tree.Wide("file"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t size = 99;
+        EXPECT_EQ(GetDirectorySize(row.path.c_str(), &size), row.status);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(GetDirSize(CStringW(row.path)), 0.0);
+    }
+    std::uint64_t size = 99;
+    EXPECT_EQ(GetDirectorySize(nullptr, &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(size, 99u);
+    EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(DirectorySize, UnsearchableSubfolderAddsNothing) {
+    if (RunningAsRoot()) {
+        GTEST_SKIP() << "root can search any folder";
+    }
+    CTestTree tree;
+    tree.File("counted", 10);
+    tree.File("closed/hidden_away", 1000);
+    ::chmod(tree.Path("closed").c_str(), 0);
+    std::uint64_t size = 0;
+    EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 10.0);
+}
+
+TEST(DirectorySize, LongPathsCountedWhole) {
+    CTestTree tree;
+    std::string deep;
+    for (int level = 0; level < 5; ++level) {
+        deep += (level ? "/" : "") + std::string(200, static_cast<char>('a' + level));
+    }
+    tree.File(deep + "/" + std::string(250, 'z'), 21);
+    tree.File("top", 1);
+    ASSERT_GT(tree.Wide(deep).size(), 1000u);
+    std::uint64_t size = 0;
+    EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
+    EXPECT_EQ(size, 22u);
+    EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 22.0);
+}
+
+}  // namespace
