@@ -373,8 +373,8 @@ BRASSWICK_API extern const unsigned long COLOR_GRAY;
 // Each answers one question about a path. Status 0: the answer is the file system's; any other
 // status (2 missing file, 3 missing folder on the way, 5 no permission, 32 held under another
 // unshared open, ...) comes with the fixed default named below. A null pointer gives 87 and
-// writes nothing. Paths of any length are handled. Attribute bits: platform/file_api.h.
-#include "platform/file_api.h"
+// writes nothing. Paths of any length are handled.
+#include "platform/file_attributes.h"
 
 // Does a file or folder exist at `path` (links followed)? Default false.
 BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
