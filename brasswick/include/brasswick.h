@@ -373,8 +373,8 @@ BRASSWICK_API extern const unsigned long COLOR_GRAY;
 // Each answers one question about a path. Status 0: the answer is the file system's; any other
 // status (2 missing file, 3 missing folder on the way, 5 no permission, 32 held under another
 // unshared open, ...) comes with the fixed default named below. A null pointer gives 87 and
-// writes nothing. Paths of any length are handled.
-#include "platform/file_attributes.h"
+// writes nothing. Paths of any length are handled. Attribute bits: platform/file_api.h.
+#include "platform/file_api.h"
 
 // Does a file or folder exist at `path` (links followed)? Default false.
 BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
@@ -435,6 +435,54 @@ BRASSWICK_API DWORD DeleteDirectory(const CStringW& path);
 BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t allowUndo);
 
 // ---- files: paths, pickers, shell helpers ----------------------------------------------------
+// Pickers and balloons are modal or tray services of the running QApplication and must be
+// called on its thread.
+#include "platform/bitmap.h"
+#include "platform/folder_picker.h"
+#include "platform/module_handle.h"
+#include "platform/notify_icon.h"
+#include "platform/shell_execute.h"
+#include "platform/window_handle.h"
+
+// The folder of `module`'s file (null: the running program), ending in "/", into `folder` of
+// `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
+// fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
+BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
+// Splits `path` at its last "/" and the last "." after it: folder (drive part empty on this
+// platform) with one trailing "/" ("/" for a bare name), name without extension, extension with
+// its dot. Parts with a null pointer are not asked for; components of any length are handled.
+// 87 for a null path, all three pointers null or all three capacities 0. A part whose length is
+// not below its capacity gives 122: folder and name at once (later parts unwritten), extension
+// after folder and name were written.
+BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity, char16_t* folder,
+                                      DWORD nameCapacity, char16_t* name, DWORD extensionCapacity,
+                                      char16_t* extension);
+
+// Runs the folder picker as `description` asks into `folder` (capacity at least 260). 87 for a
+// smaller capacity, a null folder or an all-zero description; 1223 when the user cancelled; 110
+// when the chosen item has no file-system path. `folder` is written only on success (0).
+BRASSWICK_API DWORD BrowseFolder(const BROWSEINFOW& description, DWORD capacity, char16_t* folder);
+// The folder picker with fixed settings (file-system folders only, new-folder button). `folder`
+// holds 260 units and is emptied first; 1 with the chosen path in it, 0 (empty) on cancel.
+BRASSWICK_API std::int32_t ChooseDirPath(HWND owner, char16_t* folder, const char16_t* title);
+// Open the file or folder with the desktop's default application: 0, 87 for an empty path, or
+// the shell's code below 32 (2: no such path; 31: nothing can open it). Both do the same.
+BRASSWICK_API DWORD OpenFolder(CStringW path);
+BRASSWICK_API DWORD OpenDocument(CStringW path);
+// Fills the balloon fields of the caller's record (size, NIF_INFO, timeout, info flags, text cut
+// to 255 units, title to 63; null gives empty) and shows it on the record's existing tray icon.
+// Non-zero on success; 0 where no tray is available. The record keeps the new values.
+BRASSWICK_API std::int32_t ShowBalloonTip(NOTIFYICONDATAW* icon, const char16_t* text,
+                                          const char16_t* title, DWORD timeout, DWORD infoFlags);
+// Detaches `bitmap` from the image it held (not destroyed: whoever held it still owns it) and
+// loads the BMP file into it. False, with `bitmap` empty, when the file is missing or no BMP.
+BRASSWICK_API bool LoadBmpPic(CStringW path, CBitmap& bitmap);
+// Writes the module's resource ":/<type>/<low 16 bits of id>" (a Qt resource compiled into that
+// module, platform/module_resources.h) to `filePath`, created or truncated. 0; 87 for a null
+// module or an empty type or path; 1813 / 1814 when the module holds no such type / resource;
+// the file's error when it cannot be written. No file is made when the lookup fails.
+BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId, CStringW resourceType,
+                                   CStringW filePath);
 #include "platform/module_handle.h"
 
 // The folder of `module`'s file (null: the running program), ending in "/", into `folder` of

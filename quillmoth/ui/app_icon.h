@@ -1,0 +1,6 @@
+#pragma once
+// The program's icon (resource 128): every size from 16 to 256 pixels.
+
+#include <QIcon>
+
+[[nodiscard]] QIcon AppIcon();

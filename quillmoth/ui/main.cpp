@@ -1,0 +1,7 @@
+#include "quillmoth/ui/quillmoth_app.h"
+
+int main(int argc, char** argv) {
+    CQuillmothApp app(argc, argv);
+    app.InitInstance();
+    return 0;
+}

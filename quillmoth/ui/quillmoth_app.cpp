@@ -1,0 +1,32 @@
+#include "quillmoth/ui/quillmoth_app.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "quillmoth/ui/app_icon.h"
+#include "quillmoth/ui/quillmoth_dlg.h"
+
+CQuillmothApp::CQuillmothApp(int& argc, char** argv) : m_app(argc, argv) {}
+
+bool CQuillmothApp::InitInstance(void (*shown)(CQuillmothDlg&)) {
+    // The profile's key; the program keeps no settings under it.
+    QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmoth"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillmoth"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmoth"));
+    QGuiApplication::setWindowIcon(AppIcon());
+    // Qt's own dialogs (the folder picker) speak Chinese like the rest of the program.
+    if (m_translatorQt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                            QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&m_translatorQt);
+    }
+
+    CQuillmothDlg dialog;
+    if (shown != nullptr) {
+        shown(dialog);
+    }
+    dialog.exec();
+    return false;
+}

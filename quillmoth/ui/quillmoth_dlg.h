@@ -1,0 +1,79 @@
+#pragma once
+// The main window: engine boxes, keyword, save folder, the Download/Stop button and the log.
+// It holds the run record (CHarvestRun) and is the run's front end on the window thread.
+//
+// Close requests (the close box, Alt+F4, Enter and Escape) go through one check: during a run
+// the user is asked whether to stop it, and on Yes the run is finished and the window closes;
+// while a run is stopping the request is ignored; while idle the window closes. The about box
+// is the first entry of the dialog's own menu (right click on the dialog), also on Alt+A.
+//
+// Threads: the widgets are touched on the window thread only. The front-end calls of the run
+// (IRunFrontEnd) may come from workers; they hand their update to the window thread as a queued
+// call and never wait for it.
+
+#include <QDialog>
+#include <QIcon>
+
+#include <map>
+
+#include "platform/cstring.h"
+#include "quillmoth/harvest/harvest_run.h"
+#include "quillmoth/harvest/run_front_end.h"
+
+class QCheckBox;
+class QMenu;
+class QAction;
+class CLogView;
+
+class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
+    Q_OBJECT
+
+  public:
+    explicit CQuillmothDlg(QWidget* parent = nullptr);
+    ~CQuillmothDlg() override;
+
+    // The control with the given id (1004 to 1013), or null.
+    [[nodiscard]] QWidget* GetDlgItem(int id) const;
+    [[nodiscard]] CStringW GetDlgItemText(int id) const;
+    void SetDlgItemText(int id, const CStringW& text);
+
+    // The dialog's own menu; its first entry opens the about box.
+    [[nodiscard]] QMenu* SystemMenu() const { return m_menuSystem; }
+    [[nodiscard]] QIcon OnQueryDragIcon() const { return m_hIcon; }
+
+    // Handlers, as the buttons and the menu call them.
+    void OnSysCommand(unsigned id);
+    void OnBnClickedBrowse();
+    void OnBnClickedDownload();
+
+    // IRunFrontEnd.
+    void ResetLogView(const CStringW& text) override;
+    void AppendLogView(const CStringW& text) override;
+    void SetRunButton(const CStringW& caption, bool enabled) override;
+    void SetBrowseEnabled(bool enabled) override;
+    bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
+    void WaitUntil(const std::function<bool()>& ended) override;
+
+    QCheckBox* m_chkEngine[SEARCH_ENGINE_COUNT] = {};
+    CLogView* m_editLog = nullptr;
+    QIcon m_hIcon;
+
+  public slots:
+    void accept() override;
+    void reject() override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void CreateControls();
+    bool OnInitDialog();
+    // Whether a close request may close the window now (asks first during a run).
+    bool ConfirmClose();
+
+    std::map<int, QWidget*> m_mapControls;
+    QMenu* m_menuSystem = nullptr;
+    QAction* m_actAbout = nullptr;
+};
