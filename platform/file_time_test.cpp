@@ -4,45 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
+
+#include "platform/testing_time.h"
 
 namespace {
 
 constexpr std::uint64_t kSecond = 10000000;
-
-// Sets TZ for its lifetime and restores the zone of the run afterwards.
-class ScopedZone {
-  public:
-    explicit ScopedZone(const char* zone) {
-        const char* old = std::getenv("TZ");
-        m_bHadZone = old != nullptr;
-        m_strOld = m_bHadZone ? old : "";
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (m_bHadZone) {
-            setenv("TZ", m_strOld.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-  private:
-    bool m_bHadZone = false;
-    std::string m_strOld;
-};
-
-SYSTEMTIME Fields(int year, int month, int day, int hour, int minute, int second, int ms = 0,
-                  int dayOfWeek = 0) {
-    return SYSTEMTIME{static_cast<WORD>(year),      static_cast<WORD>(month),
-                      static_cast<WORD>(dayOfWeek), static_cast<WORD>(day),
-                      static_cast<WORD>(hour),      static_cast<WORD>(minute),
-                      static_cast<WORD>(second),    static_cast<WORD>(ms)};
-}
 
 bool SameFields(const SYSTEMTIME& a, const SYSTEMTIME& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -59,12 +27,13 @@ struct KnownMoment {
 };
 
 const KnownMoment kKnownMoments[] = {
-    {"first moment, a Monday", Fields(1601, 1, 1, 0, 0, 0, 0, 1), 0},
-    {"unix epoch, a Thursday", Fields(1970, 1, 1, 0, 0, 0, 0, 4), kFileTimeUnixEpoch},
-    {"milliseconds kept", Fields(2016, 3, 4, 23, 8, 9, 123, 5),
+    {"first moment, a Monday", SystemTimeFields(1601, 1, 1, 0, 0, 0, 0, 1), 0},
+    {"unix epoch, a Thursday", SystemTimeFields(1970, 1, 1, 0, 0, 0, 0, 4), kFileTimeUnixEpoch},
+    {"milliseconds kept", SystemTimeFields(2016, 3, 4, 23, 8, 9, 123, 5),
      UnixIntervals(1457132889) + 1230000},
-    {"leap day", Fields(2024, 2, 29, 12, 0, 0, 0, 4), UnixIntervals(1709208000)},
-    {"last moment Windows converts", Fields(30828, 9, 14, 2, 48, 5, 477, 4), kFileTimeLimit - 1},
+    {"leap day", SystemTimeFields(2024, 2, 29, 12, 0, 0, 0, 4), UnixIntervals(1709208000)},
+    {"last moment Windows converts", SystemTimeFields(30828, 9, 14, 2, 48, 5, 477, 4),
+     kFileTimeLimit - 1},
 };
 
 TEST(FileTime, CalendarToIntervals) {
@@ -85,7 +54,7 @@ TEST(FileTime, IntervalsToCalendar) {
     for (const KnownMoment& row : kKnownMoments) {
         SCOPED_TRACE(row.name);
         const FILETIME file = Uint64ToFileTime(row.intervals);
-        SYSTEMTIME fields = Fields(1, 1, 1, 1, 1, 1, 1, 1);
+        SYSTEMTIME fields = SystemTimeFields(1, 1, 1, 1, 1, 1, 1, 1);
         ASSERT_TRUE(FileTimeToSystemTime(&file, &fields));
         EXPECT_TRUE(SameFields(fields, row.fields))
             << fields.wYear << "-" << fields.wMonth << "-" << fields.wDay << " " << fields.wHour
@@ -99,18 +68,18 @@ TEST(FileTime, RefusesImpossibleCalendarFields) {
         const char* name;
         SYSTEMTIME fields;
     } rows[] = {
-        {"year before 1601", Fields(1600, 12, 31, 23, 59, 59)},
-        {"year after 30827", Fields(30828, 1, 1, 0, 0, 0)},
-        {"month 0", Fields(2016, 0, 1, 0, 0, 0)},
-        {"month 13", Fields(2016, 13, 4, 23, 8, 9)},
-        {"day 0", Fields(2016, 3, 0, 0, 0, 0)},
-        {"29 February of a common year", Fields(2023, 2, 29, 0, 0, 0)},
-        {"30 February of a leap year", Fields(2024, 2, 30, 0, 0, 0)},
-        {"31 April", Fields(2016, 4, 31, 0, 0, 0)},
-        {"hour 24", Fields(2016, 3, 4, 24, 0, 0)},
-        {"minute 60", Fields(2016, 3, 4, 0, 60, 0)},
-        {"second 60", Fields(2016, 3, 4, 0, 0, 60)},
-        {"millisecond 1000", Fields(2016, 3, 4, 0, 0, 0, 1000)},
+        {"year before 1601", SystemTimeFields(1600, 12, 31, 23, 59, 59)},
+        {"year after 30827", SystemTimeFields(30828, 1, 1, 0, 0, 0)},
+        {"month 0", SystemTimeFields(2016, 0, 1, 0, 0, 0)},
+        {"month 13", SystemTimeFields(2016, 13, 4, 23, 8, 9)},
+        {"day 0", SystemTimeFields(2016, 3, 0, 0, 0, 0)},
+        {"29 February of a common year", SystemTimeFields(2023, 2, 29, 0, 0, 0)},
+        {"30 February of a leap year", SystemTimeFields(2024, 2, 30, 0, 0, 0)},
+        {"31 April", SystemTimeFields(2016, 4, 31, 0, 0, 0)},
+        {"hour 24", SystemTimeFields(2016, 3, 4, 24, 0, 0)},
+        {"minute 60", SystemTimeFields(2016, 3, 4, 0, 60, 0)},
+        {"second 60", SystemTimeFields(2016, 3, 4, 0, 0, 60)},
+        {"millisecond 1000", SystemTimeFields(2016, 3, 4, 0, 0, 0, 1000)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -125,7 +94,7 @@ TEST(FileTime, RefusesImpossibleCalendarFields) {
 
 TEST(FileTime, RefusesCountsWithTheTopBitSetAndNullPointers) {
     const FILETIME tooLate = Uint64ToFileTime(kFileTimeLimit);
-    SYSTEMTIME fields = Fields(7, 7, 7, 7, 7, 7, 7, 7);
+    SYSTEMTIME fields = SystemTimeFields(7, 7, 7, 7, 7, 7, 7, 7);
     const SYSTEMTIME before = fields;
     SetLastError(0);
     EXPECT_FALSE(FileTimeToSystemTime(&tooLate, &fields));
@@ -169,7 +138,7 @@ TEST(FileTime, LocalTimeUsesTheOffsetInForceAtTheMoment) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const ScopedZone zone(row.zone);
+        const CScopedTimeZone zone(row.zone);
         const FILETIME utc = Uint64ToFileTime(UnixIntervals(row.utc) + 4321);
         FILETIME local{};
         ASSERT_TRUE(FileTimeToLocalFileTime(&utc, &local));
@@ -179,13 +148,13 @@ TEST(FileTime, LocalTimeUsesTheOffsetInForceAtTheMoment) {
 
 TEST(FileTime, LocalTimeRefusesResultsOutsideTheRange) {
     {
-        const ScopedZone zone("Asia/Shanghai");
+        const CScopedTimeZone zone("Asia/Shanghai");
         const FILETIME last = Uint64ToFileTime(kFileTimeLimit - 1);
         FILETIME local{};
         EXPECT_FALSE(FileTimeToLocalFileTime(&last, &local));
     }
     {
-        const ScopedZone zone("America/New_York");
+        const CScopedTimeZone zone("America/New_York");
         const FILETIME first = Uint64ToFileTime(0);
         FILETIME local{};
         EXPECT_FALSE(FileTimeToLocalFileTime(&first, &local));

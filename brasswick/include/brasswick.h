@@ -111,6 +111,46 @@ BRASSWICK_API CStringW TimeStamp2TimeString(CStringW& stamp, DWORD format);
 BRASSWICK_API CStringW GetCurrentTimeStamp();
 
 // ---- time: timestamps and elapsed time -------------------------------------------------------
+// A stamp counts seconds from the moment the local clock reads 1970-01-01 08:00:00 (plain Unix
+// seconds at UTC+8); a 2001-based stamp counts seconds, a fraction allowed, from 2001-01-01
+// 00:00:00 UTC. Where that base or a moment built from calendar fields cannot be represented by
+// CTime (zones east of UTC+8, where the base falls before 1970), the function raises
+// CAtlException(E_INVALIDARG) and writes nothing, also those that return a status. Stamps read
+// as 32-bit skip blanks, take a sign and digits up to the first other character and clamp to the
+// 32-bit range; 2001-based stamps read as a C-locale decimal number whose fraction is dropped.
+// A moment the local-time conversion rejects renders as "0-00-00 -1:-1:-1".
+
+// *result = layout 1 ("2016-03-05 07:08:09") of base + stamp, the base read as standard time.
+// 87 for an empty stamp or a null result (*result untouched).
+BRASSWICK_API DWORD ConvertTimestampToCommonTime_1970(const CStringW& stamp, CStringW* result);
+// The stamp of `time` against the standard-time base, its low 32 bits as a signed number: text
+// ("%d") into *result and the number into *seconds. 87 for a null pointer.
+BRASSWICK_API DWORD ConvertCommonTimeToTimestamp_1970(CTime time, CStringW* result,
+                                                      std::int32_t* seconds);
+// *result = layout 1 of a 2001-based stamp. 87 for an empty stamp or a null result.
+BRASSWICK_API DWORD ConvertTimestampToCommonTime_Double(const CStringW& stamp, CStringW* result);
+// The full 64-bit stamp of `time` as text ("%lld").
+BRASSWICK_API CStringW CTime2TimeStamp(CTime time);
+// A 2001-based stamp as a stamp of the first kind, full 64-bit, as text.
+BRASSWICK_API CStringW IOSTimestamp2Stamp(CStringW stamp);
+// The stamp of local calendar fields (day of week and milliseconds ignored). Raises E_FAIL for a
+// year below 1900, a month outside 1 to 12, a day outside 1 to 31, an hour above 23 or a minute
+// or second above 59; a day the month lacks rolls over into the next month.
+BRASSWICK_API CStringW SYSTEMTIME2TimeStamp(SYSTEMTIME time);
+// *result = end minus start as "1天02小时03分04秒", "02小时03分04秒", "03分04秒" or "04秒" (the
+// first that has a whole unit above zero); a negative span gives its negative remainder of
+// seconds ("-40秒"). A null result does nothing.
+BRASSWICK_API void GetElapsedTime_String(const CTime& start, const CTime& end, CStringW* result);
+// *result = the elapsed-time text of a count of seconds (32-bit read). 87 for an empty count or
+// a null result.
+BRASSWICK_API DWORD ConvertElapseTimeToTimeString(const CStringW& seconds, CStringW* result);
+// *local = the UTC record in local time (every field filled, day of week 0 = Sunday), with the
+// zone offset and daylight-saving state in force at that moment. 87 for a null local; a record
+// with an impossible field (month 13, 31 April, year before 1601) gives 87 and *local all zeros.
+BRASSWICK_API DWORD UTCTimeToLocalTime(const SYSTEMTIME& utc, SYSTEMTIME* local);
+// The same as text "%4d年%02d月%02d日 %02d:%02d:%02d" ("2016年03月05日 07:08:09"). 87 for a null
+// result; on failure the status of UTCTimeToLocalTime and *result untouched.
+BRASSWICK_API DWORD UTCTimeToLocalTime_String(const SYSTEMTIME& utc, CStringW* result);
 
 // ---- time: internet time ---------------------------------------------------------------------
 
