@@ -174,7 +174,13 @@ TEST_F(Processes, PortsAgreeWithSs) {
             pids.insert(static_cast<DWORD>(std::stoul((*pid)[1])));
         }
         SCOPED_TRACE(line->str());
-        EXPECT_EQ(pids.count(GetProcessIDofAppointedPort(port)), 1u);
+        const DWORD owner = GetProcessIDofAppointedPort(port);
+        // Other programs' listeners may close between the two looks; ours stays open.
+        if (owner == BRASSWICK_NO_PROCESS && port != ownPort &&
+            CommandOutput("ss -ltnH4 sport = :" + std::to_string(port)).empty()) {
+            continue;
+        }
+        EXPECT_EQ(pids.count(owner), 1u);
         sawOwn = sawOwn || port == ownPort;
         ++checked;
     }
