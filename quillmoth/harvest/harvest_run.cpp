@@ -160,6 +160,11 @@ void CHarvestRun::CompleteFinish() {
         }
     }
     {
+        // A worker whose flag came down may still be writing its end line: it does so under
+        // this lock, and the summary must come after it.
+        std::lock_guard<std::mutex> lock(m_frameEndMutex);
+    }
+    {
         // The finishing worker itself is among these threads: its handle is kept until it
         // has ended and closed by the next run or by the record's end.
         std::lock_guard<std::mutex> lock(m_threadsMutex);

@@ -94,7 +94,8 @@ class CHarvestRun {
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;  // m_strLog and every front-end call
     std::atomic<std::thread::id> m_idFinisher{};
-    std::mutex m_threadsMutex;               // m_vecEndedThreads
+    std::mutex m_frameEndMutex;              // a worker's flag, end line and last-worker test
+    std::mutex m_threadsMutex;               // m_hThread while a run starts, m_vecEndedThreads
     std::vector<HTHREAD> m_vecEndedThreads;  // handles of finished runs, closed once ended
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quillmoth/harvest/test_text.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,12 +37,6 @@ Scan ScanBytes(ENUM_SEARCH_ENGINE engine, const std::string& body) {
                                     return true;
                                 });
     return scan;
-}
-
-std::string U8(const CStringW& text) {
-    CStringA utf8;
-    (void)WideCharToUTF8String(text, &utf8);
-    return utf8.Str();
 }
 
 bool LooksLikeAddress(const CStringW& link) {

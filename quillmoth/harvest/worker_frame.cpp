@@ -47,9 +47,16 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
         code = -1;
     }
     session.Close();
-    m_bRunning[engine].store(false);
-    AppendLog(profile.endLine);
-    if (!AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING && BeginFinish()) {
+    bool last = false;
+    {
+        // Flag, end line and last-worker test as one step: a worker that sees this flag down
+        // finds this end line in the log already, so no end line can follow the summary.
+        std::lock_guard<std::mutex> lock(m_frameEndMutex);
+        m_bRunning[engine].store(false);
+        AppendLog(profile.endLine);
+        last = !AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING;
+    }
+    if (last && BeginFinish()) {
         CompleteFinish();
     }
     return static_cast<DWORD>(code);

@@ -1,0 +1,346 @@
+// Whole harvests through quillmoth-cli against the engine simulator, both as child processes on
+// loopback. Every wait is bounded.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+#include "quillmoth/harvest/test_text.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quillmoth/cli/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const char* const kEngines[] = {"baidu", "bing", "sogou", "360"};
+const char* const kNames[] = {"百度", "必应", "搜狗", "360"};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
+    std::string text =
+        "*******************************************\n*  搜索 “" + keyword + "”结束!\n";
+    for (int engine = 0; engine < 4; ++engine) {
+        text += std::string("*  ") + kNames[engine] + "下载图片成功" +
+                std::to_string(saved[engine]) + "张，失败" + std::to_string(failed[engine]) +
+                "张...\n";
+    }
+    return text + "*******************************************\n\n";
+}
+
+class CliRunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("quillmoth_cli_test_" + std::to_string(::getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "pics");
+    }
+    void TearDown() override {
+        if (m_simulator) {
+            m_simulator->Signal(SIGTERM);
+            m_simulator->Wait(10s);
+        }
+        fs::remove_all(m_dir);
+    }
+
+    // Starts the simulator with `options`; the four host settings then point at it.
+    void StartSimulator(std::vector<std::string> options) {
+        std::vector<std::string> arguments = {
+            QUILLMOTH_PYTHON,
+            "-B",
+            std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
+            "--record",
+            (m_dir / "record.jsonl").string(),
+            "--max-seconds",
+            "240"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        m_simulator = std::make_unique<CChildProcess>(arguments);
+        const std::string ready = m_simulator->ReadLine(20s);
+        ASSERT_EQ(ready.rfind("READY http://", 0), 0u) << ready << m_simulator->Errors();
+        m_baseUrl = ready.substr(6);
+        for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
+            m_environment.push_back(std::string(setting) + "=" + m_baseUrl);
+        }
+    }
+
+    std::unique_ptr<CChildProcess> StartCli(std::vector<std::string> options) {
+        std::vector<std::string> arguments = {QUILLMOTH_CLI_PATH};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return std::make_unique<CChildProcess>(arguments, m_environment);
+    }
+
+    // The one run folder below pics/.
+    fs::path RunFolder() {
+        std::vector<fs::path> folders;
+        for (const auto& entry : fs::directory_iterator(m_dir / "pics")) {
+            folders.push_back(entry.path());
+        }
+        EXPECT_EQ(folders.size(), 1u);
+        return folders.empty() ? fs::path() : folders.front();
+    }
+
+    std::vector<std::string> Records() {
+        std::ifstream in(m_dir / "record.jsonl");
+        std::vector<std::string> records;
+        for (std::string line; std::getline(in, line);) {
+            records.push_back(line);
+        }
+        return records;
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<CChildProcess> m_simulator;
+    std::string m_baseUrl;
+    std::vector<std::string> m_environment;
+};
+
+TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "3", "--picture-fault",
+                    "sogou:2:2=not-found-text", "--keyword", "树莓派"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    const std::string out = cli->Output();
+    const std::vector<std::string> lines = Lines(out);
+
+    for (int engine = 0; engine < 4; ++engine) {
+        SCOPED_TRACE(kEngines[engine]);
+        const std::string name = kNames[engine];
+        EXPECT_EQ(CountOf(out, name + "图片下载线程开启...\n"), 1);
+        EXPECT_EQ(CountOf(out, name + "图片下载结束...\n"), 1);
+        EXPECT_EQ(CountOf(out, name + "图片无任何搜索结果..."), 0);
+        int number = 0;
+        for (int page = 1; page <= 2; ++page) {
+            for (int index = 1; index <= 3; ++index) {
+                ++number;
+                const std::string prefix = name + "下载“树莓派”第" + std::to_string(page) +
+                                           "页 第" + std::to_string(number) + "张...";
+                const bool fails = engine == 2 && page == 2 && index == 2;
+                const std::string expected =
+                    fails ? prefix + "失败! 图片URL为:" + m_baseUrl + "/fault/not-found-text/"
+                          : prefix + "成功!";
+                EXPECT_EQ(CountOf(out, expected), 1) << expected;
+                const std::string file = std::to_string(number) + "_page" + std::to_string(page) +
+                                         "-" + std::to_string(index) + ".jpg";
+                const fs::path path = RunFolder() / name / file;
+                // A rejected download leaves no file behind.
+                EXPECT_EQ(fs::exists(path), !fails) << path;
+                if (!fails) {
+                    EXPECT_GT(fs::file_size(path), 0u) << path;
+                }
+            }
+        }
+        EXPECT_EQ(CountOf(out, name + "下载“树莓派”第3页"), 0);
+    }
+    // The summary closes the output, and stdout holds only log texts.
+    const int saved[4] = {6, 6, 5, 6};
+    const int failed[4] = {0, 0, 1, 0};
+    const std::string summary = Summary("树莓派", saved, failed);
+    ASSERT_GE(out.size(), summary.size());
+    EXPECT_EQ(out.substr(out.size() - summary.size()), summary);
+    EXPECT_EQ(lines.size(), 4u + 24u + 4u + 8u);
+    EXPECT_EQ(out.find('\r'), std::string::npos);
+
+    // The run folder is the keyword and fourteen digits.
+    const std::string folder = RunFolder().filename().string();
+    EXPECT_EQ(folder.rfind("树莓派_", 0), 0u);
+    EXPECT_EQ(folder.size(), std::string("树莓派_").size() + 14);
+
+    // Every page request matched its engine's template: pages 1 and 2 with links, then three
+    // dry follow-up pages end each crawl.
+    int pages[4] = {};
+    for (const std::string& record : Records()) {
+        if (record.find(R"("kind": "page")") == std::string::npos) {
+            continue;
+        }
+        EXPECT_NE(record.find(R"("matched": true)"), std::string::npos) << record;
+        for (int engine = 0; engine < 4; ++engine) {
+            if (record.find(std::string(R"("engine": ")") + kEngines[engine] + "\"") !=
+                std::string::npos) {
+                ++pages[engine];
+            }
+        }
+    }
+    for (int engine = 0; engine < 4; ++engine) {
+        EXPECT_EQ(pages[engine], 5) << kEngines[engine];
+    }
+}
+
+TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
+    StartSimulator({"--pages", "3", "--pictures-per-page", "5", "--picture-delay", "3"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360"});
+    ASSERT_TRUE(cli->WaitForOutput("360图片下载线程开启...\n", 20s)) << cli->Errors();
+    // The first picture is under way for 3 s once its page has come.
+    std::this_thread::sleep_for(1500ms);
+    cli->Signal(SIGINT);
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    const std::string out = cli->Output();
+    const std::vector<std::string> lines = Lines(out);
+    ASSERT_EQ(lines.size(), 3u + 8u) << out;
+    EXPECT_EQ(lines[0], "360图片下载线程开启...");
+    EXPECT_EQ(lines[1], "360下载“树莓派”第1页 第1张...成功!");
+    EXPECT_EQ(lines[2], "360图片下载结束...");
+    const int saved[4] = {0, 0, 0, 1};
+    const int failed[4] = {0, 0, 0, 0};
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_TRUE(fs::exists(RunFolder() / "360" / "1_page1-1.jpg"));
+    EXPECT_FALSE(fs::exists(RunFolder() / "360" / "2_page1-2.jpg"));
+    int pictures = 0;
+    int pages = 0;
+    for (const std::string& record : Records()) {
+        pictures += record.find(R"("kind": "picture")") != std::string::npos ? 1 : 0;
+        pages += record.find(R"("kind": "page")") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(pages, 1);
+}
+
+TEST_F(CliRunTest, SigtermIsAStopToo) {
+    StartSimulator({"--pages", "2", "--picture-delay", "1"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "baidu,bing"});
+    ASSERT_TRUE(cli->WaitForOutput("必应图片下载线程开启...\n", 20s));
+    std::this_thread::sleep_for(300ms);
+    cli->Signal(SIGTERM);
+    ASSERT_EQ(cli->Wait(60s), 0);
+    EXPECT_EQ(CountOf(cli->Output(), "*  搜索 “树莓派”结束!\n"), 1);
+    EXPECT_EQ(CountOf(cli->Output(), "图片下载结束...\n"), 2);
+}
+
+TEST_F(CliRunTest, EngineWithoutResultsFinishesTheRunByItself) {
+    StartSimulator({"--no-results", "bing"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing"});
+    ASSERT_EQ(cli->Wait(60s), 0);
+    const int zero[4] = {0, 0, 0, 0};
+    EXPECT_EQ(cli->Output(),
+              "必应图片下载线程开启...\n必应图片无任何搜索结果...\n必应图片下载结束...\n" +
+                  Summary("树莓派", zero, zero));
+    EXPECT_TRUE(fs::is_directory(RunFolder() / "必应"));
+}
+
+TEST_F(CliRunTest, AllEnginesEndingAtOnceFinishOnce) {
+    StartSimulator({"--no-results", "all"});
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+        ASSERT_EQ(cli->Wait(60s), 0);
+        const std::string out = cli->Output();
+        EXPECT_EQ(CountOf(out, "*  搜索 “"), 1);
+        EXPECT_EQ(CountOf(out, "图片无任何搜索结果...\n"), 4);
+        EXPECT_EQ(Lines(out).size(), 4u * 3u + 8u);
+    }
+}
+
+TEST_F(CliRunTest, RunsBackToBackStartFromPictureOne) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2"});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto cli = StartCli({"--dir", (m_dir / "pics" / std::to_string(round)).string(),
+                             "--engines", "sogou", "--keyword", "猫"});
+        ASSERT_EQ(cli->Wait(60s), 0);
+        EXPECT_EQ(CountOf(cli->Output(), "搜狗下载“猫”第1页 第1张...成功!\n"), 1);
+        EXPECT_EQ(CountOf(cli->Output(), "搜狗下载“猫”第1页 第2张...成功!\n"), 1);
+        EXPECT_EQ(CountOf(cli->Output(), "*  搜狗下载图片成功2张，失败0张...\n"), 1);
+    }
+}
+
+TEST_F(CliRunTest, LinksWithQueriesAreSavedUnderLinuxNames) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "1", "--link-suffix", "?w=300"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+    ASSERT_EQ(cli->Wait(60s), 0);
+    const fs::path run = RunFolder();
+    EXPECT_TRUE(fs::exists(run / "必应" / "1_page1-1.jpg?w=300"));
+    EXPECT_TRUE(fs::exists(run / "搜狗" / "1_page1-1.jpg?w=300"));
+    EXPECT_TRUE(fs::exists(run / "360" / "1_page1-1.jpg"));
+    EXPECT_TRUE(fs::exists(run / "百度" / "1_page1-1.jpg"));
+    EXPECT_EQ(CountOf(cli->Output(), "成功!\n"), 4);
+}
+
+TEST_F(CliRunTest, UnreachableEnginesEndOnTheirOwn) {
+    // A port nobody listens on: bind one, note it, close it.
+    StartSimulator({"--pages", "1"});
+    m_environment.clear();
+    for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
+        m_environment.push_back(std::string(setting) + "=http://127.0.0.1:9");
+    }
+    auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+    ASSERT_EQ(cli->Wait(120s), 0);
+    const std::string out = cli->Output();
+    // Bing and Sogou have no page at all: their no-results line at once. Baidu and 360 cannot
+    // convert a missing page and end after three dry follow-up pages, without that line.
+    EXPECT_EQ(CountOf(out, "必应图片无任何搜索结果...\n"), 1);
+    EXPECT_EQ(CountOf(out, "搜狗图片无任何搜索结果...\n"), 1);
+    EXPECT_EQ(CountOf(out, "百度图片无任何搜索结果..."), 0);
+    EXPECT_EQ(CountOf(out, "图片下载结束...\n"), 4);
+    EXPECT_EQ(CountOf(out, "*  搜索 “树莓派”结束!\n"), 1);
+}
+
+TEST_F(CliRunTest, InputChecksAndUsage) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        bool usageOnStdout;
+    };
+    const Row rows[] = {
+        {"empty keyword", {"--keyword", ""}, 2, "请填写搜索关键字和保存图片文件夹路径！\n", false},
+        {"empty folder", {"--dir", ""}, 2, "请填写搜索关键字和保存图片文件夹路径！\n", false},
+        {"text check first",
+         {"--keyword", "", "--engines", ""},
+         2,
+         "请填写搜索关键字和保存图片文件夹路径！\n",
+         false},
+        {"no engine", {"--engines", ""}, 2, "请至少勾选一个搜索引擎！\n", false},
+        {"unknown option", {"--fast"}, 2, "usage", false},
+        {"unknown engine", {"--engines", "google"}, 2, "usage", false},
+        {"help", {"--help"}, 0, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = {"--dir", (m_dir / "pics").string()};
+        arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+        auto cli = StartCli(arguments);
+        ASSERT_EQ(cli->Wait(20s), row.status);
+        if (row.err == "usage") {
+            EXPECT_NE(cli->Errors().find("--engines"), std::string::npos);
+            EXPECT_TRUE(cli->Output().empty());
+        } else if (row.usageOnStdout) {
+            EXPECT_NE(cli->Output().find("--keyword"), std::string::npos);
+        } else {
+            EXPECT_EQ(cli->Errors(), row.err);
+            EXPECT_TRUE(cli->Output().empty());
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(m_dir / "pics"));  // no run started
+}
+
+TEST_F(CliRunTest, InvalidHostSettingIsRefused) {
+    m_environment = {"QUILLMOTH_SOGOU_HOST=ftp://example"};
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "sogou"});
+    ASSERT_EQ(cli->Wait(20s), 2);
+    EXPECT_NE(cli->Errors().find("QUILLMOTH_SOGOU_HOST"), std::string::npos);
+    EXPECT_TRUE(cli->Output().empty());
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+#include "quillmoth/harvest/harvest_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include "quillmoth/harvest/test_text.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brasswick.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records what the run shows; the view is kept exactly as a text control would keep it.
+class CRecordingFrontEnd : public IRunFrontEnd {
+  public:
+    explicit CRecordingFrontEnd(std::vector<ENUM_SEARCH_ENGINE> ticked) {
+        for (const ENUM_SEARCH_ENGINE engine : ticked) {
+            m_bTicked[engine] = true;
+        }
+    }
+    void ResetLogView(const CStringW& text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strView = text;
+        ++m_nResets;
+    }
+    void AppendLogView(const CStringW& text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strView += text;
+    }
+    void SetRunButton(const CStringW& caption, bool enabled) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecButtons.push_back(U8(caption) + (enabled ? " on" : " off"));
+        if (caption == kCaptionStopping) {
+            m_idFinisher = std::this_thread::get_id();
+        }
+    }
+    void SetBrowseEnabled(bool enabled) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_vecButtons.push_back(enabled ? "browse on" : "browse off");
+    }
+    bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override { return m_bTicked[engine]; }
+    void WaitUntil(const std::function<bool()>& ended) override {
+        ++m_nWaits;
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!ended()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "a worker never ended";
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::string View() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return U8(m_strView);
+    }
+    std::vector<std::string> Buttons() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecButtons;
+    }
+    int Resets() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nResets;
+    }
+    std::thread::id Finisher() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_idFinisher;
+    }
+    int Waits() const { return m_nWaits.load(); }
+
+  private:
+    bool m_bTicked[SEARCH_ENGINE_COUNT] = {};
+    std::mutex m_mutex;
+    CStringW m_strView;
+    int m_nResets = 0;
+    std::vector<std::string> m_vecButtons;
+    std::thread::id m_idFinisher;
+    std::atomic<int> m_nWaits{0};
+};
+
+// A run whose crawl is a script, so that the run control is tested without a network.
+class CScriptedRun : public CHarvestRun {
+  public:
+    using Script = std::function<std::int32_t(CScriptedRun& run, ENUM_SEARCH_ENGINE engine)>;
+    CScriptedRun(IRunFrontEnd* frontEnd, Script script)
+        : CHarvestRun(frontEnd), m_script(std::move(script)) {}
+    ~CScriptedRun() override = default;
+
+    CStringW m_strFolders[SEARCH_ENGINE_COUNT];
+
+  protected:
+    std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& /*session*/,
+                       const CStringW& engineFolder) override {
+        m_strFolders[engine] = engineFolder;
+        return m_script(*this, engine);
+    }
+
+  private:
+    Script m_script;
+};
+
+class HarvestRunTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("harvest_run_test_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    void Start(CHarvestRun& run, const char16_t* keyword = u"树莓派") {
+        run.m_strKeyword = keyword;
+        run.m_strSavePath = CStringW(std::u16string(m_folder.u16string()) + u"//");
+        run.StartRun();
+    }
+
+    static void WaitForIdle(CHarvestRun& run) {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (run.GetRunState() != RUN_STATE_IDLE) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the run never finished";
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    std::filesystem::path m_folder;
+};
+
+std::int32_t ReturnAtOnce(CScriptedRun&, ENUM_SEARCH_ENGINE) {
+    return 0;
+}
+
+std::int32_t CountUntilStopped(CScriptedRun& run, ENUM_SEARCH_ENGINE engine) {
+    for (int picture = 1; picture <= 10; ++picture) {
+        ++run.m_nPicCount[engine];
+        if (picture % 4 == 0 || picture == 10) {
+            ++run.m_nFailCount[engine];
+        }
+    }
+    while (run.m_nRunState.load() == RUN_STATE_RUNNING) {
+        std::this_thread::sleep_for(1ms);
+    }
+    return 0;
+}
+
+TEST_F(HarvestRunTest, LastWorkerFinishesTheRunOnItsOwnThread) {
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_SOGOU});
+    CScriptedRun run(&frontEnd, ReturnAtOnce);
+    Start(run);
+    WaitForIdle(run);
+
+    const std::string view = frontEnd.View();
+    EXPECT_EQ(view.rfind("百度图片下载线程开启...\r\n", 0), 0u) << view;
+    EXPECT_EQ(CountOf(view, "搜狗图片下载线程开启...\r\n"), 1);
+    EXPECT_EQ(CountOf(view, "必应"), 1);  // only in the summary
+    const std::size_t summary = view.find("*******************************************\r\n");
+    ASSERT_NE(summary, std::string::npos);
+    EXPECT_LT(view.find("百度图片下载结束...\r\n"), summary);
+    EXPECT_LT(view.find("搜狗图片下载结束...\r\n"), summary);
+    EXPECT_EQ(view.substr(summary),
+              "*******************************************\r\n"
+              "*  搜索 “树莓派”结束!\r\n"
+              "*  百度下载图片成功0张，失败0张...\r\n"
+              "*  必应下载图片成功0张，失败0张...\r\n"
+              "*  搜狗下载图片成功0张，失败0张...\r\n"
+              "*  360下载图片成功0张，失败0张...\r\n"
+              "*******************************************\r\n\r\n");
+    EXPECT_EQ(frontEnd.Buttons(),
+              (std::vector<std::string>{"停止 on", "正在停止.. off", "下载 on", "browse on"}));
+    EXPECT_NE(frontEnd.Finisher(), std::this_thread::get_id());
+    EXPECT_EQ(frontEnd.Waits(), 0);  // a finishing worker waits for nobody
+
+    // The engine folders exist below the run folder: save folder, keyword_14 digits.
+    const std::string folder = U8(run.m_strFolders[SEARCH_ENGINE_BAIDU]);
+    const std::string prefix = m_folder.string() + "/树莓派_";
+    ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
+    EXPECT_EQ(folder.size(), prefix.size() + 14 + std::string("/百度/").size());
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(U8(run.m_strFolders[SEARCH_ENGINE_SOGOU])));
+    EXPECT_TRUE(run.m_strFolders[SEARCH_ENGINE_BING].IsEmpty());
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        EXPECT_EQ(run.m_hThread[engine], nullptr);
+        EXPECT_FALSE(run.m_bRunning[engine].load());
+    }
+    EXPECT_TRUE(run.m_strLog.IsEmpty());
+}
+
+TEST_F(HarvestRunTest, ConfirmedStopWaitsForEveryWorkerThenSummarises) {
+    CRecordingFrontEnd frontEnd(
+        {SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU, SEARCH_ENGINE_360});
+    CScriptedRun run(&frontEnd, CountUntilStopped);
+    Start(run, u"猫");
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(run.GetRunState(), RUN_STATE_RUNNING);
+    run.FinishRun();
+    EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
+    EXPECT_GT(frontEnd.Waits(), 0);
+    EXPECT_EQ(frontEnd.Finisher(), std::this_thread::get_id());
+
+    const std::string view = frontEnd.View();
+    const std::size_t summary = view.find("*******");
+    ASSERT_NE(summary, std::string::npos);
+    for (const char* end : {"百度图片下载结束...", "必应图片下载结束...", "搜狗图片下载结束...",
+                            "360图片下载结束..."}) {
+        SCOPED_TRACE(end);
+        EXPECT_LT(view.find(end), summary);
+    }
+    EXPECT_NE(view.find("*  搜索 “猫”结束!\r\n"), std::string::npos);
+    for (const char* line :
+         {"*  百度下载图片成功7张，失败3张...", "*  必应下载图片成功7张，失败3张...",
+          "*  搜狗下载图片成功7张，失败3张...", "*  360下载图片成功7张，失败3张..."}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(CountOf(view, line), 1);
+    }
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        EXPECT_EQ(run.m_nPicCount[engine], 0);
+        EXPECT_EQ(run.m_nFailCount[engine], 0);
+    }
+}
+
+TEST_F(HarvestRunTest, WorkersEndingTogetherFinishTheRunOnce) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        CRecordingFrontEnd frontEnd(
+            {SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU, SEARCH_ENGINE_360});
+        std::atomic<int> arrived{0};
+        CScriptedRun run(&frontEnd, [&](CScriptedRun&, ENUM_SEARCH_ENGINE) {
+            ++arrived;
+            while (arrived.load() < SEARCH_ENGINE_COUNT) {
+                std::this_thread::yield();
+            }
+            return 0;
+        });
+        Start(run);
+        WaitForIdle(run);
+        const std::string view = frontEnd.View();
+        EXPECT_EQ(CountOf(view, "*  搜索 “"), 1) << view;
+        EXPECT_EQ(CountOf(view, "结束...\r\n"), 4);
+    }
+}
+
+TEST_F(HarvestRunTest, StopWhileTheLastWorkerFinishesEndsOnce) {
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
+        CScriptedRun run(&frontEnd, ReturnAtOnce);
+        Start(run);
+        run.FinishRun();  // races the worker's own finish
+        EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
+        EXPECT_EQ(CountOf(frontEnd.View(), "*  搜索 “"), 1);
+    }
+}
+
+TEST_F(HarvestRunTest, BackToBackRunsStartFromZero) {
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
+    std::vector<std::int32_t> countsAtStart;
+    std::mutex countsMutex;
+    CScriptedRun run(&frontEnd, [&](CScriptedRun& self, ENUM_SEARCH_ENGINE engine) {
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            countsAtStart.push_back(self.m_nPicCount[engine]);
+        }
+        self.m_nPicCount[engine] += 5;
+        self.m_nFailCount[engine] += 1;
+        self.AppendLog(u"picture line");
+        return 0;
+    });
+    for (int runIndex = 0; runIndex < 3; ++runIndex) {
+        Start(run);
+        WaitForIdle(run);
+        const std::string view = frontEnd.View();
+        // The first line of each run replaced the view: only this run is shown.
+        EXPECT_EQ(view.rfind("必应图片下载线程开启...\r\n", 0), 0u);
+        EXPECT_EQ(CountOf(view, "picture line"), 1);
+        EXPECT_NE(view.find("*  必应下载图片成功4张，失败1张...\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(frontEnd.Resets(), 3);
+    EXPECT_EQ(countsAtStart, (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU});
+    CScriptedRun run(&frontEnd, CountUntilStopped);
+    run.FinishRun();
+    EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
+    EXPECT_TRUE(frontEnd.Buttons().empty());
+
+    Start(run);
+    const CStringW runFolder = run.m_strSavePath;
+    run.StartRun();  // ignored: a run is under way
+    EXPECT_EQ(run.m_strSavePath, runFolder);
+    run.FinishRun();
+    EXPECT_EQ(CountOf(frontEnd.View(), "百度图片下载线程开启..."), 1);
+}
+
+TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {
+    struct Row {
+        const char* name;
+        const char16_t* folder;
+        const char16_t* keyword;
+        const char16_t* expected;
+    };
+    const Row rows[] = {
+        {"plain", u"/home/u/pics", u"树莓派", u"/home/u/pics/树莓派_20150306140509/"},
+        {"trailing separators", u"/home/u/pics///", u"树莓派",
+         u"/home/u/pics/树莓派_20150306140509/"},
+        {"root", u"/", u"cat", u"/cat_20150306140509/"},
+        {"keyword with a separator nests", u"/p", u"a/b", u"/p/a/b_20150306140509/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(U8(BuildRunFolder(row.folder, row.keyword, u"20150306140509")), U8(row.expected));
+    }
+}
+
+TEST(FormatRunSummary, SevenLinesWithSavedAndFailed) {
+    const std::int32_t pictures[SEARCH_ENGINE_COUNT] = {10, 0, 3, 60};
+    const std::int32_t failed[SEARCH_ENGINE_COUNT] = {3, 0, 3, 1};
+    EXPECT_EQ(U8(FormatRunSummary(u"树莓派", pictures, failed)),
+              "*******************************************\r\n"
+              "*  搜索 “树莓派”结束!\r\n"
+              "*  百度下载图片成功7张，失败3张...\r\n"
+              "*  必应下载图片成功0张，失败0张...\r\n"
+              "*  搜狗下载图片成功0张，失败3张...\r\n"
+              "*  360下载图片成功59张，失败1张...\r\n"
+              "*******************************************\r\n");
+}
+
+}  // namespace
