@@ -168,6 +168,18 @@ TEST_F(Commands, RunCmdWithPipeCleansTheOutput) {
     }
 }
 
+TEST_F(Commands, InfiniteLimitWaitsForTheEnd) {
+    CStringW commandLine(u"sleep 0.1");
+    EXPECT_EQ(RunCMD(commandLine, INFINITE), ERROR_SUCCESS);
+    EXPECT_TRUE(RunningChildren("sleep 0.1").empty());
+    CStringW output;
+    EXPECT_EQ(RunCmdWithPipe(CStringW(u"sleep 0.1; echo late"), &output, INFINITE), ERROR_SUCCESS);
+    EXPECT_EQ(output.Str(), u"late");
+    const fs::path script = Script("brief.sh", "sleep 0.1");
+    EXPECT_EQ(RunCmdFile(CStringW(Wide(script.string())), INFINITE), ERROR_SUCCESS);
+    EXPECT_TRUE(ZombieChildren().empty());
+}
+
 TEST_F(Commands, RunCmdWithPipeRefusals) {
     CStringW output(u"untouched");
     EXPECT_EQ(RunCmdWithPipe(CStringW(u""), &output, 1000), ERROR_INVALID_PARAMETER);

@@ -143,6 +143,15 @@ TEST_F(Wav, ExistingOutputIsReplaced) {
     EXPECT_EQ(fs::file_size(m_folder / "out.wav"), 1044u);
 }
 
+TEST_F(Wav, OutputOverItsOwnInputLosesNothing) {
+    const std::string samples = Samples(3000);
+    WriteFile(m_folder / "same.raw", samples);
+    ASSERT_EQ(Convert(m_folder / "same.raw", m_folder / "same.raw"), 3000);
+    const std::string wav = ReadFile(m_folder / "same.raw");
+    ASSERT_EQ(wav.size(), 3044u);
+    EXPECT_TRUE(wav.compare(44, std::string::npos, samples) == 0);
+}
+
 TEST_F(Wav, FailuresLeaveNoOutput) {
     const std::string before = "an existing output, untouched by a failure";
     WriteFile(m_folder / "keep.wav", before);
