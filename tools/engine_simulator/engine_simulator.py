@@ -14,6 +14,7 @@ sys.dont_write_bytecode = True  # keep the source folder clean when run by hand
 import argparse  # noqa: E402
 import os  # noqa: E402
 import signal  # noqa: E402
+import ssl  # noqa: E402
 import threading  # noqa: E402
 import time  # noqa: E402
 
@@ -43,10 +44,14 @@ def parse_arguments(argv):
     add = parser.add_argument
     add("--bind", default="127.0.0.1", help="address to listen on (loopback only; default 127.0.0.1)")
     add("--port", type=int, default=0, help="port (default 0: an ephemeral port)")
+    add("--tls-cert", metavar="PEM", help="serve HTTPS with this certificate chain (with --tls-key)")
+    add("--tls-key", metavar="PEM", help="the certificate's private key")
     add("--ready-file", help="also write the READY line to this file (atomically)")
     add("--record", help="append one JSON line per request to this file")
     add("--max-seconds", type=float, default=None,
         help="exit by itself after this many seconds (default 600; 0: never; demo: never)")
+    add("--log", action="store_true",
+        help="one line per request on standard error (always on with --demo)")
     add("--stop-on-stdin-eof", action="store_true",
         help="also stop when standard input reaches its end (the parent closed the pipe)")
     add("--demo", action="store_true", help="many pages of colourful pictures, runs until Ctrl+C")
@@ -88,6 +93,16 @@ def write_ready_file(path, line):
     with open(temporary, "w", encoding="utf-8") as handle:
         handle.write(line + "\n")
     os.replace(temporary, path)
+
+
+def _tls_context(options):
+    if not options.tls_cert and not options.tls_key:
+        return None
+    if not options.tls_cert or not options.tls_key:
+        raise ValueError("--tls-cert and --tls-key go together")
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(options.tls_cert, options.tls_key)
+    return context
 
 
 def _stop_at_end_of_stdin():
@@ -137,9 +152,14 @@ def main(argv=None):
     if max_seconds is None:
         max_seconds = 0.0 if options.demo else DEFAULT_MAX_SECONDS
     try:
-        log = RequestLog(options.record)
+        tls_context = _tls_context(options)
+    except (OSError, ssl.SSLError, ValueError) as error:
+        sys.stdout.write("ERROR TLS: %s\n" % error)
+        return EXIT_USAGE
+    try:
+        log = RequestLog(options.record, sys.stderr if options.log or options.demo else None)
         server = SimulatorServer(scenario, log, handlers.handle_exchange,
-                                 host=options.bind, port=options.port)
+                                 host=options.bind, port=options.port, tls_context=tls_context)
     except OSError as error:
         sys.stdout.write("ERROR %s\n" % error)
         return 1

@@ -14,6 +14,7 @@ import http
 import re
 import socket
 import socketserver
+import ssl
 import struct
 import sys
 import threading
@@ -162,7 +163,7 @@ class Exchange:
         self.close_after = not self.keep_alive
         host = request.header("Host") or ""
         self.host = host if _SANE_HOST.match(host) else server.bound_host
-        self.base = "http://" + self.host
+        self.base = server.scheme + "://" + self.host
         self.fault_file = None
 
     @property
@@ -231,12 +232,30 @@ class _ConnectionHandler(socketserver.BaseRequestHandler):
         with server.counter_lock:
             server.connections += 1
             connection_id = server.connections
+        client = "%s:%d" % self.client_address[:2]
         sock = self.request
         # A new connection that sends nothing is most likely a client speaking
         # another protocol after a redirect (ftp://): record it and let go soon.
         sock.settimeout(min(FIRST_REQUEST_SECONDS, server.scenario.idle_seconds))
+        if server.tls_context is None:
+            self._serve(sock, connection_id, client)
+            return
+        try:
+            sock = server.tls_context.wrap_socket(sock, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            # A client that refuses the certificate ends here: on record.
+            server.log.add(dict(EMPTY_RECORD, connection=connection_id, connection_request=1,
+                                client=client, kind="tls-failed", status=None,
+                                problem=str(error)))
+            return
+        try:
+            self._serve(sock, connection_id, client)
+        finally:
+            sock.close()  # the TLS socket took over the descriptor
+
+    def _serve(self, sock, connection_id, client):
+        server = self.server
         reader = _LineReader(sock)
-        client = "%s:%d" % self.client_address[:2]
         number = 0
         while not server.stop_event.is_set():
             base_record = dict(EMPTY_RECORD, connection=connection_id,
@@ -288,8 +307,12 @@ class SimulatorServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     allow_reuse_address = True
     request_queue_size = 128
 
-    def __init__(self, scenario, log, handle_exchange, host="127.0.0.1", port=0):
+    def __init__(self, scenario, log, handle_exchange, host="127.0.0.1", port=0,
+                 tls_context=None):
+        """`tls_context`: an ssl.SSLContext to serve HTTPS with, or None."""
         self.scenario = scenario
+        self.tls_context = tls_context
+        self.scheme = "http" if tls_context is None else "https"
         self.log = log
         self.handle_exchange = handle_exchange
         self.stop_event = threading.Event()
@@ -302,7 +325,7 @@ class SimulatorServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
         if ":" in bound_host:
             bound_host = "[%s]" % bound_host
         self.bound_host = "%s:%d" % (bound_host, bound_port)
-        self.base_url = "http://" + self.bound_host
+        self.base_url = self.scheme + "://" + self.bound_host
 
     def handle_error(self, request, client_address):
         # A peer that vanished is not the simulator's failure; anything else is.

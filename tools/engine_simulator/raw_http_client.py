@@ -27,8 +27,12 @@ class Client:
     """A keep-alive HTTP/1.1 client over one socket, reading the response
     bytes by hand so that framing oddities stay visible."""
 
-    def __init__(self, host_port):
+    def __init__(self, host_port, wrap=None):
+        """`wrap`, if given, turns the connected socket into the one to use
+        (for instance an ssl context's wrap_socket)."""
         self.sock = socket.create_connection(host_port, timeout=SOCKET_TIMEOUT)
+        if wrap is not None:
+            self.sock = wrap(self.sock)
         self.buffer = b""
         self.host = "%s:%d" % host_port
 

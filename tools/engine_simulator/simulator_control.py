@@ -61,8 +61,8 @@ class Simulator:
     @property
     def host_port(self):
         """(host, port) of the simulator."""
-        host, _, port = self.base_url[len("http://"):].rpartition(":")
-        return host, int(port)
+        host, _, port = self.base_url.split("://", 1)[1].rpartition(":")
+        return host.strip("[]"), int(port)
 
     def engine_environment(self):
         """The four engine-host settings pointing at this simulator."""

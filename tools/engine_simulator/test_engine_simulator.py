@@ -6,10 +6,13 @@ time-outs (a stall that is not ended by its bound fails, never hangs).
 
 import json
 import os
+import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import faults
@@ -363,6 +366,60 @@ class IdleConnectionTest(ServerTestCase):
         silent = [r for r in self.sim.records() if r["kind"] == "silent"]
         self.assertEqual(len(silent), 1)
         self.assertIsNone(silent[0]["status"])
+
+
+@unittest.skipUnless(shutil.which("openssl"), "needs the openssl command to make a certificate")
+class TlsTest(ServerTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.cert = os.path.join(cls.folder.name, "cert.pem")
+        key = os.path.join(cls.folder.name, "key.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                        "-keyout", key, "-out", cls.cert], check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.arguments = ["--tls-cert", cls.cert, "--tls-key", key]
+        super().setUpClass()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.folder.cleanup()
+
+    def tls_client(self, context):
+        client = Client(self.sim.host_port,
+                        lambda sock: context.wrap_socket(sock, server_hostname="127.0.0.1"))
+        self.addCleanup(client.close)
+        return client
+
+    def test_https_with_a_trusted_certificate(self):
+        self.assertTrue(self.sim.base_url.startswith("https://127.0.0.1:"))
+        client = self.tls_client(ssl.create_default_context(cafile=self.cert))
+        response = client.get(rt.expected_target("360", 1, KEYWORD), PAGE_HEADERS)
+        self.assertEqual(response.status, 200)
+        links = harvest_links("360", response.body)
+        self.assertTrue(links and all(link.startswith("https://127.0.0.1:") for link in links))
+        self.assertTrue(client.get(path_of(links[0])).body.startswith(b"\xff\xd8"))
+
+    def failed_handshakes(self):
+        return [r for r in self.sim.records() if r["kind"] == "tls-failed"]
+
+    def test_unknown_certificate_is_refused_and_recorded(self):
+        before = len(self.failed_handshakes())
+        with self.assertRaises(ssl.SSLCertVerificationError):
+            self.tls_client(ssl.create_default_context())
+        plain = self.client()  # plain HTTP to the HTTPS port
+        plain.send("/__sim/health")
+        with self.assertRaises((EOFError, ConnectionResetError)):
+            plain.response()
+        # The first refusal is recorded by the server's thread in its own time.
+        deadline = time.monotonic() + 10
+        while len(self.failed_handshakes()) < before + 2 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        failed = self.failed_handshakes()[before:]
+        self.assertEqual(len(failed), 2)
+        self.assertTrue(all(r["problem"] and r["status"] is None for r in failed))
 
 
 class StartUpTest(unittest.TestCase):
