@@ -3,6 +3,7 @@
 // it when the object goes. Paths are UTF-8 for building and UTF-16 for the calls under test.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "platform/code_page.h"
 
@@ -97,4 +100,33 @@ class CTestTree {
 // Tests run as root in CI; permission refusals cannot be provoked for root.
 inline bool RunningAsRoot() {
     return ::geteuid() == 0;
+}
+
+// Runs `body` where permissions hold: directly for an ordinary user; for root, in a child
+// process (a death test) that has become the unprivileged user "nobody" (65534) after `tree` was
+// handed to it. The child's own assertions decide its exit code.
+template <typename Body>
+void RunUnprivileged(const CTestTree& tree, Body body) {
+    if (!RunningAsRoot()) {
+        body();
+        return;
+    }
+    constexpr uid_t kNobody = 65534;
+    std::error_code ignored;
+    ::lchown(tree.Root().c_str(), kNobody, kNobody);
+    for (auto it = std::filesystem::recursive_directory_iterator(tree.Root(), ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        ::lchown(it->path().c_str(), kNobody, kNobody);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                ::setresuid(kNobody, kNobody, kNobody) != 0) {
+                std::_Exit(2);
+            }
+            body();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

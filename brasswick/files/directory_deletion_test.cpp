@@ -77,23 +77,31 @@ TEST(DeleteDirectory, FileLinkMissingAndEmpty) {
 }
 
 TEST(DeleteDirectory, WhatResistsStaysAndTheStatusIsStill0) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "nothing resists root here";
-    }
     CTestTree tree;
     // Write permission alone does not let the walk into a folder that may not be read.
     tree.File("top/closed/stays", 1);
     tree.File("top/goes", 1);
     ::chmod(tree.Path("top/closed").c_str(), 0);
-    EXPECT_EQ(DeleteDirectory(CStringW(tree.Wide("top"))), 0u);
-    EXPECT_FALSE(tree.Exists("top/goes"));
-    EXPECT_TRUE(tree.Exists("top/closed"));
     // The folder given is not changed itself: its entries' contents go, they stay.
     tree.File("top2/guard/stays_not", 1);
     ::chmod(tree.Path("top2").c_str(), 0555);
-    EXPECT_EQ(DeleteDirectory(CStringW(tree.Wide("top2"))), 0u);
-    EXPECT_TRUE(tree.Exists("top2/guard"));
-    EXPECT_FALSE(tree.Exists("top2/guard/stays_not"));
+    tree.File("guarded/inner/file", 1);
+    ::chmod(tree.Path("guarded").c_str(), 0555);
+    RunUnprivileged(tree, [&] {
+        EXPECT_EQ(DeleteDirectory(CStringW(tree.Wide("top"))), 0u);
+        EXPECT_FALSE(tree.Exists("top/goes"));
+        EXPECT_TRUE(tree.Exists("top/closed"));
+        EXPECT_EQ(DeleteDirectory(CStringW(tree.Wide("top2"))), 0u);
+        EXPECT_TRUE(tree.Exists("top2/guard"));
+        EXPECT_FALSE(tree.Exists("top2/guard/stays_not"));
+        // The shell's delete makes the folders it empties writable, the one given too...
+        EXPECT_EQ(SHDeleteFolder(tree.Wide("top2").c_str(), 0), 1);
+        EXPECT_FALSE(tree.Exists("top2"));
+        // ...but not their parent: what resists is reported.
+        EXPECT_EQ(SHDeleteFolder(tree.Wide("guarded/inner").c_str(), 0), 0);
+        EXPECT_TRUE(tree.Exists("guarded/inner"));
+        EXPECT_FALSE(tree.Exists("guarded/inner/file"));
+    });
 }
 
 TEST(DeleteDirectory, LongPathsDeletedWhole) {

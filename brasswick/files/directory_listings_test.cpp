@@ -227,14 +227,18 @@ TEST_F(ListingTest, FailuresLeaveTheListAsItWas) {
 }
 
 TEST_F(ListingTest, SubfolderThatCannotBeSearchedEndsTheFullListing) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "root can search any folder";
-    }
     ::chmod(m_tree.Path("sub/deeper").c_str(), 0);
-    CPathList paths;
-    EXPECT_EQ(GetFileFullPathList(W("sub").c_str(), &paths.m_list, nullptr), ERROR_ACCESS_DENIED);
-    // What was appended before stays the caller's (and is released by CPathList).
-    EXPECT_LE(paths.m_list.size(), 1u);
+    RunUnprivileged(m_tree, [&] {
+        CPathList paths;
+        EXPECT_EQ(GetFileFullPathList(W("sub").c_str(), &paths.m_list, nullptr),
+                  ERROR_ACCESS_DENIED);
+        // What was appended before stays the caller's (and is released by CPathList).
+        EXPECT_LE(paths.m_list.size(), 1u);
+        std::list<CStringW> names = {CStringW(u"kept")};
+        EXPECT_EQ(GetDirectoryList(W("sub/deeper").c_str(), &names), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(GetFileList(W("sub/deeper/").c_str(), &names), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(Sorted(names), Names{u"kept"});
+    });
 }
 
 TEST(ReleaseCStringList, DeletesEveryObjectAndEmptiesTheList) {

@@ -106,17 +106,19 @@ TEST(DirectorySize, MissingFolderOrFile) {
 }
 
 TEST(DirectorySize, UnsearchableSubfolderAddsNothing) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "root can search any folder";
-    }
     CTestTree tree;
     tree.File("counted", 10);
     tree.File("closed/hidden_away", 1000);
     ::chmod(tree.Path("closed").c_str(), 0);
-    std::uint64_t size = 0;
-    EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
-    EXPECT_EQ(size, 10u);
-    EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 10.0);
+    RunUnprivileged(tree, [&] {
+        std::uint64_t size = 0;
+        EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
+        EXPECT_EQ(size, 10u);
+        EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 10.0);
+        size = 99;
+        EXPECT_EQ(GetDirectorySize(tree.Wide("closed").c_str(), &size), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(size, 0u);
+    });
 }
 
 TEST(DirectorySize, LongPathsCountedWhole) {

@@ -269,19 +269,25 @@ TEST(FileQueries, ModifyTimeAndItsText) {
 namespace {
 
 TEST(FileQueries, NoPermissionIs5) {
-    if (RunningAsRoot()) {
-        GTEST_SKIP() << "root passes every permission check (the read-only write refusal above "
-                        "covers 5 for root)";
-    }
     CTestTree tree;
     tree.File("closed/inside", 1);
+    tree.File("theirs", 1);
     ::chmod(tree.Path("closed").c_str(), 0);
-    bool answer = true;
-    EXPECT_EQ(GetIsFileExist(tree.Wide("closed/inside").c_str(), &answer), ERROR_ACCESS_DENIED);
-    EXPECT_FALSE(answer);
-    answer = false;
-    EXPECT_EQ(GetIsDirectoryEmpty(tree.Wide("closed").c_str(), &answer), ERROR_ACCESS_DENIED);
-    EXPECT_TRUE(answer);
+    ::chmod(tree.Path("theirs").c_str(), 0200);  // the owner may write, but not read
+    RunUnprivileged(tree, [&] {
+        bool answer = true;
+        EXPECT_EQ(GetIsFileExist(tree.Wide("closed/inside").c_str(), &answer), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(answer);
+        answer = false;
+        EXPECT_EQ(GetIsDirectoryEmpty(tree.Wide("closed").c_str(), &answer), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(answer);
+        answer = false;
+        EXPECT_EQ(GetIsFileEmpty(tree.Wide("theirs").c_str(), &answer), ERROR_ACCESS_DENIED);
+        EXPECT_TRUE(answer);
+        answer = true;
+        EXPECT_EQ(GetIsFileWritable(tree.Wide("closed/new").c_str(), &answer), ERROR_ACCESS_DENIED);
+        EXPECT_FALSE(answer);
+    });
 }
 
 }  // namespace
