@@ -4,9 +4,13 @@ target_sources(platform PRIVATE internet_session.cpp internet_transfer.cpp reque
 target_link_libraries(platform PRIVATE CURL::libcurl)
 
 if(QUILLMOTH_BUILD_TESTS)
-    # A scripted HTTP server on loopback for the network tests of every component.
-    add_library(loopback_http_server STATIC EXCLUDE_FROM_ALL loopback_http_server.cpp)
+    # Test support for the network tests of every component: a scripted HTTP server on
+    # loopback, and the engine simulator as a child process.
+    add_library(loopback_http_server STATIC EXCLUDE_FROM_ALL loopback_http_server.cpp
+        simulator_process.cpp)
     target_include_directories(loopback_http_server PUBLIC ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(loopback_http_server PRIVATE
+        QUILLMOTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_libraries(loopback_http_server PUBLIC Threads::Threads)
     quillmoth_strict(loopback_http_server)
 endif()

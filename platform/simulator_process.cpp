@@ -1,0 +1,113 @@
+#include "platform/simulator_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+#ifndef QUILLMOTH_SOURCE_DIR
+#error "QUILLMOTH_SOURCE_DIR names the source tree"
+#endif
+
+std::string SimulatorFiller(std::size_t count) {
+    const std::string line = "Quillmoth engine simulator filler 0123456789 abcdefghijklmnopq.\n";
+    std::string bytes;
+    bytes.reserve(count + line.size());
+    while (bytes.size() < count) {
+        bytes += line;
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+SimulatorProcess::SimulatorProcess(const std::string& recordFile,
+                                   const std::vector<std::string>& options)
+    : m_record(recordFile) {
+    int in[2];
+    int out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    std::vector<std::string> arguments = {
+        "python3",
+        "-B",
+        std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
+        "--record",
+        recordFile,
+        "--stop-on-stdin-eof",
+        "--max-seconds",
+        "240"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int spawned = ::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    m_stdin = in[1];
+    m_stdout = out[0];
+    if (spawned != 0) {
+        m_pid = -1;
+        throw std::runtime_error("cannot start python3");
+    }
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd waiting{m_stdout, POLLIN, 0};
+        if (::poll(&waiting, 1, 200) <= 0) {
+            continue;
+        }
+        char data[256];
+        const ssize_t got = ::read(m_stdout, data, sizeof data);
+        if (got <= 0) {
+            break;
+        }
+        line.append(data, static_cast<std::size_t>(got));
+    }
+    const std::string prefix = "READY http://127.0.0.1:";
+    if (line.rfind(prefix, 0) != 0) {
+        throw std::runtime_error("the simulator did not start: " + line);
+    }
+    m_baseUrl = line.substr(6, line.find('\n') - 6);
+    m_port = static_cast<unsigned short>(std::stoul(m_baseUrl.substr(prefix.size() - 6)));
+}
+
+SimulatorProcess::~SimulatorProcess() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    if (m_stdin >= 0) {
+        ::close(m_stdin);
+    }
+    if (m_stdout >= 0) {
+        ::close(m_stdout);
+    }
+}
+
+std::vector<std::string> SimulatorProcess::RecordLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(m_record);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
