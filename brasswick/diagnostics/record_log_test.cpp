@@ -1,0 +1,228 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brasswick.h"
+#include "brasswick/diagnostics/diagnostics_test_support.h"
+
+namespace {
+
+using diagnostics_test::DiagnosticsTest;
+using diagnostics_test::ReadBytes;
+using diagnostics_test::Utf8;
+using diagnostics_test::WriteBytes;
+using diagnostics_test::fs::path;
+
+using RecordLogTest = DiagnosticsTest;
+
+DWORD Append(const std::string& bytes, const std::u16string& logFile) {
+    return RecordLog(reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), logFile.c_str());
+}
+
+std::string Reason(DWORD code) {
+    const char16_t* text = SystemErrorText(code);
+    return text != nullptr ? Utf8(text) : std::string();
+}
+
+TEST_F(RecordLogTest, RefusesNullBytesAndZeroLength) {
+    const std::u16string log = PathIn("a.log");
+    const BYTE byte = 'x';
+    struct Row {
+        const char* name;
+        const BYTE* bytes;
+        std::uint64_t length;
+    } rows[] = {{"null bytes", nullptr, 5}, {"zero length", &byte, 0}, {"both", nullptr, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearChannel();
+        EXPECT_EQ(RecordLog(row.bytes, row.length, log.c_str()), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(Channel(), "(NULL == pByteInfo) || (u64Len <= 0) 位于 RecordLog\r\n");
+        EXPECT_FALSE(diagnostics_test::fs::exists(m_folder / "a.log"));
+    }
+}
+
+TEST_F(RecordLogTest, AppendsExactlyTheBytesBehindTheContent) {
+    const std::u16string log = PathIn("a.log");
+    WriteBytes(m_folder / "a.log", "old\n");
+    ASSERT_EQ(Append(std::string("\x00\xff\r\n", 4), log), ERROR_SUCCESS);
+    ASSERT_EQ(Append("tail", log), ERROR_SUCCESS);
+    EXPECT_EQ(ReadBytes(m_folder / "a.log"), std::string("old\n\x00\xff\r\ntail", 12));
+    // Success shows nothing.
+    EXPECT_EQ(Channel(), "");
+}
+
+TEST_F(RecordLogTest, CreatesAMissingFile) {
+    const std::u16string log = PathIn("新.log");
+    ASSERT_EQ(Append("abc", log), ERROR_SUCCESS);
+    EXPECT_EQ(ReadBytes(m_folder / "新.log"), "abc");
+}
+
+TEST_F(RecordLogTest, SizeLimitEmptiesTheFileAtExactly100MiB) {
+    ASSERT_EQ(kLogFileSizeLimit, 104857600u);
+    struct Row {
+        const char* name;
+        std::uint64_t size;
+        std::uint64_t after;
+        bool emptied;
+    } rows[] = {
+        {"one byte below the limit: appended", kLogFileSizeLimit - 1, kLogFileSizeLimit + 2, false},
+        {"at the limit: emptied", kLogFileSizeLimit, 3, true},
+        {"above the limit: emptied", kLogFileSizeLimit + 4096, 3, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const path file = m_folder / "big.log";
+        diagnostics_test::fs::remove(file);
+        WriteBytes(file, "head");
+        // Sparse: the size without the disk space.
+        diagnostics_test::fs::resize_file(file, row.size);
+        ASSERT_EQ(Append("abc", PathIn("big.log")), ERROR_SUCCESS);
+        EXPECT_EQ(diagnostics_test::fs::file_size(file), row.after);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        char head[4] = {};
+        char tail[3] = {};
+        ASSERT_EQ(::pread(fd, head, 3, 0), 3);
+        ASSERT_EQ(::pread(fd, tail, 3, static_cast<off_t>(row.after - 3)), 3);
+        ::close(fd);
+        EXPECT_EQ(std::string(tail, 3), "abc");
+        EXPECT_EQ(std::string(head, 3), row.emptied ? "abc" : "hea");
+    }
+}
+
+TEST_F(RecordLogTest, AFileHeldByAnotherFailsWith32) {
+    const path file = m_folder / "held.log";
+    WriteBytes(file, "holder's");
+    const int holder = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_EQ(Append("lost", PathIn("held.log")), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Channel(), "CreateFile 打开文件【" + file.string() + "】失败, 原因是：" +
+                             Reason(ERROR_SHARING_VIOLATION) + " 位于 RecordLog\r\n");
+    EXPECT_EQ(ReadBytes(file), "holder's");
+    ::close(holder);
+    // Released: the next append goes through.
+    EXPECT_EQ(Append("+", PathIn("held.log")), ERROR_SUCCESS);
+    EXPECT_EQ(ReadBytes(file), "holder's+");
+}
+
+TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
+    const std::string missing = (m_folder / "no such folder" / "a.log").string();
+    struct Row {
+        const char* name;
+        std::string path;
+        DWORD status;
+        std::string message;
+    } rows[] = {
+        {"missing folder", missing, Win32ErrorFromErrno(ENOENT), "CreateFile 打开文件【" + missing},
+        {"a folder", m_folder.string(), Win32ErrorFromErrno(EISDIR),
+         "CreateFile 打开文件【" + m_folder.string()},
+        {"a full device", "/dev/full", Win32ErrorFromErrno(ENOSPC), "WriteFile 写文件【/dev/full"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ClearChannel();
+        ASSERT_NE(row.status, 0u);
+        EXPECT_EQ(Append("abc", diagnostics_test::Wide(row.path)), row.status);
+        EXPECT_EQ(Channel(),
+                  row.message + "】失败, 原因是：" + Reason(row.status) + " 位于 RecordLog\r\n");
+    }
+}
+
+TEST_F(RecordLogTest, PathsOf260UnitsAndMoreAreUsedWhole) {
+    path folder = m_folder;
+    for (int i = 0; i < 3; ++i) {
+        folder /= std::string(100, static_cast<char>('a' + i));
+    }
+    diagnostics_test::fs::create_directories(folder);
+    const path file = folder / "ErrorInfo.Log";
+    ASSERT_GE(file.u16string().size(), 260u);
+    ASSERT_EQ(Append("long", file.u16string()), ERROR_SUCCESS);
+    EXPECT_EQ(ReadBytes(file), "long");
+}
+
+TEST_F(RecordLogTest, AppendsOfThreadsNeverInterleave) {
+    const std::u16string log = PathIn("threads.log");
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string line = std::string(300, static_cast<char>('A' + t)) + "\n";
+            for (int i = 0; i < kLines; ++i) {
+                // A held file is the documented outcome of a collision: try again.
+                while (Append(line, log) == ERROR_SHARING_VIOLATION) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::string content = ReadBytes(m_folder / "threads.log");
+    ASSERT_EQ(content.size(), static_cast<std::size_t>(kThreads * kLines * 301));
+    for (std::size_t at = 0; at < content.size(); at += 301) {
+        ASSERT_EQ(content.find_first_not_of(content[at], at), at + 300) << "at " << at;
+        ASSERT_EQ(content[at + 300], '\n');
+    }
+}
+
+TEST_F(RecordLogTest, AppendsOfProcessesNeverInterleave) {
+    const std::u16string log = PathIn("processes.log");
+    constexpr int kProcesses = 3;
+    constexpr int kLines = 100;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const std::string line = std::string(500, static_cast<char>('a' + p)) + "\n";
+            for (int i = 0; i < kLines; ++i) {
+                while (Append(line, log) == ERROR_SHARING_VIOLATION) {
+                    ::usleep(100);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string content = ReadBytes(m_folder / "processes.log");
+    ASSERT_EQ(content.size(), static_cast<std::size_t>(kProcesses * kLines * 501));
+    for (std::size_t at = 0; at < content.size(); at += 501) {
+        ASSERT_EQ(content.find_first_not_of(content[at], at), at + 500) << "at " << at;
+    }
+}
+
+TEST_F(RecordLogTest, ChannelSinks) {
+    // stderr.
+    setenv("BRASSWICK_DEBUG_OUTPUT", "stderr", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RecordLog(nullptr, 1, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "(NULL == pByteInfo) || (u64Len <= 0) 位于 RecordLog\r\n");
+    // Unset: the system log, and nothing in the file or on stderr.
+    unsetenv("BRASSWICK_DEBUG_OUTPUT");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RecordLog(nullptr, 1, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(diagnostics_test::fs::exists(m_channel));
+    // A sink that cannot be written loses the line quietly.
+    setenv("BRASSWICK_DEBUG_OUTPUT", (m_folder / "none" / "x.txt").c_str(), 1);
+    EXPECT_EQ(RecordLog(nullptr, 1, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+}  // namespace
