@@ -4,13 +4,15 @@
 #include "platform/proc_info.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+
+#include "platform/file_descriptor.h"
 
 namespace {
 
@@ -43,9 +45,23 @@ std::string_view NextField(std::string_view* line) {
     return field;
 }
 
+// The whole of a /proc file (close-on-exec, as every descriptor the library opens); empty when
+// it cannot be read.
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    const CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsValid()) {
+        return text;
+    }
+    char buffer[8192];
+    while (true) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            return text;
+        }
+    }
 }
 
 bool HoldsSocket(const std::string& processDir, const std::string& wanted) {

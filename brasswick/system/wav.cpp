@@ -85,8 +85,9 @@ class CPendingOutput {
         static std::atomic<unsigned> s_nextSerial{0};
         for (int attempt = 0; attempt < 100 && !m_clsFile; ++attempt) {
             m_strPath = m_strTarget + ".part" + std::to_string(s_nextSerial++);
-            // "x": never open a file that is already there (another call's, or anything else).
-            m_clsFile.reset(std::fopen(m_strPath.c_str(), "wb+x"));
+            // "x": never open a file that is already there (another call's, or anything else);
+            // "e": close-on-exec, so that no program started meanwhile inherits it.
+            m_clsFile.reset(std::fopen(m_strPath.c_str(), "wb+xe"));
         }
         m_bCreated = m_clsFile != nullptr;
         if (m_bCreated) {
@@ -131,7 +132,7 @@ class CPendingOutput {
 
 std::int32_t a_law_pcm_to_wav(const char* inputPath, const char* outputPath) {
     const std::string input = SystemPath(inputPath);
-    CStreamHandle source(input.empty() ? nullptr : std::fopen(input.c_str(), "rb"));
+    CStreamHandle source(input.empty() ? nullptr : std::fopen(input.c_str(), "rbe"));
     if (!source) {
         return WAV_ERROR_OPEN_INPUT;
     }
