@@ -21,8 +21,8 @@ import time  # noqa: E402
 import handlers  # noqa: E402
 from http_server import SimulatorServer  # noqa: E402
 from request_log import RequestLog  # noqa: E402
-from scenario import (Scenario, ScenarioError, apply_options, apply_scenario_file,  # noqa: E402
-                      demo_scenario)
+from scenario import (Scenario, ScenarioError, ansi_encoding_from_setting,  # noqa: E402
+                      apply_options, apply_scenario_file, demo_scenario)
 
 EXIT_USAGE = 2
 STOP_SIGNALS = {signal.SIGTERM, signal.SIGINT}
@@ -73,7 +73,8 @@ def parse_arguments(argv):
     add("--link-suffix", help='text appended to every picture link, e.g. "?w=300"')
     add("--keyword", help="page requests must carry this keyword")
     add("--sogou-host-name", help="host name the Sogou paths must carry (default: the Host header's)")
-    add("--ansi-encoding", help="encoding of the Sogou keyword (default gb18030)")
+    add("--ansi-encoding",
+        help="encoding of the Sogou keyword (default: from BRASSWICK_ANSI_CODEPAGE, else gb18030)")
     add("--max-stall-seconds", type=float, help="bound of every stall and delay (default 40)")
     add("--idle-seconds", type=float,
         help="close a kept-alive connection idle this long (default 120)")
@@ -82,6 +83,7 @@ def parse_arguments(argv):
 
 def build_scenario(options):
     scenario = demo_scenario() if options.demo else Scenario()
+    scenario.ansi_encoding = ansi_encoding_from_setting(os.environ.get("BRASSWICK_ANSI_CODEPAGE"))
     if options.scenario:
         apply_scenario_file(scenario, options.scenario)
     apply_options(scenario, options)

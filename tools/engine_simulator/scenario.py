@@ -5,6 +5,7 @@ scenario file on top, and the command-line options last.  Engines are named
 baidu, bing, sogou and 360; "all" in an option means every engine.
 """
 
+import codecs
 import json
 from dataclasses import dataclass, field
 from typing import Dict, Optional, Tuple
@@ -71,6 +72,27 @@ class Scenario:
                 "picture_faults": {"%d:%d" % k: f for k, f in e.picture_faults.items()},
             } for name, e in self.engines.items()}
         return out
+
+
+def ansi_encoding_from_setting(value):
+    """The Python codec for the project's ANSI code-page setting
+    (BRASSWICK_ANSI_CODEPAGE: a converter name or a Windows code-page number),
+    so that the Sogou keyword is read as the harvest wrote it.  Unknown or
+    unset values give GB18030, as in the program."""
+    if not value:
+        return "gb18030"
+    if value.isdigit():
+        number = int(value)
+        candidates = {65001: ["utf-8"], 54936: ["gb18030"]}.get(number, ["cp%d" % number])
+    else:
+        name = value.lower()
+        candidates = [name, "cp" + name[len("windows-"):]] if name.startswith("windows-") else [name]
+    for candidate in candidates:
+        try:
+            return codecs.lookup(candidate).name
+        except LookupError:
+            continue
+    return "gb18030"
 
 
 def demo_scenario():

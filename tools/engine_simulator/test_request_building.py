@@ -7,6 +7,7 @@ import unittest
 import baidu_encoding
 import pictures
 import request_templates as rt
+from scenario import ansi_encoding_from_setting
 
 KEYWORD = "树莓派"
 PAGE_HEADERS = list(rt.PAGE_REQUEST_HEADERS)
@@ -139,6 +140,16 @@ class RequestTemplateTest(unittest.TestCase):
         for name, lines, ok in rows:
             with self.subTest(name):
                 self.assertEqual(rt.check_page_headers(lines) is None, ok)
+
+
+class AnsiSettingTest(unittest.TestCase):
+    def test_setting_names_a_codec(self):
+        rows = [(None, "gb18030"), ("", "gb18030"), ("936", "gbk"), ("windows-936", "gbk"), ("1252", "cp1252"),
+                ("54936", "gb18030"), ("65001", "utf-8"), ("gb18030", "gb18030"),
+                ("UTF-8", "utf-8"), ("no-such-page", "gb18030"), ("99999", "gb18030")]
+        for value, expected in rows:
+            with self.subTest(value):
+                self.assertEqual(ansi_encoding_from_setting(value), expected)
 
 
 class PictureTest(unittest.TestCase):
