@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git python3
-    libicu-dev libboost-regex-dev libcurl4-openssl-dev
+    libicu-dev libboost-regex-dev libcurl4-openssl-dev ca-certificates openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk
