@@ -280,10 +280,10 @@ FAULTS = {
 }
 
 
-def serve_fault(exchange, spec_name, params, content):
-    """Answer `exchange` with fault `spec_name`; raises FaultError for an
+def serve_fault(exchange, fault_name, params, content):
+    """Answer `exchange` with fault `fault_name`; raises FaultError for an
     unknown fault or a bad parameter before anything is sent."""
-    entry = FAULTS.get(spec_name)
+    entry = FAULTS.get(fault_name)
     if entry is None:
-        raise FaultError("unknown fault %r" % spec_name)
+        raise FaultError("unknown fault %r" % fault_name)
     entry[0](exchange, content, params)

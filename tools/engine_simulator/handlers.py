@@ -11,7 +11,7 @@ import engine_pages
 import faults
 import pictures
 from request_templates import check_page_headers, engine_of_target, match_page_request
-from scenario import parse_fault_spec
+from scenario import parse_fault_text
 
 PICTURE_FORMAT_CYCLE = ("jpg", "png", "gif")
 CACHED_PICTURE_BYTES = 1024 * 1024
@@ -85,7 +85,7 @@ def _answer_page(exchange, engine):
     body, content_type = engine_pages.build_page(engine, exchange.base, found.keyword, page, links)
     fault = settings.page_faults.get(page)
     if fault:
-        name, params = parse_fault_spec(fault)
+        name, params = parse_fault_text(fault)
         record["fault"] = name
         faults.serve_fault(exchange, name, params, faults.Content(body, content_type))
     else:

@@ -20,7 +20,7 @@ class ScenarioError(ValueError):
     """A scenario file or option that cannot be understood."""
 
 
-def parse_fault_spec(text):
+def parse_fault_text(text):
     """"name" or "name?key=value&key=value" -> (name, {key: value})."""
     name, _, query = text.partition("?")
     params = {}
@@ -169,11 +169,11 @@ def _apply_engine_settings(engine, settings):
             engine.no_results = bool(value)
         elif key == "page_faults":
             for page, fault in value.items():
-                parse_fault_spec(fault)
+                parse_fault_text(fault)
                 engine.page_faults[_positive_int(page, "page")] = fault
         elif key == "picture_faults":
             for where, fault in value.items():
-                parse_fault_spec(fault)
+                parse_fault_text(fault)
                 engine.picture_faults[_picture_key(where)] = fault
         else:
             raise ScenarioError("unknown engine key %r" % key)
@@ -208,13 +208,13 @@ def apply_options(scenario, options):
     for text in options.page_fault:
         where, fault = _split_assignment(text, "--page-fault")
         name, _, page = where.partition(":")
-        parse_fault_spec(fault)
+        parse_fault_text(fault)
         for engine in _engines_named(name):
             scenario.engines[engine].page_faults[_positive_int(page, "page")] = fault
     for text in options.picture_fault:
         where, fault = _split_assignment(text, "--picture-fault")
         name, _, position = where.partition(":")
-        parse_fault_spec(fault)
+        parse_fault_text(fault)
         for engine in _engines_named(name):
             scenario.engines[engine].picture_faults[_picture_key(position)] = fault
     for key in ("picture_bytes", "picture_format", "picture_delay", "link_suffix", "keyword",
