@@ -154,6 +154,18 @@ BRASSWICK_API DWORD UTCTimeToLocalTime_String(const SYSTEMTIME& utc, CStringW* r
 
 // ---- time: internet time ---------------------------------------------------------------------
 
+// Asks RFC 868 time servers over TCP, in order, for the current time: the servers of the setting
+// BRASSWICK_TIME_SERVERS (comma-separated "host[:port]", port 37 by default; unset or blank: four
+// public servers). The first usable answer ends the search. Connecting and the one receive each
+// give up after 10 s. Format 0 gives the Unix seconds as decimal text ("1457132889"), any other
+// code the local time through the time-string layouts above (1 to 4; others an empty text).
+// Returns 0 with *result replaced, or the status of the last server tried with *result
+// untouched: 87 for a null result (before any network activity); 12029 when it sent a zero time
+// or its receive failed or timed out; 12030 when it closed the connection without sending a
+// byte; 10022 for an entry of the setting without a host or a valid port; otherwise its
+// connection error (10061 refused, 10060 not answered within the limit, 11001 unknown host...).
+BRASSWICK_API DWORD GetInternetTime(CStringW* result, DWORD format);
+
 // ---- diagnostics: base classes, error objects, log files, module object ----------------------
 // The library's class framework. Every object goes through construct, Init, use, Release,
 // destroy; Init returns 0 or a status and may run again at any time. Records are plain value
