@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,22 @@ inline bool WaitUntilEnded(pid_t pid) {
         PauseMs(10);
     }
     return false;
+}
+
+// Everything a shell command prints on its output (read through popen: the oracle side).
+inline std::string CommandOutput(const std::string& command) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return text;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, got);
+    }
+    ::pclose(pipe);
+    return text;
 }
 
 // Kills a child of this process and reaps it (the library may have reaped it already).

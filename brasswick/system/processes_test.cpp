@@ -22,22 +22,6 @@ namespace {
 
 using namespace testing_processes;
 
-// What a command prints, read through popen (the oracle side of these tests).
-std::string CommandOutput(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        text.append(buffer, got);
-    }
-    ::pclose(pipe);
-    return text;
-}
-
 DWORD PsParent(pid_t pid) {
     const std::string text = CommandOutput("ps -o ppid= -p " + std::to_string(pid));
     return static_cast<DWORD>(std::stoul(text));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "brasswick.h"
+#include "platform/testing_processes.h"
 
 namespace {
 
@@ -44,18 +45,9 @@ std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) 
     return value;
 }
 
-std::string CommandOutput(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return text;
-    }
-    char buffer[512];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        text.append(buffer, got);
-    }
-    ::pclose(pipe);
+// A command's output without its final line break.
+std::string Answer(const std::string& command) {
+    std::string text = testing_processes::CommandOutput(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }
@@ -115,7 +107,7 @@ TEST_F(Wav, HeaderAndSamples) {
 }
 
 TEST_F(Wav, ARealReaderAgrees) {
-    ASSERT_FALSE(CommandOutput("command -v soxi").empty()) << "soxi (Debian's sox) is needed";
+    ASSERT_FALSE(Answer("command -v soxi").empty()) << "soxi (Debian's sox) is needed";
     const std::size_t sizes[] = {1000, 5000, 16000, 48000};
     for (std::size_t size : sizes) {
         SCOPED_TRACE(size);
@@ -123,16 +115,16 @@ TEST_F(Wav, ARealReaderAgrees) {
         ASSERT_EQ(Convert(m_folder / "in.pcm", m_folder / "out.wav"),
                   static_cast<std::int32_t>(size));
         const std::string file = (m_folder / "out.wav").string();
-        EXPECT_EQ(CommandOutput("soxi -t " + file), "wav");
-        EXPECT_EQ(CommandOutput("soxi -r " + file), "8000");
-        EXPECT_EQ(CommandOutput("soxi -c " + file), "1");
-        EXPECT_EQ(CommandOutput("soxi -b " + file), "16");
-        EXPECT_EQ(CommandOutput("soxi -e " + file), "Signed Integer PCM");
-        EXPECT_EQ(CommandOutput("soxi -s " + file), std::to_string(size / 2));
+        EXPECT_EQ(Answer("soxi -t " + file), "wav");
+        EXPECT_EQ(Answer("soxi -r " + file), "8000");
+        EXPECT_EQ(Answer("soxi -c " + file), "1");
+        EXPECT_EQ(Answer("soxi -b " + file), "16");
+        EXPECT_EQ(Answer("soxi -e " + file), "Signed Integer PCM");
+        EXPECT_EQ(Answer("soxi -s " + file), std::to_string(size / 2));
         // Duration from the data size: bytes / (8000 samples x 2 bytes) seconds.
         char expected[32];
         std::snprintf(expected, sizeof expected, "%.6f", static_cast<double>(size) / 16000.0);
-        EXPECT_EQ(CommandOutput("soxi -D " + file), expected);
+        EXPECT_EQ(Answer("soxi -D " + file), expected);
     }
 }
 
