@@ -173,7 +173,12 @@ def main(argv=None):
     serving.start()
     ready = "READY " + server.base_url
     if options.ready_file:
-        write_ready_file(options.ready_file, ready)
+        try:
+            write_ready_file(options.ready_file, ready)
+        except OSError as error:
+            server.stop()
+            sys.stdout.write("ERROR cannot write the ready file: %s\n" % error)
+            return 1
     sys.stdout.write(ready + "\n")
     sys.stdout.flush()
     if options.demo:
