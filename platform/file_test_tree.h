@@ -21,8 +21,11 @@
 
 class CTestTree {
   public:
-    CTestTree() {
-        const char* base = std::getenv("TMPDIR");
+    // Under $TMPDIR (or /tmp), or under `base`.
+    explicit CTestTree(const char* base = nullptr) {
+        if (base == nullptr) {
+            base = std::getenv("TMPDIR");
+        }
         std::string pattern =
             std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/quillmoth-files-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {

@@ -6,7 +6,10 @@
 // removed, never followed). With FOF_ALLOWUNDO each path is moved to the user's trash instead,
 // as the freedesktop.org trash specification describes: into $XDG_DATA_HOME/Trash/files (default
 // ~/.local/share/Trash) beside an info file in Trash/info that records the original absolute path
-// and the local deletion time. The shell never asks or shows anything here, whatever the flags.
+// and the local deletion time. An item on another volume than that trash goes to the volume's own
+// trash instead ($topdir/.Trash/$uid where the administrator made a sticky $topdir/.Trash, else
+// $topdir/.Trash-$uid), which records the path from $topdir: a trashed item is always moved,
+// never copied. The shell never asks or shows anything here, whatever the flags.
 //
 // Returns 0 when every path is done; otherwise a Win32 code (2 or 3 for a missing path, 87 for
 // an empty list or another operation, the failing call's code) and the rest of the list is not

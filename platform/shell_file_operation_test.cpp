@@ -139,4 +139,45 @@ TEST_F(TrashTest, FailureLeavesNoInfoFileBehind) {
     EXPECT_TRUE(std::filesystem::is_empty(Trash("files")));
 }
 
+// An item on another volume than the home trash goes to that volume's own trash, which records
+// its path from the volume's top.
+TEST_F(TrashTest, OtherVolumeUsesItsOwnTrash) {
+    struct stat shm {};
+    struct stat home {};
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(m_data.Root().c_str(), &home) != 0 || shm.st_dev == home.st_dev) {
+        GTEST_SKIP() << "needs a writable /dev/shm on a volume of its own";
+    }
+    struct stat top {};
+    if (::stat("/dev/shm/..", &top) != 0 || top.st_dev == shm.st_dev) {
+        GTEST_SKIP() << "/dev/shm is not the top of its volume";
+    }
+    const std::string trash = "/dev/shm/.Trash-" + std::to_string(::geteuid());
+    const bool trashExisted = std::filesystem::exists(trash);
+    CTestTree item("/dev/shm");
+    item.File("a.jpg", 3);
+    const std::string name = std::filesystem::path(item.Root()).filename();
+
+    const int result = Delete(item.Wide(), FOF_ALLOWUNDO);
+    const bool moved = std::filesystem::exists(trash + "/files/" + name + "/a.jpg");
+    const std::string info = ReadText(trash + "/info/" + name + ".trashinfo");
+    struct stat trashInfo {};
+    const bool privateTrash = ::lstat(trash.c_str(), &trashInfo) == 0 &&
+                              S_ISDIR(trashInfo.st_mode) && (trashInfo.st_mode & 0777) == 0700;
+    std::error_code ignored;
+    if (trashExisted) {
+        std::filesystem::remove_all(trash + "/files/" + name, ignored);
+        std::filesystem::remove(trash + "/info/" + name + ".trashinfo", ignored);
+    } else {
+        std::filesystem::remove_all(trash, ignored);
+    }
+
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(privateTrash);
+    EXPECT_FALSE(item.Exists(""));
+    EXPECT_EQ(info, "[Trash Info]\nPath=" + name + "\nDeletionDate=2026-03-05T07:08:09\n");
+    EXPECT_TRUE(std::filesystem::is_empty(Trash("files")));
+}
+
 }  // namespace

@@ -110,45 +110,63 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-}  // namespace
-
-DWORD MoveToTrash(const char* utf8Path) {
-    if (utf8Path == nullptr || *utf8Path == 0) {
-        return ERROR_INVALID_PARAMETER;
-    }
-    std::string path(utf8Path);
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string parent = slash == std::string::npos ? std::string(".")
-                               : slash == 0               ? std::string("/")
-                                                          : path.substr(0, slash);
-    if (name.empty() || name == "." || name == ".." || path == "/") {
-        return ERROR_ACCESS_DENIED;
+// mkdir for a trash folder that must be ours: a folder, not a link, owned by us.
+bool OwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
     }
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
-        return PathErrorFromErrno(errno, path);
+        return false;
     }
-    // The item itself may be a link: only its folder is resolved for the recorded path.
-    char resolved[PATH_MAX];
-    if (::realpath(parent.c_str(), resolved) == nullptr) {
-        return PathErrorFromErrno(errno, parent);
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        errno = EACCES;
+        return false;
     }
-    const std::string folder(resolved);
-    const std::string original = (folder == "/" ? std::string() : folder) + "/" + name;
+    return true;
+}
 
-    const std::string trash = TrashFolder();
-    if (trash.empty()) {
-        return ERROR_PATH_NOT_FOUND;
+// The folder just below the first one, going up from `folder`, that lies on another device:
+// the top of the volume that `device` is.
+std::string VolumeTop(std::string folder, dev_t device) {
+    while (folder != "/") {
+        const std::size_t slash = folder.rfind('/');
+        const std::string parent = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        struct stat info {};
+        if (::stat(parent.c_str(), &info) != 0 || info.st_dev != device) {
+            return folder;
+        }
+        folder = parent;
     }
-    if (!MakeFolders(trash + "/files") || !MakeFolders(trash + "/info")) {
-        return Win32ErrorFromErrno(errno);
+    return folder;
+}
+
+// The volume's own trash: $topdir/.Trash/$uid where an administrator has made $topdir/.Trash (a
+// sticky folder, not a link), else $topdir/.Trash-$uid. Empty when neither can be used.
+std::string VolumeTrash(const std::string& top) {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string base = top == "/" ? std::string() : top;
+    const std::string shared = base + "/.Trash";
+    struct stat info {};
+    if (::lstat(shared.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        (info.st_mode & S_ISVTX) != 0) {
+        const std::string mine = shared + "/" + uid;
+        if (OwnFolder(mine) && OwnFolder(mine + "/files") && OwnFolder(mine + "/info")) {
+            return mine;
+        }
     }
-    const std::string record =
-        "[Trash Info]\nPath=" + EncodedPath(original) + "\nDeletionDate=" + DeletionDate() + "\n";
+    const std::string mine = base + "/.Trash-" + uid;
+    if (OwnFolder(mine) && OwnFolder(mine + "/files") && OwnFolder(mine + "/info")) {
+        return mine;
+    }
+    return std::string();
+}
+
+// Reserves a name with an exclusive info file, then moves the item beside it.
+DWORD MoveIntoTrash(const std::string& path, const std::string& name, const std::string& trash,
+                    const std::string& recordedPath) {
+    const std::string record = "[Trash Info]\nPath=" + EncodedPath(recordedPath) +
+                               "\nDeletionDate=" + DeletionDate() + "\n";
     for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
         const std::string trashedName = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const std::string infoPath = trash + "/info/" + trashedName + ".trashinfo";
@@ -176,4 +194,51 @@ DWORD MoveToTrash(const char* utf8Path) {
         }
     }
     return ERROR_ALREADY_EXISTS;
+}
+
+}  // namespace
+
+DWORD MoveToTrash(const char* utf8Path) {
+    if (utf8Path == nullptr || *utf8Path == 0) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    std::string path(utf8Path);
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string parent = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    if (name.empty() || name == "." || name == ".." || path == "/") {
+        return ERROR_ACCESS_DENIED;
+    }
+    struct stat item {};
+    if (::lstat(path.c_str(), &item) != 0) {
+        return PathErrorFromErrno(errno, path);
+    }
+    // The item itself may be a link: only its folder is resolved for the recorded path.
+    char resolved[PATH_MAX];
+    if (::realpath(parent.c_str(), resolved) == nullptr) {
+        return PathErrorFromErrno(errno, parent);
+    }
+    const std::string folder(resolved);
+    const std::string original = (folder == "/" ? std::string() : folder) + "/" + name;
+
+    // The home trash when it is on the item's volume (a move never copies).
+    const std::string home = TrashFolder();
+    struct stat homeInfo {};
+    if (!home.empty() && MakeFolders(home + "/files") && MakeFolders(home + "/info") &&
+        ::stat((home + "/files").c_str(), &homeInfo) == 0 && homeInfo.st_dev == item.st_dev) {
+        return MoveIntoTrash(path, name, home, original);
+    }
+    // Otherwise the trash of the item's own volume, which records paths from its top.
+    const std::string top = VolumeTop(folder, item.st_dev);
+    const std::string trash = VolumeTrash(top);
+    if (trash.empty()) {
+        return home.empty() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_SAME_DEVICE;
+    }
+    const std::string relative = top == "/" ? original.substr(1) : original.substr(top.size() + 1);
+    return MoveIntoTrash(path, name, trash, relative);
 }
