@@ -9,6 +9,7 @@
 #include "platform/internet.h"
 #include "platform/internet_test_support.h"
 #include "platform/loopback_http_server.h"
+#include "platform/simulator_process.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -496,6 +497,41 @@ TEST(InternetHandles, ProxyFromTheEnvironmentIsUsed) {
     }
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(proxy.Requests().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InternetClient, DefaultPortsFollowTheScheme) {
+    CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection plain(session.GetHttpConnection(u"example.invalid"));
+    Connection secure(session.GetHttpConnection(u"example.invalid", INTERNET_FLAG_SECURE,
+                                                INTERNET_INVALID_PORT_NUMBER));
+    Connection chosen(session.GetHttpConnection(u"example.invalid", DWORD{0}, 8080));
+    EXPECT_EQ(plain->GetPort(), 80);
+    EXPECT_FALSE(plain->IsSecure());
+    EXPECT_EQ(secure->GetPort(), 443);
+    EXPECT_TRUE(secure->IsSecure());
+    EXPECT_EQ(chosen->GetPort(), 8080);
+    EXPECT_THROW(session.GetHttpConnection(u""), CInternetException);
+}
+
+TEST(InternetClient, UntrustedCertificatesAreRefused) {
+    PythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
+                               {});
+    CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(
+        session.GetHttpConnection(u"127.0.0.1", INTERNET_FLAG_SECURE, server.Port()));
+    Request request = Get(*connection, u"/page");
+    EXPECT_EQ(SendError(*request), ERROR_INTERNET_SEC_CERT_ERRORS);
+
+    Handle handles(InternetOpenW(u" Wendar/1.0 ", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    SetLastError(0);
+    Handle file(InternetOpenUrlW(handles.get(), Wide(server.BaseUrl() + "/a.jpg").c_str(), nullptr,
+                                 0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_SEC_CERT_ERRORS);
 }
 
 }  // namespace

@@ -28,23 +28,33 @@ std::string SimulatorFiller(std::size_t count) {
     return bytes;
 }
 
+namespace {
+
+std::vector<std::string> SimulatorArguments(const std::string& recordFile,
+                                            const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"--record", recordFile, "--stop-on-stdin-eof",
+                                          "--max-seconds", "240"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return arguments;
+}
+
+}  // namespace
+
 SimulatorProcess::SimulatorProcess(const std::string& recordFile,
                                    const std::vector<std::string>& options)
-    : m_record(recordFile) {
+    : PythonServerProcess(
+          std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
+          SimulatorArguments(recordFile, options)),
+      m_record(recordFile) {}
+
+PythonServerProcess::PythonServerProcess(const std::string& script,
+                                         const std::vector<std::string>& options) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    std::vector<std::string> arguments = {
-        "python3",
-        "-B",
-        std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
-        "--record",
-        recordFile,
-        "--stop-on-stdin-eof",
-        "--max-seconds",
-        "240"};
+    std::vector<std::string> arguments = {"python3", "-B", script};
     arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -63,6 +73,7 @@ SimulatorProcess::SimulatorProcess(const std::string& recordFile,
     m_stdout = out[0];
     if (spawned != 0) {
         m_pid = -1;
+        Stop();
         throw std::runtime_error("cannot start python3");
     }
     std::string line;
@@ -79,25 +90,34 @@ SimulatorProcess::SimulatorProcess(const std::string& recordFile,
         }
         line.append(data, static_cast<std::size_t>(got));
     }
-    const std::string prefix = "READY http://127.0.0.1:";
-    if (line.rfind(prefix, 0) != 0) {
-        throw std::runtime_error("the simulator did not start: " + line);
+    const std::string prefix = "READY ";
+    const std::size_t portAt = line.find("://127.0.0.1:");
+    if (line.rfind(prefix, 0) != 0 || portAt == std::string::npos) {
+        Stop();
+        throw std::runtime_error("the server did not start: " + line);
     }
-    m_baseUrl = line.substr(6, line.find('\n') - 6);
-    m_port = static_cast<unsigned short>(std::stoul(m_baseUrl.substr(prefix.size() - 6)));
+    m_baseUrl = line.substr(prefix.size(), line.find('\n') - prefix.size());
+    m_port = static_cast<unsigned short>(std::stoul(line.substr(portAt + 13)));
 }
 
-SimulatorProcess::~SimulatorProcess() {
+PythonServerProcess::~PythonServerProcess() {
+    Stop();
+}
+
+void PythonServerProcess::Stop() {
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
     }
     if (m_stdin >= 0) {
         ::close(m_stdin);
+        m_stdin = -1;
     }
     if (m_stdout >= 0) {
         ::close(m_stdout);
+        m_stdout = -1;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Test support: the engine simulator (tools/engine_simulator) as a child process on loopback.
-// Started with --stop-on-stdin-eof, so it also ends when the test process dies; stopped with
-// SIGTERM when the object goes.
+// Test support: loopback servers written in Python as child processes, the engine simulator
+// (tools/engine_simulator) among them. A server announces itself with one first line
+// "READY <scheme>://127.0.0.1:<port>", ends when its standard input closes (so also when the test
+// process dies), and is stopped with SIGTERM when the object goes.
 
 #include <sys/types.h>
 
@@ -13,25 +14,36 @@
 // what a delivering fault sends for a file name that is not a picture.
 std::string SimulatorFiller(std::size_t count);
 
-class SimulatorProcess {
+class PythonServerProcess {
   public:
-    // Starts `python3 -B engine_simulator.py --record <recordFile> <options>` and waits (at most
-    // about 20 s) for its READY line. Throws std::runtime_error when it does not come.
-    SimulatorProcess(const std::string& recordFile, const std::vector<std::string>& options);
-    ~SimulatorProcess();
-    SimulatorProcess(const SimulatorProcess&) = delete;
-    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+    // Starts `python3 -B <script> <arguments>` and waits (at most about 20 s) for its READY
+    // line. Throws std::runtime_error when it does not come.
+    PythonServerProcess(const std::string& script, const std::vector<std::string>& arguments);
+    ~PythonServerProcess();
+    PythonServerProcess(const PythonServerProcess&) = delete;
+    PythonServerProcess& operator=(const PythonServerProcess&) = delete;
 
     const std::string& BaseUrl() const { return m_baseUrl; }  // "http://127.0.0.1:PORT"
     unsigned short Port() const { return m_port; }
+
+  private:
+    void Stop();
+
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_stdout = -1;
+    std::string m_baseUrl;
+    unsigned short m_port = 0;
+};
+
+class SimulatorProcess : public PythonServerProcess {
+  public:
+    // The simulator with `--record <recordFile> --stop-on-stdin-eof <options>`.
+    SimulatorProcess(const std::string& recordFile, const std::vector<std::string>& options);
+
     // The record's lines so far (one JSON object each).
     std::vector<std::string> RecordLines() const;
 
   private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
     std::string m_record;
-    std::string m_baseUrl;
-    unsigned short m_port = 0;
 };
