@@ -83,9 +83,11 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
     if (localtime_r(&moment, &fields) == nullptr) {
         return Refuse();
     }
-    const std::int64_t shifted =
-        static_cast<std::int64_t>(intervals) + fields.tm_gmtoff * kIntervalsPerSecond;
-    if (shifted < 0 || static_cast<std::uint64_t>(shifted) >= kFileTimeLimit) {
+    // A signed 64-bit result that does not overflow stays below kFileTimeLimit (2^63).
+    std::int64_t shifted = 0;
+    if (__builtin_add_overflow(static_cast<std::int64_t>(intervals),
+                               fields.tm_gmtoff * kIntervalsPerSecond, &shifted) ||
+        shifted < 0) {
         return Refuse();
     }
     *local = Uint64ToFileTime(static_cast<std::uint64_t>(shifted));

@@ -152,6 +152,10 @@ TEST(FileTime, LocalTimeRefusesResultsOutsideTheRange) {
         const FILETIME last = Uint64ToFileTime(kFileTimeLimit - 1);
         FILETIME local{};
         EXPECT_FALSE(FileTimeToLocalFileTime(&last, &local));
+        // Eight hours earlier, the local value is the last one there is.
+        const FILETIME fits = Uint64ToFileTime(kFileTimeLimit - 1 - 8 * 3600 * kSecond);
+        ASSERT_TRUE(FileTimeToLocalFileTime(&fits, &local));
+        EXPECT_EQ(FileTimeToUint64(local), kFileTimeLimit - 1);
     }
     {
         const CScopedTimeZone zone("America/New_York");
