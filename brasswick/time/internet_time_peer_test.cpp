@@ -36,19 +36,15 @@ class CXinetdTimeService {
             return;
         }
         m_strFolder = pattern;
-        m_nPort = FreeLoopbackPort();
-        std::ofstream config(m_strFolder + "/xinetd.conf");
-        config << "defaults\n{\n}\n"
-               << "service time\n{\n"
-               << "\ttype = INTERNAL UNLISTED\n"
-               << "\tid = time-stream\n"
-               << "\tsocket_type = stream\n"
-               << "\tprotocol = tcp\n"
-               << "\twait = no\n"
-               << (geteuid() == 0 ? "\tuser = root\n" : "") << "\tbind = 127.0.0.1\n"
-               << "\tport = " << m_nPort << "\n}\n";
-        config.close();
-        Start();
+        // A port picked free may be taken again before xinetd binds it: a few tries.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            m_nPort = FreeLoopbackPort();
+            WriteConfig();
+            m_strProblem.clear();
+            if (Start()) {
+                return;
+            }
+        }
     }
 
     ~CXinetdTimeService() {
@@ -71,7 +67,21 @@ class CXinetdTimeService {
     unsigned short Port() const { return m_nPort; }
 
   private:
-    void Start() {
+    void WriteConfig() const {
+        std::ofstream config(m_strFolder + "/xinetd.conf");
+        config << "defaults\n{\n}\n"
+               << "service time\n{\n"
+               << "\ttype = INTERNAL UNLISTED\n"
+               << "\tid = time-stream\n"
+               << "\tsocket_type = stream\n"
+               << "\tprotocol = tcp\n"
+               << "\twait = no\n"
+               << (geteuid() == 0 ? "\tuser = root\n" : "") << "\tbind = 127.0.0.1\n"
+               << "\tport = " << m_nPort << "\n}\n";
+    }
+
+    // True once the service answers on its port; otherwise m_strProblem says why.
+    bool Start() {
         const char* program = access("/usr/sbin/xinetd", X_OK) == 0 ? "/usr/sbin/xinetd" : "xinetd";
         const std::string config = m_strFolder + "/xinetd.conf";
         const std::string pidFile = m_strFolder + "/xinetd.pid";
@@ -90,7 +100,7 @@ class CXinetdTimeService {
         if (spawned != 0) {
             m_nPid = -1;
             m_strProblem = "xinetd cannot be started (is it installed?)";
-            return;
+            return false;
         }
         // Ready once the port answers; a bounded wait.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -99,15 +109,20 @@ class CXinetdTimeService {
             if (waitpid(m_nPid, &status, WNOHANG) == m_nPid) {
                 m_nPid = -1;
                 m_strProblem = "xinetd ended at start-up";
-                return;
+                return false;
             }
             CTcpClient probe;
             if (probe.Connect("127.0.0.1", m_nPort, 500) == 0) {
-                return;
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         m_strProblem = "xinetd did not open its port within 10 s";
+        kill(m_nPid, SIGTERM);
+        int status = 0;
+        waitpid(m_nPid, &status, 0);
+        m_nPid = -1;
+        return false;
     }
 
     std::string Log() const {
