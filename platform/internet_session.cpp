@@ -329,6 +329,9 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
     if (count == 0) {
         return 0;
     }
+    if (buffer == nullptr) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION);
+    }
     std::size_t got = 0;
     const DWORD status = m_transfer->Read(m_generation, buffer, count, &got);
     if (status != ERROR_SUCCESS) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -532,6 +533,42 @@ TEST(InternetClient, UntrustedCertificatesAreRefused) {
                                  0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_SEC_CERT_ERRORS);
+}
+
+}  // namespace
+
+namespace {
+
+// A reader that stops reading holds the sender back: the client keeps only a bounded chunk, the
+// rest waits in the kernel's socket buffers (a few MiB at most) or at the sender.
+TEST(InternetClient, BodiesAreStreamedNotHeld) {
+    const std::string body = Pattern(64u << 20);
+    LoopbackHttpServer server([&](const RecordedRequest&) {
+        ScriptedReply reply{LoopbackHttpServer::Response(200, body)};
+        reply.pieceBytes = 64 * 1024;
+        return reply;
+    });
+    CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    Request request = Get(*connection, u"/big");
+    request->SendRequest();
+    std::string received(4096, '\0');
+    ASSERT_EQ(request->Read(received.data(), 4096), 4096u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(server.BytesSent(), std::size_t{24} << 20);
+    received += ReadAll(*request, 1 << 16);
+    EXPECT_TRUE(received == body);
+
+    const std::size_t before = server.BytesSent();
+    Handle handles(InternetOpenW(u"T", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    Handle file(
+        InternetOpenUrlW(handles.get(), Wide(server.BaseUrl() + "/big").c_str(), nullptr, 0, 0, 0));
+    ASSERT_NE(file, nullptr);
+    char chunk[4095];
+    DWORD got = 0;
+    ASSERT_TRUE(InternetReadFile(file.get(), chunk, sizeof chunk, &got));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(server.BytesSent() - before, std::size_t{24} << 20);
 }
 
 }  // namespace

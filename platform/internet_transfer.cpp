@@ -24,6 +24,32 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Name lookups and TLS sessions are remembered process-wide, as the system's resolver cache and
+// TLS session cache do for the Windows client; connections are never shared.
+std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    g_shareLocks[data].lock();
+}
+
+void UnlockShare(CURL*, curl_lock_data data, void*) {
+    g_shareLocks[data].unlock();
+}
+
+CURLSH* SharedCaches() {
+    static CURLSH* const share = [] {
+        CURLSH* created = curl_share_init();
+        if (created != nullptr) {
+            curl_share_setopt(created, CURLSHOPT_LOCKFUNC, &LockShare);
+            curl_share_setopt(created, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
+            curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+            curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+        return created;
+    }();
+    return share;
+}
+
 bool StartsWithNoCase(const char* data, std::size_t length, const char* prefix) {
     const std::size_t prefixLength = std::strlen(prefix);
     if (length < prefixLength) {
@@ -184,6 +210,9 @@ DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (CURLSH* share = SharedCaches()) {
+        curl_easy_setopt(e, CURLOPT_SHARE, share);
+    }
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, g_connectTimeoutMs.load());
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -139,6 +139,7 @@ void LoopbackHttpServer::Serve(int fd, int connection) {
         for (std::size_t offset = 0; open && offset < reply.bytes.size(); offset += piece) {
             const std::size_t size = std::min(piece, reply.bytes.size() - offset);
             open = SendAll(fd, reply.bytes.data() + offset, size);
+            m_bytesSent += open ? size : 0;
             if (reply.pieceDelayMs > 0 && offset + size < reply.bytes.size()) {
                 pause(reply.pieceDelayMs);
             }

@@ -44,6 +44,8 @@ class LoopbackHttpServer {
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
     std::vector<RecordedRequest> Requests() const;
     int Connections() const { return m_connections.load(); }
+    // Body and header bytes handed to the kernel so far, over all connections.
+    std::size_t BytesSent() const { return m_bytesSent.load(); }
 
     // A full response: status line, the given header lines (each without CR LF), Content-Length
     // unless `headers` already names a length or a transfer coding, and the body.
@@ -61,6 +63,7 @@ class LoopbackHttpServer {
     unsigned short m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_connections{0};
+    std::atomic<std::size_t> m_bytesSent{0};
     mutable std::mutex m_mutex;
     std::vector<RecordedRequest> m_requests;
     std::vector<int> m_open;

@@ -1,7 +1,9 @@
 // The handle functions of the one-shot URL download: a session handle keeps the agent and proxy
 // choice, a URL handle owns its own transfer (a fresh connection per address).
 
+#include <cctype>
 #include <memory>
+#include <string_view>
 
 #include "platform/internet.h"
 #include "platform/internet_transfer.h"
@@ -45,6 +47,19 @@ std::string PrepareUrl(const std::string& url) {
         return url;
     }
     return url.substr(0, pathStart) + EncodeRequestTarget(url.substr(pathStart));
+}
+
+bool IsUserAgentLine(const std::string& line) {
+    static constexpr std::string_view kName = "user-agent:";
+    if (line.size() < kName.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kName.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -92,10 +107,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
                 line.pop_back();
             }
             if (line.find(':') != std::string::npos) {
-                if (line.size() >= 11 && (line.compare(0, 11, "User-Agent:") == 0 ||
-                                          line.compare(0, 11, "user-agent:") == 0)) {
-                    spec.hasUserAgent = true;
-                }
+                spec.hasUserAgent = spec.hasUserAgent || IsUserAgentLine(line);
                 spec.headerLines.push_back(std::move(line));
             }
             start = end + 1;
