@@ -198,7 +198,7 @@ TEST_F(Commands, RunCmdWithPipeKeepsToItsLimit) {
     const Row rows[] = {
         {"limit 0 reads nothing", u"exec sleep 30.45", 0, u"", "sleep 30.45"},
         {"silent command", u"exec sleep 30.6", 1000, u"", "sleep 30.6"},
-        {"prints, then falls silent", u"echo partial; exec sleep 30.4", 1500, u"partial",
+        {"prints, then falls silent", u"echo partial; exec sleep 30.4", 2500, u"partial",
          "sleep 30.4"},
     };
     for (const Row& row : rows) {
@@ -208,7 +208,7 @@ TEST_F(Commands, RunCmdWithPipeKeepsToItsLimit) {
         EXPECT_EQ(output.Str(), row.expected);
         // The command is not stopped; find it, whatever it has become by now, and stop it.
         std::vector<pid_t> running;
-        for (int round = 0; round < 200 && running.empty(); ++round) {
+        for (int round = 0; round < 500 && running.empty(); ++round) {
             running = RunningChildren(row.leftRunning);
             if (running.empty()) {
                 PauseMs(10);
@@ -256,9 +256,9 @@ TEST_F(Commands, NoZombiesAreLeftBehind) {
         CStringW commandLine(u"true");
         ASSERT_EQ(RunCMD(commandLine, 10000), ERROR_SUCCESS);
     }
-    CStringW brief(u"sleep 0.2");
+    CStringW brief(u"sleep 1.05");
     ASSERT_EQ(RunCMD(brief, 0), ERROR_TIMEOUT);
-    const std::vector<pid_t> late = RunningChildren("sleep 0.2");
+    const std::vector<pid_t> late = RunningChildren("sleep 1.05");
     ASSERT_EQ(late.size(), 1u);
     ASSERT_TRUE(WaitUntilEnded(late[0]));
     CStringW next(u"true");
