@@ -43,6 +43,10 @@ std::string ParentFolder(std::string_view path) {
     return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
 }
 
+mode_t ModeWithAttributes(mode_t current, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (current & ~S_IWUSR) : (current | S_IWUSR);
+}
+
 int OpenFlags(DWORD access, DWORD disposition) {
     int flags = O_CLOEXEC | O_NOCTTY;
     const bool reading = (access & GENERIC_READ) != 0;
@@ -133,6 +137,20 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     const std::string target = Utf8FromWidePath(path);
     struct stat info {};
+    if (::stat(target.c_str(), &info) != 0) {
+        return FailFromErrno(target);
+    }
+    const mode_t current = info.st_mode & 07777;
+    const mode_t wanted = ModeWithAttributes(current, attributes);
+    if (wanted != current && ::chmod(target.c_str(), wanted) != 0) {
+        return FailFromErrno(target);
+    }
+    return TRUE;
+}
+
+BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
+    const std::string target = Utf8FromWidePath(path);
+    struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
         return FailFromErrno(target);
     }
@@ -140,8 +158,7 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
         return TRUE;
     }
     const mode_t current = info.st_mode & 07777;
-    const mode_t wanted =
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (current & ~S_IWUSR) : (current | S_IWUSR);
+    const mode_t wanted = ModeWithAttributes(current, attributes);
     if (wanted == current) {
         return TRUE;
     }

@@ -38,11 +38,15 @@ PLATFORM_API BOOL PathFileExistsW(LPCWSTR path);
 // the last error set.
 PLATFORM_API DWORD GetFileAttributesW(LPCWSTR path);
 
-// Applies the read-only bit of `attributes`: set, the owner's write permission is taken away;
-// clear (FILE_ATTRIBUTE_NORMAL included), it is given. The other bits have no Linux meaning and
-// are ignored. A symbolic link is left alone (links carry no permissions of their own), so its
-// target is never touched. FALSE with the last error set on failure.
+// Applies the read-only bit of `attributes` to what the path names (links followed, as
+// GetFileAttributesW reads it): set, the owner's write permission is taken away; clear
+// (FILE_ATTRIBUTE_NORMAL included), it is given. The other bits have no Linux meaning and are
+// ignored. FALSE with the last error set on failure.
 PLATFORM_API BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+// The same for the entry itself, for walks that must stay inside their tree: a symbolic link is
+// left alone (links carry no permissions of their own), so its target is never touched, also
+// when the entry is swapped for a link during the call.
+PLATFORM_API BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes);
 
 // DeleteFileW: removes a file or a symbolic link (never a folder). RemoveDirectoryW: removes an
 // empty folder (never a link to one). FALSE with the last error set on failure.

@@ -86,13 +86,21 @@ TEST(FileAttributes, ReadOnlyBitIsTheOwnersWritePermission) {
     EXPECT_EQ(ModeOf(tree.Path("f")), 0664u);
 }
 
-TEST(FileAttributes, LinkIsNeverChangedThroughItsTarget) {
+TEST(FileAttributes, EntryAttributesNeverReachThroughALink) {
     CTestTree tree;
     tree.File("target");
     ::chmod(tree.Path("target").c_str(), 0444);
     tree.Link(tree.Path("target"), "link");
-    EXPECT_TRUE(SetFileAttributesW(tree.Wide("link").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(SetEntryAttributesW(tree.Wide("link").c_str(), FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(ModeOf(tree.Path("target")), 0444u);
+    EXPECT_TRUE(SetEntryAttributesW(tree.Wide("target").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(ModeOf(tree.Path("target")), 0644u);
+    // The file call follows the link, as the attributes it reads do.
+    EXPECT_TRUE(SetFileAttributesW(tree.Wide("link").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(ModeOf(tree.Path("target")), 0444u);
+    EXPECT_EQ(GetFileAttributesW(tree.Wide("link").c_str()), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(SetEntryAttributesW(tree.Wide("missing").c_str(), 0));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FileDeletion, FilesAndLinksOnlyOneWayFoldersTheOther) {

@@ -22,7 +22,7 @@ void EmptyAndRemove(const std::u16string& folder) {
                     continue;
                 }
                 const CStringW full = finder.GetFilePath();
-                SetFileAttributesW(full, FILE_ATTRIBUTE_NORMAL);
+                SetEntryAttributesW(full, FILE_ATTRIBUTE_NORMAL);
                 if (finder.IsDirectory()) {
                     EmptyAndRemove(full.Str());
                 } else {

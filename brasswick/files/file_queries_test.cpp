@@ -205,6 +205,9 @@ TEST(FileQueries, RemoveAttributeClearsOnlyWhatIsSet) {
     ::chmod(tree.Path("readonly").c_str(), 0444);
     tree.File("plain");
     ::chmod(tree.Path("plain").c_str(), 0640);
+    tree.File("locked");
+    ::chmod(tree.Path("locked").c_str(), 0444);
+    tree.Link(tree.Path("locked"), "to_locked");
     struct Row {
         const char* name;
         std::string path;
@@ -216,6 +219,7 @@ TEST(FileQueries, RemoveAttributeClearsOnlyWhatIsSet) {
         {"hidden bit cannot be cleared from a name", "plain", FILE_ATTRIBUTE_HIDDEN, 0, 0640},
         {"read-only cleared", "readonly", FILE_ATTRIBUTE_READONLY, 0, 0644},
         {"again: already clear", "readonly", FILE_ATTRIBUTE_READONLY, 0, 0644},
+        {"through a link: its target", "to_locked", FILE_ATTRIBUTE_READONLY, 0, 0644},
         {"missing", "missing", FILE_ATTRIBUTE_READONLY, ERROR_FILE_NOT_FOUND, 0},
     };
     for (const Row& row : rows) {
