@@ -425,8 +425,8 @@ BRASSWICK_API extern const unsigned long COLOR_GRAY;
 // Each answers one question about a path. Status 0: the answer is the file system's; any other
 // status (2 missing file, 3 missing folder on the way, 5 no permission, 32 held under another
 // unshared open, ...) comes with the fixed default named below. A null pointer gives 87 and
-// writes nothing. Paths of any length are handled. Attribute bits: platform/file_api.h.
-#include "platform/file_api.h"
+// writes nothing. Paths of any length are handled.
+#include "platform/file_attributes.h"
 
 // Does a file or folder exist at `path` (links followed)? Default false.
 BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
@@ -451,10 +451,11 @@ BRASSWICK_API DWORD File_RemoveAttribute(const char16_t* path, DWORD attributes)
 BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText, CTime* modifyTime);
 
 // ---- files: listings, sizes, deletion --------------------------------------------------------
-// Walks never follow symbolic links: a link is listed and counted as a file of its own size,
-// deleted as a link, and never descended. Listings append after what the list holds, in the file
-// system's order, never "." or ".."; a null path or list gives 87. Paths of any length are
-// handled.
+// Walks never follow symbolic links: a link met in the tree is listed and counted as a file of its
+// own size, deleted as a link, and never descended (the path given is taken as it resolves, except
+// by DeleteDirectory, which never enters a link it is given). Listings append after what the list
+// holds, in the file system's order, never "." or ".."; a null path or list gives 87. Paths of
+// any length are handled.
 
 // Names of the folders directly in `path` (trailing "/" ignored). A folder that cannot be
 // searched gives its status, list unchanged.
