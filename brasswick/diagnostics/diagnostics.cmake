@@ -19,3 +19,8 @@ quillmoth_add_test(NAME brasswick_diagnostics_test
             module_base_test.cpp record_log_test.cpp record_log_detail_test.cpp
     LIBS brasswick
     ENV "TZ=Asia/Shanghai;BRASSWICK_ANSI_CODEPAGE=gb18030")
+
+quillmoth_add_test(NAME brasswick_diagnostics_threads_test
+    SOURCES record_log_concurrency_test.cpp
+    LIBS brasswick
+    LABELS threaded)

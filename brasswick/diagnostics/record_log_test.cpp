@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,7 +8,6 @@
 
 #include <cerrno>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "brasswick.h"
@@ -137,6 +137,21 @@ TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
     }
 }
 
+TEST_F(RecordLogTest, AFileThatCannotSeekFailsAtTheEndMove) {
+    // A named pipe opens and locks like a file, but has no position to move to.
+    const path pipe = m_folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const DWORD status = Win32ErrorFromErrno(ESPIPE);
+    EXPECT_EQ(Append("abc", pipe.u16string()), status);
+    EXPECT_EQ(Channel(), "SetFilePointer 设置文件【" + pipe.string() + "】FILE_END 失败, 原因是：" +
+                             Reason(status) + " 位于 RecordLog\r\n");
+    char byte = 0;
+    EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing was written
+    ::close(reader);
+}
+
 TEST_F(RecordLogTest, PathsOf260UnitsAndMoreAreUsedWhole) {
     path folder = m_folder;
     for (int i = 0; i < 3; ++i) {
@@ -147,33 +162,6 @@ TEST_F(RecordLogTest, PathsOf260UnitsAndMoreAreUsedWhole) {
     ASSERT_GE(file.u16string().size(), 260u);
     ASSERT_EQ(Append("long", file.u16string()), ERROR_SUCCESS);
     EXPECT_EQ(ReadBytes(file), "long");
-}
-
-TEST_F(RecordLogTest, AppendsOfThreadsNeverInterleave) {
-    const std::u16string log = PathIn("threads.log");
-    constexpr int kThreads = 4;
-    constexpr int kLines = 200;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            const std::string line = std::string(300, static_cast<char>('A' + t)) + "\n";
-            for (int i = 0; i < kLines; ++i) {
-                // A held file is the documented outcome of a collision: try again.
-                while (Append(line, log) == ERROR_SHARING_VIOLATION) {
-                    std::this_thread::yield();
-                }
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    const std::string content = ReadBytes(m_folder / "threads.log");
-    ASSERT_EQ(content.size(), static_cast<std::size_t>(kThreads * kLines * 301));
-    for (std::size_t at = 0; at < content.size(); at += 301) {
-        ASSERT_EQ(content.find_first_not_of(content[at], at), at + 300) << "at " << at;
-        ASSERT_EQ(content[at + 300], '\n');
-    }
 }
 
 TEST_F(RecordLogTest, AppendsOfProcessesNeverInterleave) {
