@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include "brasswick.h"
@@ -180,3 +181,38 @@ TEST_F(DiagnosticsTest, DefaultLogFileIsInTheProgramFolder) {
 }
 
 }  // namespace
+
+// Run by the test below as a copy of this program at a path of 260 units or more, where the
+// program's folder cannot be found.
+TEST_F(DiagnosticsTest, ProgramFolderNotFoundChild) {
+    if (std::getenv("DIAGNOSTICS_LONG_CHILD") == nullptr) {
+        GTEST_SKIP() << "runs only as the long-path child";
+    }
+    EXPECT_EQ(RecordLog(reinterpret_cast<const BYTE*>("x"), 1, nullptr), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(Channel(), "GetApplicationPath 失败, 原因是：" +
+                             diagnostics_test::Utf8(SystemErrorText(ERROR_INSUFFICIENT_BUFFER)) +
+                             " 位于 RecordLog\r\n");
+    CModuleBase module;
+    EXPECT_EQ(module.Init(), 0u);
+    EXPECT_EQ(std::u16string(module.GetModuleData()->GetAppPath()), u"");
+}
+
+TEST_F(DiagnosticsTest, ProgramFolderNotFound) {
+    fs::path folder = fs::path(QUILLMOTH_BINARY_DIR) / "diagnostics_test_long";
+    fs::remove_all(folder);
+    folder /= std::string(200, 'd');
+    folder /= std::string(60, 'e');
+    fs::create_directories(folder);
+    const fs::path copy = folder / "diagnostics_test";
+    fs::copy_file(fs::canonical("/proc/self/exe"), copy);
+    const std::string command = "DIAGNOSTICS_LONG_CHILD=1 '" + copy.string() +
+                                "' --gtest_filter=DiagnosticsTest.ProgramFolderNotFoundChild"
+                                " > '" +
+                                (m_folder / "child.txt").string() + "' 2>&1";
+    const int result = std::system(command.c_str());
+    fs::remove_all(fs::path(QUILLMOTH_BINARY_DIR) / "diagnostics_test_long");
+    EXPECT_EQ(result, 0) << ReadBytes(m_folder / "child.txt");
+    // The child ran the case rather than skipping it.
+    EXPECT_NE(ReadBytes(m_folder / "child.txt").find("[  PASSED  ] 1 test"), std::string::npos);
+    EXPECT_EQ(ReadBytes(m_folder / "child.txt").find("SKIPPED"), std::string::npos);
+}

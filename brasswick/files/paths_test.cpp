@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,12 +238,19 @@ TEST(GetApplicationPath, ProgramPathOf260UnitsGives122) {
     fs::create_directories(folder);
     const fs::path copy = folder / "paths_test";
     fs::copy_file(self, copy);
+    const fs::path output = fs::path(QUILLMOTH_BINARY_DIR) / "paths_test_long" / "child.txt";
     const std::string command = "PATHS_TEST_LONG_CHILD=1 '" + copy.string() +
-                                "' --gtest_filter=GetApplicationPath.ProgramPathTooLongChild"
-                                " > /dev/null 2>&1";
+                                "' --gtest_filter=GetApplicationPath.ProgramPathTooLongChild > '" +
+                                output.string() + "' 2>&1";
     const int result = std::system(command.c_str());
+    std::ifstream in(output);
+    const std::string report((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
     fs::remove_all(fs::path(QUILLMOTH_BINARY_DIR) / "paths_test_long");
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, 0) << report;
+    // The child ran the case rather than skipping it.
+    EXPECT_NE(report.find("[  PASSED  ] 1 test"), std::string::npos) << report;
+    EXPECT_EQ(report.find("SKIPPED"), std::string::npos) << report;
 }
 
 }  // namespace
