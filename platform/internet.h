@@ -15,7 +15,8 @@
 // - Errors carry ERROR_INTERNET_* codes (platform/win_error.h): 12029 cannot connect (refused,
 //   unreachable), 12007 name not resolved, 12002 timed out (connect or stall), 12005 bad URL,
 //   12006 scheme other than http/https, 12055 certificate error, 12030 connection aborted
-//   (body cut short), 12031 connection reset, 12152 invalid server response, 12156 redirect
+//   (body cut short), 12031 connection reset, 12152 invalid server response (not HTTP, or a
+//   header block over 256 KiB), 12156 redirect
 //   failed (too many, or to a refused scheme), 12016 invalid operation (wrong handle state).
 //
 // Request target: the path is converted from UTF-16 to UTF-8 and sent exactly as the caller
@@ -101,7 +102,7 @@ class CHttpConnection;
 class CHttpFile;
 namespace internet_detail {
 struct SessionSettings;
-class Transfer;
+class CTransfer;
 }  // namespace internet_detail
 
 // An internet session: the user agent and the proxy choice shared by its connections. Closing or
@@ -120,20 +121,20 @@ class PLATFORM_API CInternetSession {
     // http; port 0 is 80. The caller owns the result: Close() it and delete it. Raises
     // CInternetException (12005) for an empty server name or a closed session. Nothing is sent
     // until a request is sent.
-    CHttpConnection* GetHttpConnection(LPCWSTR server,
-                                       INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
-                                       LPCWSTR userName = nullptr, LPCWSTR password = nullptr);
+    [[nodiscard]] CHttpConnection* GetHttpConnection(
+        LPCWSTR server, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
+        LPCWSTR userName = nullptr, LPCWSTR password = nullptr);
     // The same with flags: INTERNET_FLAG_SECURE selects https (port 0 is then 443).
-    CHttpConnection* GetHttpConnection(LPCWSTR server, DWORD flags,
-                                       INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
-                                       LPCWSTR userName = nullptr, LPCWSTR password = nullptr);
+    [[nodiscard]] CHttpConnection* GetHttpConnection(
+        LPCWSTR server, DWORD flags, INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER,
+        LPCWSTR userName = nullptr, LPCWSTR password = nullptr);
 
     void Close();
-    DWORD_PTR GetContext() const { return m_context; }
+    DWORD_PTR GetContext() const { return m_nContext; }
 
   private:
-    std::shared_ptr<const internet_detail::SessionSettings> m_settings;
-    DWORD_PTR m_context;
+    std::shared_ptr<const internet_detail::SessionSettings> m_clsSettings;
+    DWORD_PTR m_nContext;
 };
 
 // One server (scheme, host, port). It keeps one TCP/TLS connection alive and reuses it for
@@ -151,16 +152,17 @@ class PLATFORM_API CHttpConnection {
     // the answer; without it redirects are followed. referer, when given, is sent as Referer;
     // acceptTypes (null-terminated list), when given, as one Accept header. Raises 12016 on a
     // closed connection.
-    CHttpFile* OpenRequest(int verb, LPCWSTR objectName, LPCWSTR referer = nullptr,
-                           DWORD_PTR context = 1, LPCWSTR* acceptTypes = nullptr,
-                           LPCWSTR version = nullptr, DWORD flags = INTERNET_FLAG_EXISTING_CONNECT);
+    [[nodiscard]] CHttpFile* OpenRequest(int verb, LPCWSTR objectName, LPCWSTR referer = nullptr,
+                                         DWORD_PTR context = 1, LPCWSTR* acceptTypes = nullptr,
+                                         LPCWSTR version = nullptr,
+                                         DWORD flags = INTERNET_FLAG_EXISTING_CONNECT);
 
     // Drops the kept connection. Requests already opened keep working.
     void Close();
 
-    const CStringW& GetServerName() const { return m_server; }
-    INTERNET_PORT GetPort() const { return m_port; }
-    bool IsSecure() const { return m_secure; }
+    const CStringW& GetServerName() const { return m_strServer; }
+    INTERNET_PORT GetPort() const { return m_nPort; }
+    bool IsSecure() const { return m_bSecure; }
 
   private:
     friend class CInternetSession;
@@ -168,13 +170,13 @@ class PLATFORM_API CHttpConnection {
                     CStringW server, INTERNET_PORT port, bool secure, CStringW userName,
                     CStringW password);
 
-    std::shared_ptr<const internet_detail::SessionSettings> m_settings;
-    std::shared_ptr<internet_detail::Transfer> m_transfer;
-    CStringW m_server;
-    INTERNET_PORT m_port;
-    bool m_secure;
-    CStringW m_userName;
-    CStringW m_password;
+    std::shared_ptr<const internet_detail::SessionSettings> m_clsSettings;
+    std::shared_ptr<internet_detail::CTransfer> m_clsTransfer;
+    CStringW m_strServer;
+    INTERNET_PORT m_nPort;
+    bool m_bSecure;
+    CStringW m_strUserName;
+    CStringW m_strPassword;
 };
 
 // One HTTP request and its response.
@@ -217,12 +219,12 @@ class PLATFORM_API CHttpFile {
     // Ends the request; a body not read to its end is dropped along with its connection.
     void Close();
 
-    const CStringW& GetObject() const { return m_object; }
+    const CStringW& GetObject() const { return m_strObject; }
 
   private:
     friend class CHttpConnection;
     CHttpFile(std::shared_ptr<const internet_detail::SessionSettings> settings,
-              std::shared_ptr<internet_detail::Transfer> transfer, std::string scheme,
+              std::shared_ptr<internet_detail::CTransfer> transfer, std::string scheme,
               std::string host, INTERNET_PORT port, std::string target, int verb, long httpVersion,
               bool followRedirects, std::string userName, std::string password, CStringW object);
 
@@ -231,23 +233,23 @@ class PLATFORM_API CHttpFile {
         std::string line;
     };
 
-    std::shared_ptr<const internet_detail::SessionSettings> m_settings;
-    std::shared_ptr<internet_detail::Transfer> m_transfer;
-    std::string m_scheme;
-    std::string m_host;
-    INTERNET_PORT m_port;
-    std::string m_target;
-    int m_verb;
-    long m_httpVersion;
-    bool m_followRedirects;
-    std::string m_userName;
-    std::string m_password;
-    CStringW m_object;
-    std::vector<Header> m_headers;
-    std::string m_postBody;
-    unsigned long m_generation = 0;
-    bool m_sent = false;
-    bool m_closed = false;
+    std::shared_ptr<const internet_detail::SessionSettings> m_clsSettings;
+    std::shared_ptr<internet_detail::CTransfer> m_clsTransfer;
+    std::string m_strScheme;
+    std::string m_strHost;
+    INTERNET_PORT m_nPort;
+    std::string m_strTarget;
+    int m_nVerb;
+    long m_nHttpVersion;
+    bool m_bFollowRedirects;
+    std::string m_strUserName;
+    std::string m_strPassword;
+    CStringW m_strObject;
+    std::vector<Header> m_clsHeaders;
+    std::string m_strPostBody;
+    unsigned long m_nGeneration = 0;
+    bool m_bSent = false;
+    bool m_bClosed = false;
 };
 
 // ---- handle functions of the one-shot URL download -------------------------------------------
@@ -257,14 +259,16 @@ using HINTERNET = InternetHandle*;
 
 // A session: user agent and proxy choice as in CInternetSession. Null with the last error set
 // on failure.
-PLATFORM_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxyName,
-                                     LPCWSTR proxyBypass, DWORD flags);
+[[nodiscard]] PLATFORM_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType,
+                                                   LPCWSTR proxyName, LPCWSTR proxyBypass,
+                                                   DWORD flags);
 // Sends a GET for an http or https `url` (extra header lines optional, `headersLength` -1 or 0
 // for terminated text) and returns once the final response has begun (redirects followed unless
 // INTERNET_FLAG_NO_AUTO_REDIRECT). Null with the last error set (ERROR_INTERNET_* codes) when the
 // address is malformed, of another scheme, cannot be reached, or the exchange fails.
-PLATFORM_API HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers,
-                                        DWORD headersLength, DWORD flags, DWORD_PTR context);
+[[nodiscard]] PLATFORM_API HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url,
+                                                      LPCWSTR headers, DWORD headersLength,
+                                                      DWORD flags, DWORD_PTR context);
 // Fills `buffer` with up to `toRead` body bytes, waiting until it is full or the body ends;
 // *read receives the count, 0 at the end. FALSE with *read 0 and the last error set when the
 // transfer fails (cut short, stalled, reset) or the handle is not a URL handle.

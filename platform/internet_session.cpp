@@ -7,9 +7,9 @@
 #include "platform/internet_transfer.h"
 #include "platform/win_error.h"
 
+using internet_detail::CTransfer;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
-using internet_detail::Transfer;
 using internet_detail::Utf8;
 
 namespace {
@@ -58,19 +58,19 @@ bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
 
 CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD accessType,
                                    LPCWSTR proxyName, LPCWSTR proxyBypass, DWORD /*flags*/)
-    : m_context(context) {
+    : m_nContext(context) {
     auto settings = std::make_shared<SessionSettings>();
     settings->agent = Utf8(agent);
     settings->accessType = accessType;
     settings->proxy = Utf8(proxyName);
     settings->bypass = Utf8(proxyBypass);
-    m_settings = std::move(settings);
+    m_clsSettings = std::move(settings);
 }
 
 CInternetSession::~CInternetSession() = default;
 
 void CInternetSession::Close() {
-    m_settings.reset();
+    m_clsSettings.reset();
 }
 
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,
@@ -81,17 +81,17 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PO
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, DWORD flags,
                                                      INTERNET_PORT port, LPCWSTR userName,
                                                      LPCWSTR password) {
-    if (!m_settings) {
-        Raise(ERROR_INTERNET_INVALID_OPERATION, m_context);
+    if (!m_clsSettings) {
+        Raise(ERROR_INTERNET_INVALID_OPERATION, m_nContext);
     }
     if (server == nullptr || server[0] == u'\0') {
-        Raise(ERROR_INTERNET_INVALID_URL, m_context);
+        Raise(ERROR_INTERNET_INVALID_URL, m_nContext);
     }
     const bool secure = (flags & INTERNET_FLAG_SECURE) != 0;
     if (port == INTERNET_INVALID_PORT_NUMBER) {
         port = secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT;
     }
-    return new CHttpConnection(m_settings, CStringW(server), port, secure, CStringW(userName),
+    return new CHttpConnection(m_clsSettings, CStringW(server), port, secure, CStringW(userName),
                                CStringW(password));
 }
 
@@ -100,27 +100,27 @@ CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, DWORD flags
 CHttpConnection::CHttpConnection(std::shared_ptr<const SessionSettings> settings, CStringW server,
                                  INTERNET_PORT port, bool secure, CStringW userName,
                                  CStringW password)
-    : m_settings(std::move(settings)),
-      m_transfer(std::make_shared<Transfer>()),
-      m_server(std::move(server)),
-      m_port(port),
-      m_secure(secure),
-      m_userName(std::move(userName)),
-      m_password(std::move(password)) {}
+    : m_clsSettings(std::move(settings)),
+      m_clsTransfer(std::make_shared<CTransfer>()),
+      m_strServer(std::move(server)),
+      m_nPort(port),
+      m_bSecure(secure),
+      m_strUserName(std::move(userName)),
+      m_strPassword(std::move(password)) {}
 
 CHttpConnection::~CHttpConnection() = default;
 
 void CHttpConnection::Close() {
-    if (m_transfer) {
-        m_transfer->DropConnections();
+    if (m_clsTransfer) {
+        m_clsTransfer->DropConnections();
     }
-    m_transfer.reset();
+    m_clsTransfer.reset();
 }
 
 CHttpFile* CHttpConnection::OpenRequest(int verb, LPCWSTR objectName, LPCWSTR referer,
                                         DWORD_PTR context, LPCWSTR* acceptTypes, LPCWSTR version,
                                         DWORD flags) {
-    if (!m_transfer || !m_settings) {
+    if (!m_clsTransfer || !m_clsSettings) {
         Raise(ERROR_INTERNET_INVALID_OPERATION, context);
     }
     if (verb != HTTP_VERB_GET && verb != HTTP_VERB_HEAD && verb != HTTP_VERB_POST) {
@@ -142,14 +142,14 @@ CHttpFile* CHttpConnection::OpenRequest(int verb, LPCWSTR objectName, LPCWSTR re
     for (std::size_t at = target.find('#'); at != std::string::npos; at = target.find('#', at)) {
         target.replace(at, 1, "%23");
     }
-    std::string host = Utf8(m_server.GetString());
+    std::string host = Utf8(m_strServer.GetString());
     if (host.find(':') != std::string::npos && host.front() != '[') {
         host = "[" + host + "]";  // an IPv6 literal
     }
     auto* file = new CHttpFile(
-        m_settings, m_transfer, m_secure ? "https" : "http", host, m_port, std::move(target), verb,
-        httpVersion, (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0, Utf8(m_userName.GetString()),
-        Utf8(m_password.GetString()), CStringW(objectName));
+        m_clsSettings, m_clsTransfer, m_bSecure ? "https" : "http", host, m_nPort,
+        std::move(target), verb, httpVersion, (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0,
+        Utf8(m_strUserName.GetString()), Utf8(m_strPassword.GetString()), CStringW(objectName));
     if (referer != nullptr && referer[0] != u'\0') {
         file->AddRequestHeaders((CStringW(u"Referer: ") + referer).GetString(),
                                 HTTP_ADDREQ_FLAG_ADD);
@@ -170,29 +170,29 @@ CHttpFile* CHttpConnection::OpenRequest(int verb, LPCWSTR objectName, LPCWSTR re
 // ---- CHttpFile --------------------------------------------------------------------------------
 
 CHttpFile::CHttpFile(std::shared_ptr<const SessionSettings> settings,
-                     std::shared_ptr<Transfer> transfer, std::string scheme, std::string host,
+                     std::shared_ptr<CTransfer> transfer, std::string scheme, std::string host,
                      INTERNET_PORT port, std::string target, int verb, long httpVersion,
                      bool followRedirects, std::string userName, std::string password,
                      CStringW object)
-    : m_settings(std::move(settings)),
-      m_transfer(std::move(transfer)),
-      m_scheme(std::move(scheme)),
-      m_host(std::move(host)),
-      m_port(port),
-      m_target(std::move(target)),
-      m_verb(verb),
-      m_httpVersion(httpVersion),
-      m_followRedirects(followRedirects),
-      m_userName(std::move(userName)),
-      m_password(std::move(password)),
-      m_object(std::move(object)) {}
+    : m_clsSettings(std::move(settings)),
+      m_clsTransfer(std::move(transfer)),
+      m_strScheme(std::move(scheme)),
+      m_strHost(std::move(host)),
+      m_nPort(port),
+      m_strTarget(std::move(target)),
+      m_nVerb(verb),
+      m_nHttpVersion(httpVersion),
+      m_bFollowRedirects(followRedirects),
+      m_strUserName(std::move(userName)),
+      m_strPassword(std::move(password)),
+      m_strObject(std::move(object)) {}
 
 CHttpFile::~CHttpFile() {
     Close();
 }
 
 BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD flags, int length) {
-    if (headers == nullptr || m_sent || m_closed) {
+    if (headers == nullptr || m_bSent || m_bClosed) {
         return FALSE;
     }
     std::vector<std::string> lines;
@@ -201,16 +201,16 @@ BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD flags, int length) {
     }
     for (std::string& line : lines) {
         std::string name = LowerName(line);
-        auto same = std::find_if(m_headers.begin(), m_headers.end(),
+        auto same = std::find_if(m_clsHeaders.begin(), m_clsHeaders.end(),
                                  [&](const Header& h) { return h.name == name; });
         if ((flags & HTTP_ADDREQ_FLAG_ADD_IF_NEW) != 0) {
-            if (same == m_headers.end()) {
-                m_headers.push_back({std::move(name), std::move(line)});
+            if (same == m_clsHeaders.end()) {
+                m_clsHeaders.push_back({std::move(name), std::move(line)});
             }
-        } else if ((flags & HTTP_ADDREQ_FLAG_REPLACE) != 0 && same != m_headers.end()) {
+        } else if ((flags & HTTP_ADDREQ_FLAG_REPLACE) != 0 && same != m_clsHeaders.end()) {
             same->line = std::move(line);
         } else {
-            m_headers.push_back({std::move(name), std::move(line)});
+            m_clsHeaders.push_back({std::move(name), std::move(line)});
         }
     }
     return TRUE;
@@ -218,7 +218,7 @@ BOOL CHttpFile::AddRequestHeaders(LPCWSTR headers, DWORD flags, int length) {
 
 BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, const void* optional,
                             DWORD optionalLength) {
-    if (m_closed || !m_transfer) {
+    if (m_bClosed || !m_clsTransfer) {
         Raise(ERROR_INTERNET_INVALID_OPERATION);
     }
     if (headers != nullptr && headers[0] != u'\0') {
@@ -230,28 +230,28 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, const void* op
         }
     }
     RequestSpec spec;
-    spec.url = m_scheme + "://" + m_host + ":" + std::to_string(m_port) + m_target;
-    spec.head = m_verb == HTTP_VERB_HEAD;
-    if (m_verb == HTTP_VERB_POST) {
-        m_postBody.assign(static_cast<const char*>(optional),
-                          optional != nullptr ? optionalLength : 0);
-        spec.postBody = &m_postBody;
+    spec.url = m_strScheme + "://" + m_strHost + ":" + std::to_string(m_nPort) + m_strTarget;
+    spec.head = m_nVerb == HTTP_VERB_HEAD;
+    if (m_nVerb == HTTP_VERB_POST) {
+        m_strPostBody.assign(static_cast<const char*>(optional),
+                             optional != nullptr ? optionalLength : 0);
+        spec.postBody = &m_strPostBody;
     }
-    spec.httpVersion = m_httpVersion;
-    spec.followRedirects = m_followRedirects;
-    spec.userName = m_userName;
-    spec.password = m_password;
-    for (const Header& header : m_headers) {
+    spec.httpVersion = m_nHttpVersion;
+    spec.followRedirects = m_bFollowRedirects;
+    spec.userName = m_strUserName;
+    spec.password = m_strPassword;
+    for (const Header& header : m_clsHeaders) {
         spec.headerLines.push_back(header.line);
         spec.hasUserAgent = spec.hasUserAgent || header.name == "user-agent";
     }
-    DWORD status = m_transfer->Begin(*m_settings, spec, &m_generation);
+    DWORD status = m_clsTransfer->Begin(*m_clsSettings, spec, &m_nGeneration);
     if (status == ERROR_SUCCESS) {
-        status = m_transfer->WaitForResponse(m_generation);
+        status = m_clsTransfer->WaitForResponse(m_nGeneration);
     }
-    m_sent = true;
+    m_bSent = true;
     if (status != ERROR_SUCCESS) {
-        m_transfer->End(m_generation);
+        m_clsTransfer->End(m_nGeneration);
         Raise(status);
     }
     return TRUE;
@@ -259,18 +259,18 @@ BOOL CHttpFile::SendRequest(LPCWSTR headers, DWORD headersLength, const void* op
 
 BOOL CHttpFile::QueryInfo(DWORD infoLevel, CStringW& text) const {
     text.Empty();
-    if (!m_sent || !m_transfer || !m_transfer->IsCurrent(m_generation) ||
-        !m_transfer->HeadersDone()) {
+    if (!m_bSent || !m_clsTransfer || !m_clsTransfer->IsCurrent(m_nGeneration) ||
+        !m_clsTransfer->HeadersDone()) {
         return FALSE;
     }
-    const std::string& raw = m_transfer->RawHeaders();
+    const std::string& raw = m_clsTransfer->RawHeaders();
     std::string value;
     switch (infoLevel) {
         case HTTP_QUERY_RAW_HEADERS_CRLF:
             value = raw;
             break;
         case HTTP_QUERY_STATUS_CODE:
-            value = std::to_string(m_transfer->StatusCode());
+            value = std::to_string(m_clsTransfer->StatusCode());
             break;
         case HTTP_QUERY_CONTENT_LENGTH: {
             bool found = false;
@@ -315,15 +315,15 @@ BOOL CHttpFile::QueryInfo(DWORD infoLevel, CStringW& text) const {
 
 BOOL CHttpFile::QueryInfoStatusCode(DWORD& statusCode) const {
     statusCode = 0;
-    if (!m_sent || !m_transfer || !m_transfer->IsCurrent(m_generation)) {
+    if (!m_bSent || !m_clsTransfer || !m_clsTransfer->IsCurrent(m_nGeneration)) {
         return FALSE;
     }
-    statusCode = static_cast<DWORD>(m_transfer->StatusCode());
+    statusCode = static_cast<DWORD>(m_clsTransfer->StatusCode());
     return statusCode != 0 ? TRUE : FALSE;
 }
 
 UINT CHttpFile::Read(void* buffer, UINT count) {
-    if (m_closed || !m_sent || !m_transfer) {
+    if (m_bClosed || !m_bSent || !m_clsTransfer) {
         Raise(ERROR_INTERNET_INVALID_OPERATION);
     }
     if (count == 0) {
@@ -333,7 +333,7 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
         Raise(ERROR_INTERNET_INVALID_OPERATION);
     }
     std::size_t got = 0;
-    const DWORD status = m_transfer->Read(m_generation, buffer, count, &got);
+    const DWORD status = m_clsTransfer->Read(m_nGeneration, buffer, count, &got);
     if (status != ERROR_SUCCESS) {
         Raise(status);
     }
@@ -341,12 +341,12 @@ UINT CHttpFile::Read(void* buffer, UINT count) {
 }
 
 void CHttpFile::Close() {
-    if (m_closed) {
+    if (m_bClosed) {
         return;
     }
-    m_closed = true;
-    if (m_transfer) {
-        m_transfer->End(m_generation);
+    m_bClosed = true;
+    if (m_clsTransfer) {
+        m_clsTransfer->End(m_nGeneration);
     }
-    m_transfer.reset();
+    m_clsTransfer.reset();
 }

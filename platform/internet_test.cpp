@@ -255,6 +255,13 @@ TEST(InternetClient, FailuresRaiseInternetCodes) {
         if (request.target == "/short") {
             return ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789", true};
         }
+        if (request.target == "/huge-headers") {
+            std::string headers = "HTTP/1.1 200 OK\r\n";
+            while (headers.size() < 300 * 1024) {
+                headers += "X-Padding: " + std::string(1000, 'p') + "\r\n";
+            }
+            return ScriptedReply{headers + "Content-Length: 2\r\n\r\nok", true};
+        }
         if (request.target == "/garbage") {
             return ScriptedReply{"this is not http\r\n\r\n", true};
         }
@@ -282,6 +289,8 @@ TEST(InternetClient, FailuresRaiseInternetCodes) {
         {"body cut short", u"/short", 0, "0123456789", ERROR_INTERNET_CONNECTION_ABORTED},
         {"no reply", u"/closed", ERROR_HTTP_INVALID_SERVER_RESPONSE, "", 0},
         {"not http", u"/garbage", ERROR_HTTP_INVALID_SERVER_RESPONSE, "", 0},
+        {"header block over the limit", u"/huge-headers", ERROR_HTTP_INVALID_SERVER_RESPONSE, "",
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -515,7 +524,7 @@ TEST(InternetClient, DefaultPortsFollowTheScheme) {
     EXPECT_EQ(secure->GetPort(), 443);
     EXPECT_TRUE(secure->IsSecure());
     EXPECT_EQ(chosen->GetPort(), 8080);
-    EXPECT_THROW(session.GetHttpConnection(u""), CInternetException);
+    EXPECT_THROW((void)session.GetHttpConnection(u""), CInternetException);
 }
 
 TEST(InternetClient, UntrustedCertificatesAreRefused) {

@@ -12,9 +12,11 @@ namespace {
 
 // The most body bytes held between two reads before the transfer is paused. libcurl hands over
 // at most CURLOPT_BUFFERSIZE (16 KiB) per call on top of this.
-constexpr std::size_t kPendingBound = 64 * 1024;
-constexpr long kMaxRedirects = 10;
-constexpr long kPollMs = 250;
+constexpr std::size_t PENDING_BOUND = 64 * 1024;
+constexpr long MAX_REDIRECTS = 10;
+// The most header text one response may send; a larger block is refused as invalid.
+constexpr std::size_t MAX_HEADER_BYTES = 256 * 1024;
+constexpr long POLL_MS = 250;
 
 std::atomic<long> g_connectTimeoutMs{30000};
 std::atomic<long> g_stallSeconds{30};
@@ -151,63 +153,64 @@ DWORD InternetErrorFromCurl(CURLcode code) {
     }
 }
 
-Transfer::Transfer() {
+CTransfer::CTransfer() {
     GlobalInit();
 }
 
-Transfer::~Transfer() {
-    if (m_active) {
-        curl_multi_remove_handle(m_multi, m_easy);
+CTransfer::~CTransfer() {
+    if (m_bActive) {
+        curl_multi_remove_handle(m_hMulti, m_hEasy);
     }
-    if (m_easy != nullptr) {
-        curl_easy_cleanup(m_easy);
+    if (m_hEasy != nullptr) {
+        curl_easy_cleanup(m_hEasy);
     }
-    if (m_multi != nullptr) {
-        curl_multi_cleanup(m_multi);
+    if (m_hMulti != nullptr) {
+        curl_multi_cleanup(m_hMulti);
     }
-    curl_slist_free_all(m_headerList);
+    curl_slist_free_all(m_hHeaderList);
 }
 
-void Transfer::ResetResponse() {
-    m_done = false;
-    m_result = CURLE_OK;
-    m_headersDone = false;
-    m_rawHeaders.clear();
-    m_status = 0;
-    m_hasLocation = false;
-    m_pending.clear();
-    m_pendingOffset = 0;
-    m_paused = false;
-    m_lastProgress = std::chrono::steady_clock::now();
-    m_anyBytes = false;
+void CTransfer::ResetResponse() {
+    m_bDone = false;
+    m_nResult = CURLE_OK;
+    m_bHeadersDone = false;
+    m_strRawHeaders.clear();
+    m_nStatus = 0;
+    m_bHasLocation = false;
+    m_bOversizedHeaders = false;
+    m_strPending.clear();
+    m_nPendingOffset = 0;
+    m_bPaused = false;
+    m_clsLastProgress = std::chrono::steady_clock::now();
+    m_bAnyBytes = false;
 }
 
-DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
-                      unsigned long* generation) {
-    End(m_generation);
-    if (m_multi == nullptr) {
-        m_multi = curl_multi_init();
+DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
+                       unsigned long* generation) {
+    End(m_nGeneration);
+    if (m_hMulti == nullptr) {
+        m_hMulti = curl_multi_init();
     }
-    if (m_easy == nullptr) {
-        m_easy = curl_easy_init();
+    if (m_hEasy == nullptr) {
+        m_hEasy = curl_easy_init();
     }
-    if (m_multi == nullptr || m_easy == nullptr) {
+    if (m_hMulti == nullptr || m_hEasy == nullptr) {
         return ERROR_INTERNET_OUT_OF_HANDLES;
     }
-    curl_easy_reset(m_easy);
-    curl_slist_free_all(m_headerList);
-    m_headerList = nullptr;
+    curl_easy_reset(m_hEasy);
+    curl_slist_free_all(m_hHeaderList);
+    m_hHeaderList = nullptr;
     ResetResponse();
-    m_follow = spec.followRedirects;
+    m_bFollow = spec.followRedirects;
 
-    CURL* e = m_easy;
+    CURL* e = m_hEasy;
     if (curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str()) != CURLE_OK) {
         return ERROR_INTERNET_INVALID_URL;
     }
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (CURLSH* share = SharedCaches()) {
@@ -218,9 +221,9 @@ DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, g_stallSeconds.load());
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, spec.httpVersion);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CTransfer::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CTransfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     if (!spec.hasUserAgent && !settings.agent.empty()) {
         curl_easy_setopt(e, CURLOPT_USERAGENT, settings.agent.c_str());
@@ -245,45 +248,45 @@ DWORD Transfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
     for (const std::string& line : spec.headerLines) {
-        curl_slist* next = curl_slist_append(m_headerList, line.c_str());
+        curl_slist* next = curl_slist_append(m_hHeaderList, line.c_str());
         if (next == nullptr) {
             return ERROR_NOT_ENOUGH_MEMORY;
         }
-        m_headerList = next;
+        m_hHeaderList = next;
     }
-    if (m_headerList != nullptr) {
-        curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headerList);
+    if (m_hHeaderList != nullptr) {
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_hHeaderList);
     }
-    if (curl_multi_add_handle(m_multi, e) != CURLM_OK) {
+    if (curl_multi_add_handle(m_hMulti, e) != CURLM_OK) {
         return ERROR_INTERNET_INTERNAL_ERROR;
     }
-    m_active = true;
-    *generation = ++m_generation;
+    m_bActive = true;
+    *generation = ++m_nGeneration;
     return ERROR_SUCCESS;
 }
 
-void Transfer::End(unsigned long generation) {
+void CTransfer::End(unsigned long generation) {
     if (!IsCurrent(generation)) {
         return;
     }
     // A transfer that has ended left its connection in the multi handle's cache; one that is
     // still running is dropped together with its connection.
-    curl_multi_remove_handle(m_multi, m_easy);
-    m_active = false;
-    m_pending.clear();
-    m_pending.shrink_to_fit();
-    m_pendingOffset = 0;
+    curl_multi_remove_handle(m_hMulti, m_hEasy);
+    m_bActive = false;
+    m_strPending.clear();
+    m_strPending.shrink_to_fit();
+    m_nPendingOffset = 0;
 }
 
-void Transfer::DropConnections() {
-    End(m_generation);
-    if (m_multi != nullptr) {
-        curl_multi_cleanup(m_multi);
-        m_multi = nullptr;
+void CTransfer::DropConnections() {
+    End(m_nGeneration);
+    if (m_hMulti != nullptr) {
+        curl_multi_cleanup(m_hMulti);
+        m_hMulti = nullptr;
     }
 }
 
-DWORD Transfer::WaitForResponse(unsigned long generation) {
+DWORD CTransfer::WaitForResponse(unsigned long generation) {
     if (!IsCurrent(generation)) {
         return ERROR_INTERNET_INVALID_OPERATION;
     }
@@ -291,36 +294,36 @@ DWORD Transfer::WaitForResponse(unsigned long generation) {
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    return m_headersDone ? ERROR_SUCCESS : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    return m_bHeadersDone ? ERROR_SUCCESS : ERROR_HTTP_INVALID_SERVER_RESPONSE;
 }
 
-DWORD Transfer::Read(unsigned long generation, void* buffer, std::size_t count, std::size_t* got) {
+DWORD CTransfer::Read(unsigned long generation, void* buffer, std::size_t count, std::size_t* got) {
     *got = 0;
-    if (!IsCurrent(generation) || !m_headersDone) {
+    if (!IsCurrent(generation) || !m_bHeadersDone) {
         return ERROR_INTERNET_INVALID_OPERATION;
     }
     auto* out = static_cast<char*>(buffer);
     while (*got < count) {
-        const std::size_t available = m_pending.size() - m_pendingOffset;
+        const std::size_t available = m_strPending.size() - m_nPendingOffset;
         if (available > 0) {
             const std::size_t take = std::min(available, count - *got);
-            std::memcpy(out + *got, m_pending.data() + m_pendingOffset, take);
+            std::memcpy(out + *got, m_strPending.data() + m_nPendingOffset, take);
             *got += take;
-            m_pendingOffset += take;
-            if (m_pendingOffset == m_pending.size()) {
-                m_pending.clear();
-                m_pendingOffset = 0;
+            m_nPendingOffset += take;
+            if (m_nPendingOffset == m_strPending.size()) {
+                m_strPending.clear();
+                m_nPendingOffset = 0;
             }
             continue;
         }
-        if (m_done) {
+        if (m_bDone) {
             // Bytes already handed over in this call are kept; the failure shows at the next.
             return *got > 0 ? ERROR_SUCCESS : Result();
         }
-        if (m_paused) {
-            m_paused = false;
-            m_lastProgress = std::chrono::steady_clock::now();
-            curl_easy_pause(m_easy, CURLPAUSE_CONT);
+        if (m_bPaused) {
+            m_bPaused = false;
+            m_clsLastProgress = std::chrono::steady_clock::now();
+            curl_easy_pause(m_hEasy, CURLPAUSE_CONT);
             continue;
         }
         const DWORD status = Pump(Until::Data);
@@ -331,108 +334,112 @@ DWORD Transfer::Read(unsigned long generation, void* buffer, std::size_t count, 
     return ERROR_SUCCESS;
 }
 
-bool Transfer::Met(Until until) const {
+bool CTransfer::Met(Until until) const {
     if (until == Until::Headers) {
-        return m_headersDone;
+        return m_bHeadersDone;
     }
-    return m_pending.size() > m_pendingOffset || m_paused;
+    return m_strPending.size() > m_nPendingOffset || m_bPaused;
 }
 
-bool Transfer::Silent() const {
+bool CTransfer::Silent() const {
     // Before the first byte, connecting has its own limit and libcurl's low-speed check sees
     // a silent peer at once; the watch starts with the first byte.
-    if (!m_anyBytes) {
+    if (!m_bAnyBytes) {
         return false;
     }
-    return std::chrono::steady_clock::now() - m_lastProgress >
+    return std::chrono::steady_clock::now() - m_clsLastProgress >
            std::chrono::seconds(g_stallSeconds.load());
 }
 
-DWORD Transfer::Result() const {
-    return InternetErrorFromCurl(m_result);
+DWORD CTransfer::Result() const {
+    return InternetErrorFromCurl(m_nResult);
 }
 
-void Transfer::CollectMessages() {
+void CTransfer::CollectMessages() {
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
-        if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
-            m_done = true;
-            m_result = message->data.result;
+    while (CURLMsg* message = curl_multi_info_read(m_hMulti, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == m_hEasy) {
+            m_bDone = true;
+            m_nResult = m_bOversizedHeaders ? CURLE_WEIRD_SERVER_REPLY : message->data.result;
             // A peer that answers with something other than HTTP: libcurl calls it an
             // unsupported protocol (HTTP/0.9), which here means an invalid response.
             char* ip = nullptr;
-            if (m_result == CURLE_UNSUPPORTED_PROTOCOL && m_status == 0 &&
-                curl_easy_getinfo(m_easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr &&
+            if (m_nResult == CURLE_UNSUPPORTED_PROTOCOL && m_nStatus == 0 &&
+                curl_easy_getinfo(m_hEasy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip != nullptr &&
                 ip[0] != '\0') {
-                m_result = CURLE_WEIRD_SERVER_REPLY;
+                m_nResult = CURLE_WEIRD_SERVER_REPLY;
             }
         }
     }
 }
 
-DWORD Transfer::Pump(Until until) {
+DWORD CTransfer::Pump(Until until) {
     // Silence is counted while a reader waits, not while it is busy elsewhere.
-    m_lastProgress = std::chrono::steady_clock::now();
+    m_clsLastProgress = std::chrono::steady_clock::now();
     while (!Met(until)) {
-        if (m_done) {
+        if (m_bDone) {
             return Result();
         }
         int running = 0;
-        if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
-            m_done = true;
-            m_result = CURLE_FAILED_INIT;
+        if (curl_multi_perform(m_hMulti, &running) != CURLM_OK) {
+            m_bDone = true;
+            m_nResult = CURLE_FAILED_INIT;
             return ERROR_INTERNET_INTERNAL_ERROR;
         }
         CollectMessages();
-        if (Met(until) || m_done) {
+        if (Met(until) || m_bDone) {
             continue;
         }
         if (Silent()) {
-            m_done = true;
-            m_result = CURLE_OPERATION_TIMEDOUT;
+            m_bDone = true;
+            m_nResult = CURLE_OPERATION_TIMEDOUT;
             continue;
         }
         // Waits for the socket or libcurl's own next deadline, whichever comes first.
-        curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(m_hMulti, nullptr, 0, POLL_MS, nullptr);
     }
     return ERROR_SUCCESS;
 }
 
-std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* transfer = static_cast<Transfer*>(self);
+std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<CTransfer*>(self);
     const std::size_t bytes = size * count;
-    transfer->m_lastProgress = std::chrono::steady_clock::now();
-    if (!transfer->m_headersDone) {
+    transfer->m_clsLastProgress = std::chrono::steady_clock::now();
+    if (!transfer->m_bHeadersDone) {
         return bytes;  // the body of an interim or followed response
     }
-    if (transfer->m_pending.size() - transfer->m_pendingOffset >= kPendingBound) {
-        transfer->m_paused = true;
+    if (transfer->m_strPending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
+        transfer->m_bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (transfer->m_pendingOffset > 0) {
-        transfer->m_pending.erase(0, transfer->m_pendingOffset);
-        transfer->m_pendingOffset = 0;
+    if (transfer->m_nPendingOffset > 0) {
+        transfer->m_strPending.erase(0, transfer->m_nPendingOffset);
+        transfer->m_nPendingOffset = 0;
     }
-    transfer->m_pending.append(data, bytes);
+    transfer->m_strPending.append(data, bytes);
     return bytes;
 }
 
-std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* transfer = static_cast<Transfer*>(self);
+std::size_t CTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* transfer = static_cast<CTransfer*>(self);
     const std::size_t bytes = size * count;
-    transfer->m_lastProgress = std::chrono::steady_clock::now();
-    transfer->m_anyBytes = true;
-    if (transfer->m_headersDone) {
+    transfer->m_clsLastProgress = std::chrono::steady_clock::now();
+    transfer->m_bAnyBytes = true;
+    if (transfer->m_strRawHeaders.size() + bytes > MAX_HEADER_BYTES) {
+        transfer->m_bOversizedHeaders = true;
+        return 0;  // ends the transfer
+    }
+    if (transfer->m_bHeadersDone) {
         // Trailers of a chunked body, or the start of a response reached by a redirect.
         if (!StartsWithNoCase(data, bytes, "http/")) {
             return bytes;
         }
-        transfer->m_headersDone = false;
+        transfer->m_bHeadersDone = false;
     }
     if (StartsWithNoCase(data, bytes, "http/")) {
-        transfer->m_rawHeaders.clear();
-        transfer->m_hasLocation = false;
-        transfer->m_status = 0;
+        transfer->m_strRawHeaders.clear();
+        transfer->m_bHasLocation = false;
+        transfer->m_nStatus = 0;
         const char* space = static_cast<const char*>(std::memchr(data, ' ', bytes));
         if (space != nullptr) {
             long status = 0;
@@ -442,17 +449,18 @@ std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, 
                     break;
                 }
             }
-            transfer->m_status = status;
+            transfer->m_nStatus = status;
         }
     } else if (StartsWithNoCase(data, bytes, "location:")) {
-        transfer->m_hasLocation = true;
+        transfer->m_bHasLocation = true;
     }
-    transfer->m_rawHeaders.append(data, bytes);
+    transfer->m_strRawHeaders.append(data, bytes);
     const bool blank =
         (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
-    if (blank && transfer->m_status >= 200 &&
-        !(transfer->m_follow && IsRedirectStatus(transfer->m_status) && transfer->m_hasLocation)) {
-        transfer->m_headersDone = true;
+    if (blank && transfer->m_nStatus >= 200 &&
+        !(transfer->m_bFollow && IsRedirectStatus(transfer->m_nStatus) &&
+          transfer->m_bHasLocation)) {
+        transfer->m_bHeadersDone = true;
     }
     return bytes;
 }

@@ -43,33 +43,34 @@ std::string Utf8(const char16_t* text, int length = -1);
 // The ERROR_INTERNET_* code for a libcurl result.
 DWORD InternetErrorFromCurl(CURLcode code);
 
-class Transfer {
+class CTransfer {
   public:
-    Transfer();
-    ~Transfer();
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
+    CTransfer();
+    ~CTransfer();
+    CTransfer(const CTransfer&) = delete;
+    CTransfer& operator=(const CTransfer&) = delete;
 
     // Starts a request, ending any earlier one first. 0 or an ERROR_INTERNET_* code; on
     // success *generation names the new request.
-    DWORD Begin(const SessionSettings& settings, const RequestSpec& spec,
-                unsigned long* generation);
+    [[nodiscard]] DWORD Begin(const SessionSettings& settings, const RequestSpec& spec,
+                              unsigned long* generation);
     // Waits for the final response's headers. 0 or an error code.
-    DWORD WaitForResponse(unsigned long generation);
+    [[nodiscard]] DWORD WaitForResponse(unsigned long generation);
     // Fills buffer up to `count` bytes or the end of the body; *got receives the count. 0 or an
     // error code (only when nothing was stored in this call).
-    DWORD Read(unsigned long generation, void* buffer, std::size_t count, std::size_t* got);
+    [[nodiscard]] DWORD Read(unsigned long generation, void* buffer, std::size_t count,
+                             std::size_t* got);
     // Ends the request (a body not read to its end is dropped with its connection).
     void End(unsigned long generation);
     // Closes the kept connections.
     void DropConnections();
 
     bool IsCurrent(unsigned long generation) const {
-        return m_active && generation == m_generation;
+        return m_bActive && generation == m_nGeneration;
     }
-    const std::string& RawHeaders() const { return m_rawHeaders; }
-    long StatusCode() const { return m_headersDone ? m_status : 0; }
-    bool HeadersDone() const { return m_headersDone; }
+    const std::string& RawHeaders() const { return m_strRawHeaders; }
+    long StatusCode() const { return m_bHeadersDone ? m_nStatus : 0; }
+    bool HeadersDone() const { return m_bHeadersDone; }
 
   private:
     enum class Until { Headers, Data };
@@ -82,28 +83,29 @@ class Transfer {
     DWORD Result() const;
     void ResetResponse();
 
-    CURLM* m_multi = nullptr;
-    CURL* m_easy = nullptr;
-    curl_slist* m_headerList = nullptr;
+    CURLM* m_hMulti = nullptr;
+    CURL* m_hEasy = nullptr;
+    curl_slist* m_hHeaderList = nullptr;
 
-    unsigned long m_generation = 0;
-    bool m_active = false;  // the easy handle sits in the multi handle
-    bool m_done = false;
-    CURLcode m_result = CURLE_OK;
-    bool m_follow = false;
+    unsigned long m_nGeneration = 0;
+    bool m_bActive = false;  // the easy handle sits in the multi handle
+    bool m_bDone = false;
+    CURLcode m_nResult = CURLE_OK;
+    bool m_bFollow = false;
 
-    bool m_headersDone = false;
-    std::string m_rawHeaders;
-    long m_status = 0;
-    bool m_hasLocation = false;
+    bool m_bHeadersDone = false;
+    std::string m_strRawHeaders;
+    long m_nStatus = 0;
+    bool m_bHasLocation = false;
+    bool m_bOversizedHeaders = false;
     // Our own watch on silence: libcurl's low-speed check averages over a window of several
     // seconds, so a peer that falls silent after a first burst would be given longer.
-    std::chrono::steady_clock::time_point m_lastProgress;
-    bool m_anyBytes = false;
+    std::chrono::steady_clock::time_point m_clsLastProgress;
+    bool m_bAnyBytes = false;
 
-    std::string m_pending;
-    std::size_t m_pendingOffset = 0;
-    bool m_paused = false;
+    std::string m_strPending;
+    std::size_t m_nPendingOffset = 0;
+    bool m_bPaused = false;
 };
 
 }  // namespace internet_detail

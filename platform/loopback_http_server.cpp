@@ -176,13 +176,13 @@ std::string LoopbackHttpServer::Response(int status, const std::string& body,
 }
 
 std::string LoopbackHttpServer::Chunked(const std::string& body, std::size_t chunkBytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     for (std::size_t offset = 0; offset < body.size(); offset += chunkBytes) {
         const std::size_t size = std::min(chunkBytes, body.size() - offset);
         std::string length;
         for (std::size_t n = size; n > 0; n >>= 4) {
-            length.insert(length.begin(), kHex[n & 0x0F]);
+            length.insert(length.begin(), HEX[n & 0x0F]);
         }
         text += length + "\r\n" + body.substr(offset, size) + "\r\n";
     }

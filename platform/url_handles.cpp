@@ -9,26 +9,26 @@
 #include "platform/internet_transfer.h"
 #include "platform/win_error.h"
 
+using internet_detail::CTransfer;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
-using internet_detail::Transfer;
 using internet_detail::Utf8;
 
 struct InternetHandle {
     enum class Kind { Session, Url };
-    static constexpr std::uint32_t kMagic = 0x51494E48;  // guards against stale handles
+    static constexpr std::uint32_t MAGIC = 0x51494E48;  // guards against stale handles
 
-    std::uint32_t magic = kMagic;
+    std::uint32_t magic = MAGIC;
     Kind kind = Kind::Session;
     std::shared_ptr<const SessionSettings> settings;
-    std::unique_ptr<Transfer> transfer;
+    std::unique_ptr<CTransfer> transfer;
     unsigned long generation = 0;
 };
 
 namespace {
 
 InternetHandle* Checked(HINTERNET handle, InternetHandle::Kind kind) {
-    if (handle == nullptr || handle->magic != InternetHandle::kMagic || handle->kind != kind) {
+    if (handle == nullptr || handle->magic != InternetHandle::MAGIC || handle->kind != kind) {
         SetLastError(ERROR_INTERNET_INCORRECT_HANDLE_TYPE);
         return nullptr;
     }
@@ -50,12 +50,12 @@ std::string PrepareUrl(const std::string& url) {
 }
 
 bool IsUserAgentLine(const std::string& line) {
-    static constexpr std::string_view kName = "user-agent:";
-    if (line.size() < kName.size()) {
+    static constexpr std::string_view USER_AGENT_NAME = "user-agent:";
+    if (line.size() < USER_AGENT_NAME.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < kName.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != kName[i]) {
+    for (std::size_t i = 0; i < USER_AGENT_NAME.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(line[i])) != USER_AGENT_NAME[i]) {
             return false;
         }
     }
@@ -116,7 +116,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
     auto handle = std::make_unique<InternetHandle>();
     handle->kind = InternetHandle::Kind::Url;
     handle->settings = parent->settings;
-    handle->transfer = std::make_unique<Transfer>();
+    handle->transfer = std::make_unique<CTransfer>();
     DWORD status = handle->transfer->Begin(*handle->settings, spec, &handle->generation);
     if (status == ERROR_SUCCESS) {
         status = handle->transfer->WaitForResponse(handle->generation);
@@ -163,7 +163,7 @@ BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode) {
 }
 
 BOOL InternetCloseHandle(HINTERNET handle) {
-    if (handle == nullptr || handle->magic != InternetHandle::kMagic) {
+    if (handle == nullptr || handle->magic != InternetHandle::MAGIC) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr const char16_t* kAgent = u" Wendar/1.0 ";
-constexpr DWORD kReadBytes = 4095;
+constexpr const char16_t* AGENT = u" Wendar/1.0 ";
+constexpr DWORD READ_BYTES = 4095;
 // "<h1>服务器错误</h1>" in GBK: the page some servers send instead of a missing picture.
-constexpr std::string_view kErrorPageMarker(
+constexpr std::string_view ERROR_PAGE_MARKER(
     "\x3C\x68\x31\x3E\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3\x3C\x2F\x68\x31\x3E", 19);
-constexpr std::string_view kStatusMarker("404");
-constexpr std::string_view kNotFoundText("404 File Not Found");
+constexpr std::string_view STATUS_MARKER("404");
+constexpr std::string_view NOT_FOUND_TEXT("404 File Not Found");
 
 struct HandleCloser {
     void operator()(InternetHandle* handle) const { InternetCloseHandle(handle); }
@@ -35,11 +35,11 @@ bool IsErrorPage(const char* chunk, DWORD bytes) {
     const auto* zero = static_cast<const char*>(std::memchr(chunk, '\0', bytes));
     const std::string_view text(chunk,
                                 zero != nullptr ? static_cast<std::size_t>(zero - chunk) : bytes);
-    if (text.find(kErrorPageMarker) != std::string_view::npos &&
-        text.find(kStatusMarker) != std::string_view::npos) {
+    if (text.find(ERROR_PAGE_MARKER) != std::string_view::npos &&
+        text.find(STATUS_MARKER) != std::string_view::npos) {
         return true;
     }
-    return text == kNotFoundText;
+    return text == NOT_FOUND_TEXT;
 }
 
 // The body goes to a temporary beside the target and takes the target's name only when the
@@ -129,7 +129,7 @@ bool DownloadUrlFile(const char16_t* url, const char16_t* filePath) {
     if (url == nullptr || filePath == nullptr || filePath[0] == u'\0') {
         return false;
     }
-    const Handle session(InternetOpenW(kAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    const Handle session(InternetOpenW(AGENT, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) {
         return false;
     }
@@ -146,11 +146,11 @@ bool DownloadUrlFile(const char16_t* url, const char16_t* filePath) {
     if (!file.IsOpen()) {
         return false;
     }
-    char buffer[kReadBytes + 1] = {};
+    char buffer[READ_BYTES + 1] = {};
     for (;;) {
         DWORD bytes = 0;
         // A read that fails part-way is a failed download, not the end of the body.
-        if (!InternetReadFile(address.get(), buffer, kReadBytes, &bytes)) {
+        if (!InternetReadFile(address.get(), buffer, READ_BYTES, &bytes)) {
             return false;
         }
         if (bytes == 0) {

@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new ShortInternetLimits);
 
-const std::string kGbkMarker =
+const std::string GBK_MARKER =
     "\x3C\x68\x31\x3E\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3\x3C\x2F\x68\x31\x3E";
-const std::string kUtf8Marker =
+const std::string UTF8_MARKER =
     "<h1>\xe6\x9c\x8d\xe5\x8a\xa1\xe5\x99\xa8\xe9\x94\x99\xe8\xaf\xaf</h1>";
 
 std::string Picture(std::size_t size, unsigned salt) {
@@ -77,14 +77,14 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
     const std::string picture = Picture(200000, 1);
     std::string zeroFirst = Picture(3000, 2);
     zeroFirst[0] = '\0';
-    zeroFirst += kGbkMarker + " 404";
+    zeroFirst += GBK_MARKER + " 404";
     std::string lateError = Picture(4095, 3);
     lateError.erase(std::remove(lateError.begin(), lateError.end(), '\0'), lateError.end());
     lateError.resize(4095, 'p');
-    const std::string lateRejected = lateError + "<html>" + kGbkMarker + " 404</html>";
+    const std::string lateRejected = lateError + "<html>" + GBK_MARKER + " 404</html>";
     std::string behindZero = "GIF89a";
     behindZero += '\0';
-    behindZero += kGbkMarker + "404";
+    behindZero += GBK_MARKER + "404";
     struct Row {
         const char* name;
         int status;
@@ -95,10 +95,10 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
         {"exact not-found text", 200, "404 File Not Found", false},
         {"not-found text with a line end", 200, "404 File Not Found\r\n", true},
         {"not-found text after a blank", 404, " 404 File Not Found", true},
-        {"marker then 404", 200, "<html>" + kGbkMarker + "<p>404</p></html>", false},
-        {"404 then marker", 404, "<title>404</title>" + kGbkMarker, false},
-        {"marker without 404", 500, "<html>" + kGbkMarker + "<p>busy</p></html>", true},
-        {"marker in UTF-8 with 404", 404, "<html>" + kUtf8Marker + " 404</html>", true},
+        {"marker then 404", 200, "<html>" + GBK_MARKER + "<p>404</p></html>", false},
+        {"404 then marker", 404, "<title>404</title>" + GBK_MARKER, false},
+        {"marker without 404", 500, "<html>" + GBK_MARKER + "<p>busy</p></html>", true},
+        {"marker in UTF-8 with 404", 404, "<html>" + UTF8_MARKER + " 404</html>", true},
         {"picture starting with a zero byte", 200, zeroFirst, true},
         {"marker behind the first zero byte", 200, behindZero, true},
         {"error in a later chunk", 200, lateRejected, false},

@@ -9,22 +9,22 @@
 
 namespace {
 
-constexpr DWORD kRequestFlags = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
-constexpr DWORD_PTR kRequestContext = 1;
-constexpr const char16_t* kRequestHeaders[] = {
+constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
+constexpr DWORD_PTR REQUEST_CONTEXT = 1;
+constexpr const char16_t* REQUEST_HEADERS[] = {
     u"Connection: Keep-Alive",
     u"Accept: */*",
     u"User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; Trident/5.0)",
 };
-constexpr const char16_t* kChunkedMarker = u"Transfer-Encoding: chunked";
-constexpr const char16_t* kLengthMarker = u"Content-Length:";
+constexpr const char16_t* CHUNKED_MARKER = u"Transfer-Encoding: chunked";
+constexpr const char16_t* LENGTH_MARKER = u"Content-Length:";
 
-constexpr DWORD kChunkedCapacity = 3000 * 1024;
+constexpr DWORD CHUNKED_CAPACITY = 3000 * 1024;
 // A declared length is trusted as the first capacity only this far; beyond it the buffer grows
 // with what really arrives.
-constexpr DWORD kDeclaredCapacityLimit = 8u * 1024u * 1024u;
-constexpr DWORD kUnsizedCapacity = 64 * 1024;
-constexpr UINT kReadChunk = 4096;
+constexpr DWORD DECLARED_CAPACITY_LIMIT = 8u * 1024u * 1024u;
+constexpr DWORD UNSIZED_CAPACITY = 64 * 1024;
+constexpr UINT READ_CHUNK = 4096;
 
 struct RequestCloser {
     void operator()(CHttpFile* file) const {
@@ -52,15 +52,15 @@ DWORD ParseLength(const CStringW& text) {
 DWORD ChooseCapacity(const CHttpFile& file) {
     CStringW headers;
     file.QueryInfo(HTTP_QUERY_RAW_HEADERS_CRLF, headers);
-    if (headers.Find(kChunkedMarker) >= 0) {
-        return kChunkedCapacity;
+    if (headers.Find(CHUNKED_MARKER) >= 0) {
+        return CHUNKED_CAPACITY;
     }
-    if (headers.Find(kLengthMarker) >= 0) {
+    if (headers.Find(LENGTH_MARKER) >= 0) {
         CStringW length;
         file.QueryInfo(HTTP_QUERY_CONTENT_LENGTH, length);
-        return std::min(ParseLength(length), kDeclaredCapacityLimit);
+        return std::min(ParseLength(length), DECLARED_CAPACITY_LIMIT);
     }
-    return kUnsizedCapacity;
+    return UNSIZED_CAPACITY;
 }
 
 // A zero-filled block of capacity + 1 bytes, or null.
@@ -78,9 +78,9 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
     DWORD stored = 0;
     try {
         Request request(connection->OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
-                                                kRequestContext, nullptr, u"HTTP/1.1",
-                                                kRequestFlags));
-        for (const char16_t* header : kRequestHeaders) {
+                                                REQUEST_CONTEXT, nullptr, u"HTTP/1.1",
+                                                REQUEST_FLAGS));
+        for (const char16_t* header : REQUEST_HEADERS) {
             request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
         }
         request->SendRequest(nullptr, 0, nullptr, 0);
@@ -106,19 +106,19 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
                 continue;
             }
             // The room is used up: look whether more follows before growing.
-            BYTE chunk[kReadChunk];
-            const UINT got = request->Read(chunk, kReadChunk);
+            BYTE chunk[READ_CHUNK];
+            const UINT got = request->Read(chunk, READ_CHUNK);
             if (got == 0) {
                 break;
             }
-            if (capacity == kMaxPageBytes) {
+            if (capacity == MAX_PAGE_BYTES) {
                 *bodyBytes = stored;
                 return -1;
             }
             const DWORD grown = static_cast<DWORD>(std::min<std::uint64_t>(
                 std::max<std::uint64_t>(
-                    {std::uint64_t{capacity} * 2, kUnsizedCapacity, std::uint64_t{stored} + got}),
-                kMaxPageBytes));
+                    {std::uint64_t{capacity} * 2, UNSIZED_CAPACITY, std::uint64_t{stored} + got}),
+                MAX_PAGE_BYTES));
             BYTE* larger = NewBuffer(grown);
             if (larger == nullptr) {
                 *bodyBytes = stored;

@@ -8,7 +8,7 @@
 #include "platform/win_types.h"
 
 // The largest page the fetcher stores (64 MiB); a longer body ends the call with -1.
-constexpr DWORD kMaxPageBytes = 64u * 1024u * 1024u;
+constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 
 // Fetches `objectPath` (path and query as the caller formed it; the bytes HTTP forbids raw are
 // percent-encoded on the way, see platform/internet.h) over `connection`, which stays open and
@@ -20,12 +20,12 @@ constexpr DWORD kMaxPageBytes = 64u * 1024u * 1024u;
 // it, so it can be read as terminated text. *bodyBytes receives the number of body bytes.
 //
 // Result: 0 when the body was read to its end; -1 when the internet client failed (host
-// unreachable, exchange failed, body cut short or stalled) or the body passed kMaxPageBytes:
+// unreachable, exchange failed, body cut short or stalled) or the body passed MAX_PAGE_BYTES:
 // *body is then null with *bodyBytes 0 when nothing arrived, otherwise the buffer with the bytes
 // read so far; 87 when `body` or `bodyBytes` is null (nothing sent, nothing written).
 //
 // Buffer size: a declared Content-Length is the first capacity only up to 8 MiB and a chunked
 // transfer starts at 3,072,000 bytes; the buffer grows as the body arrives, so what the headers
 // claim never decides an allocation by itself.
-int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                DWORD* bodyBytes);
+[[nodiscard]] int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
+                              DWORD* bodyBytes);

@@ -143,7 +143,7 @@ TEST(PageFetcher, SendsTheEngineRequestOverOneConnection) {
 }
 
 TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
-    const std::string huge = Pattern(kMaxPageBytes + 5000, 4);
+    const std::string huge = Pattern(MAX_PAGE_BYTES + 5000, 4);
     LoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/short") {
             return ScriptedReply{
@@ -176,7 +176,7 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
         {"huge declared length, short body", u"/short", std::string(100, 'x'), true},
         {"stall in the body", u"/stall", "hello", true},
         {"silent peer", u"/silent", "", false},
-        {"body past the page limit", u"/huge", huge.substr(0, kMaxPageBytes), true},
+        {"body past the page limit", u"/huge", huge.substr(0, MAX_PAGE_BYTES), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
