@@ -23,14 +23,14 @@ DWORD ReturnParameter(void* parameter) {
     return *static_cast<DWORD*>(parameter);
 }
 
-HTHREAD g_self = nullptr;
+std::atomic<HTHREAD> g_self{nullptr};
 std::atomic<bool> g_selfClosed{false};
 
 DWORD CloseOwnHandle(void*) {
-    while (g_self == nullptr) {
+    while (g_self.load() == nullptr) {
         std::this_thread::yield();
     }
-    g_selfClosed.store(CloseHandle(g_self) == TRUE);
+    g_selfClosed.store(CloseHandle(g_self.load()) == TRUE);
     return 0;
 }
 
@@ -52,14 +52,27 @@ TEST(Thread, WaitTimesOutWhileRunningThenSeesTheEnd) {
     EXPECT_EQ(CloseHandle(thread), TRUE);
 }
 
+std::atomic<bool> g_ranOn{false};
+
+DWORD RunOnAfterRelease(void*) {
+    while (!g_release.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    g_ranOn.store(true);
+    return 0;
+}
+
 TEST(Thread, ClosingARunningThreadLetsItRunOn) {
     g_release = false;
-    DWORD value = 1;
-    HTHREAD thread = CreateThread(WaitForRelease, &value);
+    g_ranOn = false;
+    HTHREAD thread = CreateThread(RunOnAfterRelease, nullptr);
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(CloseHandle(thread), TRUE);
     g_release = true;  // the thread ends by itself; its record goes with it
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int wait = 0; wait < 5000 && !g_ranOn.load(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(g_ranOn.load());
 }
 
 TEST(Thread, AThreadMayCloseItsOwnHandle) {

@@ -120,6 +120,7 @@ TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
                     "sogou:2:2=not-found-text", "--keyword", "树莓派"});
     auto cli = StartCli({"--dir", (m_dir / "pics").string()});
     ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    EXPECT_EQ(cli->Errors(), "");  // also: no sanitizer report from the child
     const std::string out = cli->Output();
     const std::vector<std::string> lines = Lines(out);
 
@@ -194,6 +195,7 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     std::this_thread::sleep_for(1500ms);
     cli->Signal(SIGINT);
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    EXPECT_EQ(cli->Errors(), "");
     const std::string out = cli->Output();
     const std::vector<std::string> lines = Lines(out);
     ASSERT_EQ(lines.size(), 3u + 8u) << out;
@@ -243,6 +245,7 @@ TEST_F(CliRunTest, AllEnginesEndingAtOnceFinishOnce) {
         SCOPED_TRACE(round);
         auto cli = StartCli({"--dir", (m_dir / "pics").string()});
         ASSERT_EQ(cli->Wait(60s), 0);
+        EXPECT_EQ(cli->Errors(), "");
         const std::string out = cli->Output();
         EXPECT_EQ(CountOf(out, "*  搜索 “"), 1);
         EXPECT_EQ(CountOf(out, "图片无任何搜索结果...\n"), 4);

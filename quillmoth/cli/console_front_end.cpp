@@ -1,5 +1,8 @@
 #include "quillmoth/cli/console_front_end.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -20,7 +23,13 @@ void CConsoleFrontEnd::AppendLogView(const CStringW& text) {
     Write(text);
 }
 
-void CConsoleFrontEnd::SetRunButton(const CStringW& /*caption*/, bool /*enabled*/) {}
+// The button coming back as "下载" is the last thing a finish does: the waiting main thread is
+// woken at once instead of at its next poll.
+void CConsoleFrontEnd::SetRunButton(const CStringW& caption, bool enabled) {
+    if (enabled && caption == kCaptionDownload) {
+        (void)kill(getpid(), kRunEndedSignal);
+    }
+}
 
 void CConsoleFrontEnd::SetBrowseEnabled(bool /*enabled*/) {}
 
@@ -35,8 +44,16 @@ void CConsoleFrontEnd::WaitUntil(const std::function<bool()>& ended) {
 }
 
 void CConsoleFrontEnd::Write(const CStringW& text) {
-    CStringW lines = text;
-    lines.Replace(u"\r\n", u"\n");
+    // Every CR LF becomes a newline; a lone CR or LF stays as it is.
+    const std::u16string_view view = text.View();
+    CStringW lines;
+    lines.Str().reserve(view.size());
+    for (std::size_t index = 0; index < view.size(); ++index) {
+        if (view[index] == u'\r' && index + 1 < view.size() && view[index + 1] == u'\n') {
+            continue;
+        }
+        lines.Str().push_back(view[index]);
+    }
     CStringA utf8;
     if (WideCharToUTF8String(lines, &utf8) != ERROR_SUCCESS) {
         return;

@@ -1,12 +1,17 @@
 #pragma once
 // The console as the front end of a run: the log goes to stdout, one text per log line, as
 // UTF-8 with every CR LF written as a newline; nothing else is written there. Buttons have no
-// face here, and the wait simply waits.
+// face here, and the wait simply waits. When a run has finished, kRunEndedSignal is sent to the
+// process, for a main thread that waits for it with the signal blocked (sigtimedwait).
+
+#include <signal.h>
 
 #include <cstdio>
 
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/harvest/run_front_end.h"
+
+constexpr int kRunEndedSignal = SIGUSR1;
 
 class CConsoleFrontEnd : public IRunFrontEnd {
   public:

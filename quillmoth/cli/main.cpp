@@ -71,11 +71,13 @@ int main(int argc, char** argv) {
     }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
-    // stop; the worker threads inherit the blocked set and never see them.
+    // stop; the worker threads inherit the blocked set and never see them. The front end's
+    // run-ended signal wakes the same wait.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, kRunEndedSignal);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv) {
     run.m_strSavePath = options.folder;
     run.StartRun();
     while (run.GetRunState() != RUN_STATE_IDLE) {
-        const timespec poll{0, 20 * 1000 * 1000};
+        // The end of a run wakes this wait; the limit only bounds it.
+        const timespec poll{0, 100 * 1000 * 1000};
         const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
         if (signalNumber == SIGINT || signalNumber == SIGTERM) {
             run.FinishRun();
