@@ -74,7 +74,7 @@ DWORD AppendFullPaths(const std::u16string& folder, std::list<CStringW*>* paths,
 }  // namespace
 
 DWORD GetDirectoryList(const char16_t* path, std::list<CStringW>* names) {
-    if (path == nullptr || names == nullptr) {
+    if (path == nullptr || *path == 0 || names == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     try {
@@ -96,7 +96,7 @@ DWORD GetDirectoryList(const char16_t* path, std::list<CStringW>* names) {
 }
 
 DWORD GetFileList(const char16_t* path, std::list<CStringW>* names) {
-    if (path == nullptr || names == nullptr) {
+    if (path == nullptr || *path == 0 || names == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     try {
@@ -115,7 +115,7 @@ DWORD GetFileList(const char16_t* path, std::list<CStringW>* names) {
 
 DWORD GetFileFullPathList(const char16_t* path, std::list<CStringW*>* paths,
                           const char16_t* extension) {
-    if (path == nullptr || paths == nullptr) {
+    if (path == nullptr || *path == 0 || paths == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     try {

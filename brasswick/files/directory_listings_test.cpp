@@ -219,7 +219,11 @@ TEST_F(ListingTest, FailuresLeaveTheListAsItWas) {
     EXPECT_EQ(GetDirectoryList(W("").c_str(), nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetFileList(nullptr, &names), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetFileList(W("").c_str(), nullptr), ERROR_INVALID_PARAMETER);
+    // An empty path is a missing argument, not the root or the current folder.
+    EXPECT_EQ(GetDirectoryList(u"", &names), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(GetFileList(u"", &names), ERROR_INVALID_PARAMETER);
     std::list<CStringW*> paths;
+    EXPECT_EQ(GetFileFullPathList(u"", &paths, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetFileFullPathList(nullptr, &paths, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(GetFileFullPathList(W("").c_str(), nullptr, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_TRUE(names.empty());

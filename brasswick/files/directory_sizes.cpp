@@ -66,7 +66,7 @@ void AddDirSize(const std::u16string& folder, DWORD searchFlags, double& sum) {
 }  // namespace
 
 DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size) {
-    if (path == nullptr || size == nullptr) {
+    if (path == nullptr || *path == 0 || size == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
     std::uint64_t total = 0;
@@ -82,6 +82,9 @@ DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size) {
 
 double GetDirSize(CStringW path) {
     double sum = 0.0;
+    if (path.IsEmpty()) {
+        return sum;  // an empty path names no folder (and not the root)
+    }
     try {
         std::u16string folder = path.Str();
         while (!folder.empty() && folder.back() == u'/') {

@@ -103,6 +103,10 @@ TEST(DirectorySize, MissingFolderOrFile) {
     EXPECT_EQ(GetDirectorySize(nullptr, &size), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(size, 99u);
     EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), nullptr), ERROR_INVALID_PARAMETER);
+    // An empty path is a missing argument, not the root.
+    EXPECT_EQ(GetDirectorySize(u"", &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(size, 99u);
+    EXPECT_EQ(GetDirSize(CStringW()), 0.0);
 }
 
 TEST(DirectorySize, UnsearchableSubfolderAddsNothing) {
