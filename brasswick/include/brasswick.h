@@ -454,8 +454,8 @@ BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText, CTime* 
 // Walks never follow symbolic links: a link met in the tree is listed and counted as a file of its
 // own size, deleted as a link, and never descended (the path given is taken as it resolves, except
 // by DeleteDirectory, which never enters a link it is given). Listings append after what the list
-// holds, in the file system's order, never "." or ".."; a null path or list gives 87. Paths of
-// any length are handled.
+// holds, in the file system's order, never "." or ".."; a null or empty path (which names no
+// folder, not the root) or a null list gives 87. Paths of any length are handled.
 
 // Names of the folders directly in `path` (trailing "/" ignored). A folder that cannot be
 // searched gives its status, list unchanged.
@@ -476,7 +476,7 @@ BRASSWICK_API void ReleaseCStringList(std::list<CStringW*>* paths);
 // Total bytes of the files in the tree. A subfolder that cannot be searched adds nothing; the
 // total reached is written also when the walk fails (0 when `path` cannot be searched).
 BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
-// Total bytes of the files in the tree; 0 when the folder does not exist.
+// Total bytes of the files in the tree; 0 when the folder does not exist or the path is empty.
 BRASSWICK_API double GetDirSize(CStringW path);
 // Makes the entries writable by their owner, deletes them and removes the folder. 87 for an empty
 // path, 2 when nothing exists there, otherwise 0 — also when something resisted and stays, and
