@@ -114,6 +114,17 @@ void RunUnprivileged(const CTestTree& tree, Body body) {
         body();
         return;
     }
+    // "nobody" must be able to reach the tree through every folder above it.
+    for (std::filesystem::path above = std::filesystem::path(tree.Root()).parent_path();
+         !above.empty(); above = above.parent_path()) {
+        struct stat info {};
+        if (::stat(above.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+            GTEST_SKIP() << above << " cannot be passed by an unprivileged user";
+        }
+        if (above == above.root_path()) {
+            break;
+        }
+    }
     constexpr uid_t kNobody = 65534;
     std::error_code ignored;
     ::lchown(tree.Root().c_str(), kNobody, kNobody);
