@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new ShortInternetLimits);
+const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new CShortInternetLimits);
 using Connection = HttpConnectionPtr;
 using Request = HttpFilePtr;
 
@@ -67,8 +67,8 @@ DWORD SendError(CHttpFile& file) {
 }
 
 TEST(InternetClient, SendsTheTargetAsFormedAndReusesTheConnection) {
-    LoopbackHttpServer server([](const RecordedRequest& request) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "page of " + request.target)};
+    CLoopbackHttpServer server([](const RecordedRequest& request) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "page of " + request.target)};
     });
     CInternetSession session(u"TestSession", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -98,8 +98,8 @@ TEST(InternetClient, SendsTheTargetAsFormedAndReusesTheConnection) {
 }
 
 TEST(InternetClient, HeadersFollowAddIfNewAndTheSessionAgent) {
-    LoopbackHttpServer server([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "ok")};
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "ok")};
     });
     CInternetSession session(u"AgentOfSession", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -139,7 +139,7 @@ TEST(InternetClient, QueriesTheRawHeaderBlockLengthAndStatus) {
     const std::string reply =
         "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length:  11 \r\n"
         "X-Odd:  spaced  \r\n\r\nnot here!!!";
-    LoopbackHttpServer server([&](const RecordedRequest&) { return ScriptedReply{reply}; });
+    CLoopbackHttpServer server([&](const RecordedRequest&) { return ScriptedReply{reply}; });
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
     Request request = Get(*connection, u"/missing");
@@ -160,9 +160,9 @@ TEST(InternetClient, QueriesTheRawHeaderBlockLengthAndStatus) {
 }
 
 TEST(InternetClient, AbsentLengthQueryFailsWithEmptyText) {
-    LoopbackHttpServer server([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(
-            200, LoopbackHttpServer::Chunked("abc", 2), {"Transfer-Encoding: chunked"})};
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(
+            200, CLoopbackHttpServer::Chunked("abc", 2), {"Transfer-Encoding: chunked"})};
     });
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -176,15 +176,15 @@ TEST(InternetClient, AbsentLengthQueryFailsWithEmptyText) {
 
 TEST(InternetClient, DecodesChunkedAndStreamsLargeBodies) {
     const std::string big = Pattern(5 * 1024 * 1024 + 17);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/chunked") {
-            return ScriptedReply{LoopbackHttpServer::Response(
-                200, LoopbackHttpServer::Chunked(big, 3000), {"Transfer-Encoding: chunked"})};
+            return ScriptedReply{CLoopbackHttpServer::Response(
+                200, CLoopbackHttpServer::Chunked(big, 3000), {"Transfer-Encoding: chunked"})};
         }
         if (request.target == "/unsized") {
-            return ScriptedReply{LoopbackHttpServer::Response(200, big, {"X-Unsized"}), true};
+            return ScriptedReply{CLoopbackHttpServer::Response(200, big, {"X-Unsized"}), true};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, big)};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, big)};
     });
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -218,12 +218,12 @@ TEST(InternetClient, DecodesChunkedAndStreamsLargeBodies) {
 }
 
 TEST(InternetClient, RedirectsAreKeptOrFollowedByFlag) {
-    LoopbackHttpServer server([](const RecordedRequest& request) {
+    CLoopbackHttpServer server([](const RecordedRequest& request) {
         if (request.target == "/moved") {
             return ScriptedReply{
-                LoopbackHttpServer::Response(302, "moved body", {"Location: /final"})};
+                CLoopbackHttpServer::Response(302, "moved body", {"Location: /final"})};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, "final body")};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "final body")};
     });
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -244,7 +244,7 @@ TEST(InternetClient, RedirectsAreKeptOrFollowedByFlag) {
 }
 
 TEST(InternetClient, FailuresRaiseInternetCodes) {
-    LoopbackHttpServer server([](const RecordedRequest& request) {
+    CLoopbackHttpServer server([](const RecordedRequest& request) {
         if (request.target == "/silent") {
             return ScriptedReply{"", true, 0, 0, 0, 4000};
         }
@@ -311,8 +311,8 @@ TEST(InternetClient, FailuresRaiseInternetCodes) {
         }
     }
     // The connection recovers after every failure.
-    LoopbackHttpServer good([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "fine")};
+    CLoopbackHttpServer good([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "fine")};
     });
     Connection again(session.GetHttpConnection(good.Host().c_str(), good.Port()));
     Request request = Get(*again, u"/");
@@ -322,9 +322,9 @@ TEST(InternetClient, FailuresRaiseInternetCodes) {
 
 TEST(InternetClient, AbandonedRequestDoesNotDisturbTheNext) {
     const std::string big = Pattern(1 << 20);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         return ScriptedReply{
-            LoopbackHttpServer::Response(200, request.target == "/big" ? big : "small")};
+            CLoopbackHttpServer::Response(200, request.target == "/big" ? big : "small")};
     });
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -344,8 +344,8 @@ TEST(InternetClient, AbandonedRequestDoesNotDisturbTheNext) {
 
 TEST(InternetClient, ConnectionsOnSeveralThreadsAtOnce) {
     const std::string body = Pattern(300000);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, request.target + body)};
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, request.target + body)};
     });
     std::atomic<int> good{0};
     std::vector<std::thread> workers;
@@ -373,22 +373,22 @@ TEST(InternetClient, ConnectionsOnSeveralThreadsAtOnce) {
 
 TEST(InternetHandles, DownloadFollowsRedirectsAndSendsTheAgent) {
     const std::string picture = Pattern(100000);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/r1") {
-            return ScriptedReply{LoopbackHttpServer::Response(301, "", {"Location: /r2"})};
+            return ScriptedReply{CLoopbackHttpServer::Response(301, "", {"Location: /r2"})};
         }
         if (request.target == "/r2") {
             return ScriptedReply{
-                LoopbackHttpServer::Response(307, "gone", {"Location: /pic%20a.jpg"})};
+                CLoopbackHttpServer::Response(307, "gone", {"Location: /pic%20a.jpg"})};
         }
         if (request.target == "/to-file") {
             return ScriptedReply{
-                LoopbackHttpServer::Response(302, "", {"Location: file:///etc/passwd"})};
+                CLoopbackHttpServer::Response(302, "", {"Location: file:///etc/passwd"})};
         }
         if (request.target == "/loop") {
-            return ScriptedReply{LoopbackHttpServer::Response(302, "", {"Location: /loop"})};
+            return ScriptedReply{CLoopbackHttpServer::Response(302, "", {"Location: /loop"})};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, picture)};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, picture)};
     });
     Handle session(
         InternetOpenW(u" Wendar/1.0 ", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -447,7 +447,7 @@ TEST(InternetHandles, DownloadFollowsRedirectsAndSendsTheAgent) {
 }
 
 TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
-    LoopbackHttpServer server([](const RecordedRequest&) {
+    CLoopbackHttpServer server([](const RecordedRequest&) {
         return ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\nabc", true};
     });
     Handle session(InternetOpenW(u"T", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -473,8 +473,8 @@ TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
 
 TEST(InternetHandles, ProxyFromTheEnvironmentIsUsed) {
     // The "proxy" is a loopback server that answers every request itself.
-    LoopbackHttpServer proxy([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "via proxy")};
+    CLoopbackHttpServer proxy([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "via proxy")};
     });
     const std::string saved = getenv("http_proxy") != nullptr ? getenv("http_proxy") : "";
     const bool had = getenv("http_proxy") != nullptr;
@@ -528,8 +528,8 @@ TEST(InternetClient, DefaultPortsFollowTheScheme) {
 }
 
 TEST(InternetClient, UntrustedCertificatesAreRefused) {
-    PythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
-                               {});
+    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
+                                {});
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(
         session.GetHttpConnection(u"127.0.0.1", INTERNET_FLAG_SECURE, server.Port()));
@@ -552,8 +552,8 @@ namespace {
 // rest waits in the kernel's socket buffers (a few MiB at most) or at the sender.
 TEST(InternetClient, BodiesAreStreamedNotHeld) {
     const std::string body = Pattern(64u << 20);
-    LoopbackHttpServer server([&](const RecordedRequest&) {
-        ScriptedReply reply{LoopbackHttpServer::Response(200, body)};
+    CLoopbackHttpServer server([&](const RecordedRequest&) {
+        ScriptedReply reply{CLoopbackHttpServer::Response(200, body)};
         reply.pieceBytes = 64 * 1024;
         return reply;
     });

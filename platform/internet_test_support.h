@@ -9,8 +9,8 @@
 #include "platform/internet.h"
 
 // Limits short enough that the stall and silence cases end within seconds. Register with
-// ::testing::AddGlobalTestEnvironment(new ShortInternetLimits).
-class ShortInternetLimits : public ::testing::Environment {
+// ::testing::AddGlobalTestEnvironment(new CShortInternetLimits).
+class CShortInternetLimits : public ::testing::Environment {
   public:
     void SetUp() override { SetInternetLimits({3000, 1}); }
     void TearDown() override { SetInternetLimits({}); }

@@ -50,63 +50,63 @@ bool SendAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(ReplyHandler handler) : m_handler(std::move(handler)) {
-    m_listener = ListenOnLoopback(&m_port);
-    m_acceptor = std::thread([this] { AcceptLoop(); });
+CLoopbackHttpServer::CLoopbackHttpServer(ReplyHandler handler) : m_clsHandler(std::move(handler)) {
+    m_hListener = ListenOnLoopback(&m_nPort);
+    m_clsAcceptor = std::thread([this] { AcceptLoop(); });
 }
 
-LoopbackHttpServer::~LoopbackHttpServer() {
-    m_stopping = true;
-    ::shutdown(m_listener, SHUT_RDWR);
-    m_acceptor.join();
+CLoopbackHttpServer::~CLoopbackHttpServer() {
+    m_bStopping = true;
+    ::shutdown(m_hListener, SHUT_RDWR);
+    m_clsAcceptor.join();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const int fd : m_open) {
+        std::lock_guard<std::mutex> lock(m_clsMutex);
+        for (const int fd : m_clsOpen) {
             ::shutdown(fd, SHUT_RDWR);
         }
     }
-    for (std::thread& worker : m_workers) {
+    for (std::thread& worker : m_clsWorkers) {
         worker.join();
     }
-    ::close(m_listener);
+    ::close(m_hListener);
 }
 
-std::string LoopbackHttpServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+std::string CLoopbackHttpServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_nPort);
 }
 
-std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests;
+std::vector<RecordedRequest> CLoopbackHttpServer::Requests() const {
+    std::lock_guard<std::mutex> lock(m_clsMutex);
+    return m_clsRequests;
 }
 
-void LoopbackHttpServer::AcceptLoop() {
-    while (!m_stopping) {
-        pollfd waiting{m_listener, POLLIN, 0};
+void CLoopbackHttpServer::AcceptLoop() {
+    while (!m_bStopping) {
+        pollfd waiting{m_hListener, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0) {
             continue;
         }
-        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(m_hListener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             continue;
         }
-        const int connection = ++m_connections;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_open.push_back(fd);
-        m_workers.emplace_back([this, fd, connection] { Serve(fd, connection); });
+        const int connection = ++m_nConnections;
+        std::lock_guard<std::mutex> lock(m_clsMutex);
+        m_clsOpen.push_back(fd);
+        m_clsWorkers.emplace_back([this, fd, connection] { Serve(fd, connection); });
     }
 }
 
-void LoopbackHttpServer::Serve(int fd, int connection) {
+void CLoopbackHttpServer::Serve(int fd, int connection) {
     auto pause = [this](int ms) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!m_stopping && std::chrono::steady_clock::now() < until) {
+        while (!m_bStopping && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
     std::string received;
     bool open = true;
-    while (open && !m_stopping) {
+    while (open && !m_bStopping) {
         std::size_t headEnd = received.find("\r\n\r\n");
         if (headEnd == std::string::npos) {
             char data[4096];
@@ -130,16 +130,16 @@ void LoopbackHttpServer::Serve(int fd, int connection) {
         }
         received.erase(0, headEnd + 4);
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_requests.push_back(request);
+            std::lock_guard<std::mutex> lock(m_clsMutex);
+            m_clsRequests.push_back(request);
         }
-        const ScriptedReply reply = m_handler(request);
+        const ScriptedReply reply = m_clsHandler(request);
         pause(reply.delayMs);
         const std::size_t piece = reply.pieceBytes > 0 ? reply.pieceBytes : reply.bytes.size();
         for (std::size_t offset = 0; open && offset < reply.bytes.size(); offset += piece) {
             const std::size_t size = std::min(piece, reply.bytes.size() - offset);
             open = SendAll(fd, reply.bytes.data() + offset, size);
-            m_bytesSent += open ? size : 0;
+            m_nBytesSent += open ? size : 0;
             if (reply.pieceDelayMs > 0 && offset + size < reply.bytes.size()) {
                 pause(reply.pieceDelayMs);
             }
@@ -150,13 +150,13 @@ void LoopbackHttpServer::Serve(int fd, int connection) {
         }
     }
     ::shutdown(fd, SHUT_RDWR);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_open.erase(std::remove(m_open.begin(), m_open.end(), fd), m_open.end());
+    std::lock_guard<std::mutex> lock(m_clsMutex);
+    m_clsOpen.erase(std::remove(m_clsOpen.begin(), m_clsOpen.end(), fd), m_clsOpen.end());
     ::close(fd);
 }
 
-std::string LoopbackHttpServer::Response(int status, const std::string& body,
-                                         const std::vector<std::string>& headers) {
+std::string CLoopbackHttpServer::Response(int status, const std::string& body,
+                                          const std::vector<std::string>& headers) {
     std::string text = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\n";
     bool sized = false;
     for (const std::string& header : headers) {
@@ -175,7 +175,7 @@ std::string LoopbackHttpServer::Response(int status, const std::string& body,
     return text + "\r\n" + body;
 }
 
-std::string LoopbackHttpServer::Chunked(const std::string& body, std::size_t chunkBytes) {
+std::string CLoopbackHttpServer::Chunked(const std::string& body, std::size_t chunkBytes) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::string text;
     for (std::size_t offset = 0; offset < body.size(); offset += chunkBytes) {

@@ -32,20 +32,20 @@ struct ScriptedReply {
 
 using ReplyHandler = std::function<ScriptedReply(const RecordedRequest&)>;
 
-class LoopbackHttpServer {
+class CLoopbackHttpServer {
   public:
-    explicit LoopbackHttpServer(ReplyHandler handler);
-    ~LoopbackHttpServer();
-    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
-    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+    explicit CLoopbackHttpServer(ReplyHandler handler);
+    ~CLoopbackHttpServer();
+    CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
+    CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
 
-    unsigned short Port() const { return m_port; }
+    unsigned short Port() const { return m_nPort; }
     std::u16string Host() const { return u"127.0.0.1"; }
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
     std::vector<RecordedRequest> Requests() const;
-    int Connections() const { return m_connections.load(); }
+    int Connections() const { return m_nConnections.load(); }
     // Body and header bytes handed to the kernel so far, over all connections.
-    std::size_t BytesSent() const { return m_bytesSent.load(); }
+    std::size_t BytesSent() const { return m_nBytesSent.load(); }
 
     // A full response: status line, the given header lines (each without CR LF), Content-Length
     // unless `headers` already names a length or a transfer coding, and the body.
@@ -58,17 +58,17 @@ class LoopbackHttpServer {
     void AcceptLoop();
     void Serve(int fd, int connection);
 
-    ReplyHandler m_handler;
-    int m_listener = -1;
-    unsigned short m_port = 0;
-    std::atomic<bool> m_stopping{false};
-    std::atomic<int> m_connections{0};
-    std::atomic<std::size_t> m_bytesSent{0};
-    mutable std::mutex m_mutex;
-    std::vector<RecordedRequest> m_requests;
-    std::vector<int> m_open;
-    std::vector<std::thread> m_workers;
-    std::thread m_acceptor;
+    ReplyHandler m_clsHandler;
+    int m_hListener = -1;
+    unsigned short m_nPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::atomic<int> m_nConnections{0};
+    std::atomic<std::size_t> m_nBytesSent{0};
+    mutable std::mutex m_clsMutex;
+    std::vector<RecordedRequest> m_clsRequests;
+    std::vector<int> m_clsOpen;
+    std::vector<std::thread> m_clsWorkers;
+    std::thread m_clsAcceptor;
 };
 
 // A loopback port on which nobody listens (bound, then closed).

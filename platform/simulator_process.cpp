@@ -40,15 +40,15 @@ std::vector<std::string> SimulatorArguments(const std::string& recordFile,
 
 }  // namespace
 
-SimulatorProcess::SimulatorProcess(const std::string& recordFile,
-                                   const std::vector<std::string>& options)
-    : PythonServerProcess(
+CSimulatorProcess::CSimulatorProcess(const std::string& recordFile,
+                                     const std::vector<std::string>& options)
+    : CPythonServerProcess(
           std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
           SimulatorArguments(recordFile, options)),
-      m_record(recordFile) {}
+      m_strRecord(recordFile) {}
 
-PythonServerProcess::PythonServerProcess(const std::string& script,
-                                         const std::vector<std::string>& options) {
+CPythonServerProcess::CPythonServerProcess(const std::string& script,
+                                           const std::vector<std::string>& options) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -65,26 +65,26 @@ PythonServerProcess::PythonServerProcess(const std::string& script,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int spawned = ::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&m_nPid, "python3", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
-    m_stdin = in[1];
-    m_stdout = out[0];
+    m_hStdin = in[1];
+    m_hStdout = out[0];
     if (spawned != 0) {
-        m_pid = -1;
+        m_nPid = -1;
         Stop();
         throw std::runtime_error("cannot start python3");
     }
     std::string line;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd waiting{m_stdout, POLLIN, 0};
+        pollfd waiting{m_hStdout, POLLIN, 0};
         if (::poll(&waiting, 1, 200) <= 0) {
             continue;
         }
         char data[256];
-        const ssize_t got = ::read(m_stdout, data, sizeof data);
+        const ssize_t got = ::read(m_hStdout, data, sizeof data);
         if (got <= 0) {
             break;
         }
@@ -96,34 +96,34 @@ PythonServerProcess::PythonServerProcess(const std::string& script,
         Stop();
         throw std::runtime_error("the server did not start: " + line);
     }
-    m_baseUrl = line.substr(prefix.size(), line.find('\n') - prefix.size());
-    m_port = static_cast<unsigned short>(std::stoul(line.substr(portAt + 13)));
+    m_strBaseUrl = line.substr(prefix.size(), line.find('\n') - prefix.size());
+    m_nPort = static_cast<unsigned short>(std::stoul(line.substr(portAt + 13)));
 }
 
-PythonServerProcess::~PythonServerProcess() {
+CPythonServerProcess::~CPythonServerProcess() {
     Stop();
 }
 
-void PythonServerProcess::Stop() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
+void CPythonServerProcess::Stop() {
+    if (m_nPid > 0) {
+        ::kill(m_nPid, SIGTERM);
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
+        ::waitpid(m_nPid, &status, 0);
+        m_nPid = -1;
     }
-    if (m_stdin >= 0) {
-        ::close(m_stdin);
-        m_stdin = -1;
+    if (m_hStdin >= 0) {
+        ::close(m_hStdin);
+        m_hStdin = -1;
     }
-    if (m_stdout >= 0) {
-        ::close(m_stdout);
-        m_stdout = -1;
+    if (m_hStdout >= 0) {
+        ::close(m_hStdout);
+        m_hStdout = -1;
     }
 }
 
-std::vector<std::string> SimulatorProcess::RecordLines() const {
+std::vector<std::string> CSimulatorProcess::RecordLines() const {
     std::vector<std::string> lines;
-    std::ifstream in(m_record);
+    std::ifstream in(m_strRecord);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty()) {
             lines.push_back(line);

@@ -14,36 +14,36 @@
 // what a delivering fault sends for a file name that is not a picture.
 std::string SimulatorFiller(std::size_t count);
 
-class PythonServerProcess {
+class CPythonServerProcess {
   public:
     // Starts `python3 -B <script> <arguments>` and waits (at most about 20 s) for its READY
     // line. Throws std::runtime_error when it does not come.
-    PythonServerProcess(const std::string& script, const std::vector<std::string>& arguments);
-    ~PythonServerProcess();
-    PythonServerProcess(const PythonServerProcess&) = delete;
-    PythonServerProcess& operator=(const PythonServerProcess&) = delete;
+    CPythonServerProcess(const std::string& script, const std::vector<std::string>& arguments);
+    ~CPythonServerProcess();
+    CPythonServerProcess(const CPythonServerProcess&) = delete;
+    CPythonServerProcess& operator=(const CPythonServerProcess&) = delete;
 
-    const std::string& BaseUrl() const { return m_baseUrl; }  // "http://127.0.0.1:PORT"
-    unsigned short Port() const { return m_port; }
+    const std::string& BaseUrl() const { return m_strBaseUrl; }  // "http://127.0.0.1:PORT"
+    unsigned short Port() const { return m_nPort; }
 
   private:
     void Stop();
 
-    pid_t m_pid = -1;
-    int m_stdin = -1;
-    int m_stdout = -1;
-    std::string m_baseUrl;
-    unsigned short m_port = 0;
+    pid_t m_nPid = -1;
+    int m_hStdin = -1;
+    int m_hStdout = -1;
+    std::string m_strBaseUrl;
+    unsigned short m_nPort = 0;
 };
 
-class SimulatorProcess : public PythonServerProcess {
+class CSimulatorProcess : public CPythonServerProcess {
   public:
     // The simulator with `--record <recordFile> --stop-on-stdin-eof <options>`.
-    SimulatorProcess(const std::string& recordFile, const std::vector<std::string>& options);
+    CSimulatorProcess(const std::string& recordFile, const std::vector<std::string>& options);
 
     // The record's lines so far (one JSON object each).
     std::vector<std::string> RecordLines() const;
 
   private:
-    std::string m_record;
+    std::string m_strRecord;
 };

@@ -45,37 +45,38 @@ bool IsErrorPage(const char* chunk, DWORD bytes) {
 // The body goes to a temporary beside the target and takes the target's name only when the
 // download has succeeded, so a failed or rejected download leaves neither a partial picture nor
 // a damaged earlier file behind.
-class TemporaryFile {
+class CTemporaryFile {
   public:
-    explicit TemporaryFile(const std::string& target) {
+    explicit CTemporaryFile(const std::string& target) {
         const std::size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
         std::random_device random;
-        for (int attempt = 0; attempt < 8 && !m_file.IsValid(); ++attempt) {
+        for (int attempt = 0; attempt < 8 && !m_clsFile.IsValid(); ++attempt) {
             char suffix[48];
             std::snprintf(suffix, sizeof suffix, "/.download-%08x%08x.part", random(), random());
-            m_path = folder + suffix;
-            m_file.Reset(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!m_file.IsValid() && errno != EEXIST) {
+            m_strPath = folder + suffix;
+            m_clsFile.Reset(
+                ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!m_clsFile.IsValid() && errno != EEXIST) {
                 break;
             }
         }
-        m_created = m_file.IsValid();
+        m_bCreated = m_clsFile.IsValid();
     }
-    ~TemporaryFile() {
-        m_file.Reset();
-        if (m_created && !m_committed) {
-            ::unlink(m_path.c_str());
+    ~CTemporaryFile() {
+        m_clsFile.Reset();
+        if (m_bCreated && !m_bCommitted) {
+            ::unlink(m_strPath.c_str());
         }
     }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    CTemporaryFile(const CTemporaryFile&) = delete;
+    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
 
-    bool IsOpen() const { return m_file.IsValid(); }
+    bool IsOpen() const { return m_clsFile.IsValid(); }
 
     bool Write(const char* data, std::size_t size) {
         while (size > 0) {
-            const ssize_t written = ::write(m_file.Get(), data, size);
+            const ssize_t written = ::write(m_clsFile.Get(), data, size);
             if (written < 0 && errno == EINTR) {
                 continue;
             }
@@ -90,22 +91,22 @@ class TemporaryFile {
 
     // Closes the file and renames it onto `target`; false (and the temporary removed) on failure.
     bool Commit(const std::string& target) {
-        const int fd = m_file.Release();
+        const int fd = m_clsFile.Release();
         if (::close(fd) != 0) {
             return false;
         }
-        if (::rename(m_path.c_str(), target.c_str()) != 0) {
+        if (::rename(m_strPath.c_str(), target.c_str()) != 0) {
             return false;
         }
-        m_committed = true;
+        m_bCommitted = true;
         return true;
     }
 
   private:
-    std::string m_path;
-    CFileDescriptor m_file;
-    bool m_created = false;
-    bool m_committed = false;
+    std::string m_strPath;
+    CFileDescriptor m_clsFile;
+    bool m_bCreated = false;
+    bool m_bCommitted = false;
 };
 
 // The target as a file-system name. The path goes through the ANSI code page as the narrow file
@@ -142,7 +143,7 @@ bool DownloadUrlFile(const char16_t* url, const char16_t* filePath) {
     if (!TargetName(filePath, &target)) {
         return false;
     }
-    TemporaryFile file(target);
+    CTemporaryFile file(target);
     if (!file.IsOpen()) {
         return false;
     }

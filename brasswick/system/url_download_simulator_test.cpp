@@ -40,8 +40,8 @@ class UrlDownloadSimulator : public ::testing::Test {
         s_folder = new fs::path(pattern);
         s_limits = GetInternetLimits();
         SetInternetLimits({3000, 1});
-        s_simulator = new SimulatorProcess((*s_folder / "record.jsonl").string(),
-                                           {"--max-stall-seconds", "4"});
+        s_simulator = new CSimulatorProcess((*s_folder / "record.jsonl").string(),
+                                            {"--max-stall-seconds", "4"});
     }
     static void TearDownTestSuite() {
         delete s_simulator;
@@ -50,11 +50,11 @@ class UrlDownloadSimulator : public ::testing::Test {
         delete s_folder;
     }
     static fs::path* s_folder;
-    static SimulatorProcess* s_simulator;
+    static CSimulatorProcess* s_simulator;
     static InternetLimits s_limits;
 };
 fs::path* UrlDownloadSimulator::s_folder = nullptr;
-SimulatorProcess* UrlDownloadSimulator::s_simulator = nullptr;
+CSimulatorProcess* UrlDownloadSimulator::s_simulator = nullptr;
 InternetLimits UrlDownloadSimulator::s_limits;
 
 TEST_F(UrlDownloadSimulator, PicturesAndFaults) {

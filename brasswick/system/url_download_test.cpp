@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new ShortInternetLimits);
+const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new CShortInternetLimits);
 
 const std::string GBK_MARKER =
     "\x3C\x68\x31\x3E\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3\x3C\x2F\x68\x31\x3E";
@@ -106,9 +106,9 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
         {"empty body", 200, "", true},
         {"picture", 200, picture, true},
     };
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         const Row& row = rows[std::stoul(request.target.substr(1))];
-        return ScriptedReply{LoopbackHttpServer::Response(row.status, row.body)};
+        return ScriptedReply{CLoopbackHttpServer::Response(row.status, row.body)};
     });
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
@@ -132,9 +132,9 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
 
 TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
     const std::string picture = Picture(50000, 4);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/rejected") {
-            return ScriptedReply{LoopbackHttpServer::Response(200, "404 File Not Found")};
+            return ScriptedReply{CLoopbackHttpServer::Response(200, "404 File Not Found")};
         }
         if (request.target == "/cut") {
             return ScriptedReply{
@@ -149,7 +149,7 @@ TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
                 0,
                 4000};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, picture)};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, picture)};
     });
     const fs::path target = m_folder / "kept.jpg";
     struct Row {
@@ -180,19 +180,19 @@ TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
 
 TEST_F(UrlDownload, FollowsRedirectsOverHttpOnly) {
     const std::string picture = Picture(70000, 5);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/a") {
-            return ScriptedReply{LoopbackHttpServer::Response(302, "see /b", {"Location: /b"})};
+            return ScriptedReply{CLoopbackHttpServer::Response(302, "see /b", {"Location: /b"})};
         }
         if (request.target == "/b") {
             return ScriptedReply{
-                LoopbackHttpServer::Response(301, "", {"Location: /final%20pic.jpg"})};
+                CLoopbackHttpServer::Response(301, "", {"Location: /final%20pic.jpg"})};
         }
         if (request.target == "/to-file") {
             return ScriptedReply{
-                LoopbackHttpServer::Response(302, "", {"Location: file:///etc/hostname"})};
+                CLoopbackHttpServer::Response(302, "", {"Location: file:///etc/hostname"})};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, picture)};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, picture)};
     });
     EXPECT_TRUE(DownloadUrlFile(Wide(server.BaseUrl() + "/a").c_str(), Target("r.jpg").c_str()));
     EXPECT_EQ(Contents(m_folder / "r.jpg"), picture);
@@ -203,8 +203,8 @@ TEST_F(UrlDownload, FollowsRedirectsOverHttpOnly) {
 }
 
 TEST_F(UrlDownload, TargetPathsAndArguments) {
-    LoopbackHttpServer server([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "bytes")};
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "bytes")};
     });
     const std::u16string url = Wide(server.BaseUrl() + "/p.jpg");
     EXPECT_FALSE(DownloadUrlFile(url.c_str(), Target("missing/p.jpg").c_str()));
@@ -235,9 +235,9 @@ TEST_F(UrlDownload, TargetPathsAndArguments) {
 }
 
 TEST_F(UrlDownload, SeveralDownloadsAtOnce) {
-    LoopbackHttpServer server([](const RecordedRequest& request) {
+    CLoopbackHttpServer server([](const RecordedRequest& request) {
         const unsigned salt = static_cast<unsigned>(std::stoul(request.target.substr(1)));
-        ScriptedReply reply{LoopbackHttpServer::Response(200, Picture(40000 + salt * 100, salt))};
+        ScriptedReply reply{CLoopbackHttpServer::Response(200, Picture(40000 + salt * 100, salt))};
         reply.pieceBytes = 8192;
         reply.pieceDelayMs = 1;
         return reply;

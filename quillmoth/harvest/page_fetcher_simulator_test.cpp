@@ -25,8 +25,8 @@ TEST(PageFetcherSimulator, OddAndBrokenResponses) {
     const InternetLimits limits = GetInternetLimits();
     SetInternetLimits({3000, 1});
     {
-        SimulatorProcess simulator((folder / "record.jsonl").string(),
-                                   {"--max-stall-seconds", "4"});
+        CSimulatorProcess simulator((folder / "record.jsonl").string(),
+                                    {"--max-stall-seconds", "4"});
         CInternetSession session(u"BaiduSession", 0, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
                                  INTERNET_FLAG_DONT_CACHE);
         HttpConnectionPtr connection(session.GetHttpConnection(u"127.0.0.1", simulator.Port()));

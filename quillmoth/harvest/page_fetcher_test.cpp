@@ -12,7 +12,7 @@
 
 namespace {
 
-const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new ShortInternetLimits);
+const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new CShortInternetLimits);
 using Connection = HttpConnectionPtr;
 
 std::string Pattern(std::size_t size, char salt = 0) {
@@ -52,43 +52,43 @@ TEST(PageFetcher, HandsBackEveryBodyWithAZeroBehind) {
         std::string body;
     };
     const std::vector<Row> rows = {
-        {"empty body", LoopbackHttpServer::Response(200, ""), false, ""},
-        {"404 with html", LoopbackHttpServer::Response(404, html, {"Content-Type: text/html"}),
+        {"empty body", CLoopbackHttpServer::Response(200, ""), false, ""},
+        {"404 with html", CLoopbackHttpServer::Response(404, html, {"Content-Type: text/html"}),
          false, html},
         {"302 not followed",
-         LoopbackHttpServer::Response(302, "<a href=/elsewhere>moved</a>",
-                                      {"Location: /elsewhere"}),
+         CLoopbackHttpServer::Response(302, "<a href=/elsewhere>moved</a>",
+                                       {"Location: /elsewhere"}),
          false, "<a href=/elsewhere>moved</a>"},
         {"chunked",
-         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked("{\"data\":[1,2]}", 5),
-                                      {"Transfer-Encoding: chunked"}),
+         CLoopbackHttpServer::Response(200, CLoopbackHttpServer::Chunked("{\"data\":[1,2]}", 5),
+                                       {"Transfer-Encoding: chunked"}),
          false, "{\"data\":[1,2]}"},
         {"chunked 20,000 bytes",
-         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(twenty, 4000),
-                                      {"Transfer-Encoding: chunked"}),
+         CLoopbackHttpServer::Response(200, CLoopbackHttpServer::Chunked(twenty, 4000),
+                                       {"Transfer-Encoding: chunked"}),
          false, twenty},
         {"lower-case chunked header",
-         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(twenty, 999),
-                                      {"transfer-encoding: chunked"}),
+         CLoopbackHttpServer::Response(200, CLoopbackHttpServer::Chunked(twenty, 999),
+                                       {"transfer-encoding: chunked"}),
          false, twenty},
         {"chunked past 3,072,000 bytes",
-         LoopbackHttpServer::Response(200, LoopbackHttpServer::Chunked(bigChunked, 65536),
-                                      {"Transfer-Encoding: chunked"}),
+         CLoopbackHttpServer::Response(200, CLoopbackHttpServer::Chunked(bigChunked, 65536),
+                                       {"Transfer-Encoding: chunked"}),
          false, bigChunked},
-        {"unsized until close", LoopbackHttpServer::Response(200, unsized, {"X-Unsized"}), true,
+        {"unsized until close", CLoopbackHttpServer::Response(200, unsized, {"X-Unsized"}), true,
          unsized},
         {"length with leading blanks",
-         LoopbackHttpServer::Response(200, "twelve bytes", {"Content-Length:    12"}), false,
+         CLoopbackHttpServer::Response(200, "twelve bytes", {"Content-Length:    12"}), false,
          "twelve bytes"},
         {"lower-case length header",
-         LoopbackHttpServer::Response(200, unsized, {"content-length: 300000"}), false, unsized},
+         CLoopbackHttpServer::Response(200, unsized, {"content-length: 300000"}), false, unsized},
         {"body longer than declared",
-         LoopbackHttpServer::Response(200, "0123456789 and more that was never declared",
-                                      {"Content-Length: 10"}),
+         CLoopbackHttpServer::Response(200, "0123456789 and more that was never declared",
+                                       {"Content-Length: 10"}),
          true, "0123456789"},
     };
     std::size_t next = 0;
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         const Row& row = rows[std::stoul(request.target.substr(1))];
         return ScriptedReply{row.reply, row.close};
     });
@@ -110,8 +110,8 @@ TEST(PageFetcher, HandsBackEveryBodyWithAZeroBehind) {
 }
 
 TEST(PageFetcher, SendsTheEngineRequestOverOneConnection) {
-    LoopbackHttpServer server([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "page")};
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "page")};
     });
     CInternetSession session(u"SougouSession", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -144,7 +144,7 @@ TEST(PageFetcher, SendsTheEngineRequestOverOneConnection) {
 
 TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
     const std::string huge = Pattern(MAX_PAGE_BYTES + 5000, 4);
-    LoopbackHttpServer server([&](const RecordedRequest& request) {
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
         if (request.target == "/short") {
             return ScriptedReply{
                 "HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\n\r\n" + std::string(100, 'x'),
@@ -162,7 +162,7 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
         if (request.target == "/silent") {
             return ScriptedReply{"", true, 0, 0, 0, 4000};
         }
-        return ScriptedReply{LoopbackHttpServer::Response(200, huge, {"X-Unsized"}), true};
+        return ScriptedReply{CLoopbackHttpServer::Response(200, huge, {"X-Unsized"}), true};
     });
     CInternetSession session(u"360Session", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
@@ -205,8 +205,8 @@ TEST(PageFetcher, UnreachableHostAndNullArguments) {
     EXPECT_EQ(page.body, nullptr);
     EXPECT_EQ(page.bytes, 0u);
 
-    LoopbackHttpServer server([](const RecordedRequest&) {
-        return ScriptedReply{LoopbackHttpServer::Response(200, "page")};
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "page")};
     });
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
     BYTE marker = 0x5A;
