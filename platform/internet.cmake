@@ -18,4 +18,5 @@ endif()
 quillmoth_add_test(NAME platform_internet_test
     SOURCES internet_test.cpp request_target_test.cpp
     LIBS platform loopback_http_server
+    ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)

@@ -262,10 +262,11 @@ using HINTERNET = InternetHandle*;
 [[nodiscard]] PLATFORM_API HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType,
                                                    LPCWSTR proxyName, LPCWSTR proxyBypass,
                                                    DWORD flags);
-// Sends a GET for an http or https `url` (extra header lines optional, `headersLength` -1 or 0
-// for terminated text) and returns once the final response has begun (redirects followed unless
-// INTERNET_FLAG_NO_AUTO_REDIRECT). Null with the last error set (ERROR_INTERNET_* codes) when the
-// address is malformed, of another scheme, cannot be reached, or the exchange fails.
+// Sends a GET for an http or https `url` (scheme required; extra header lines optional,
+// `headersLength` -1 or 0 for terminated text) and returns once the final response has begun
+// (redirects followed unless INTERNET_FLAG_NO_AUTO_REDIRECT). Null with the last error set
+// (ERROR_INTERNET_* codes) when the address is malformed, of another scheme, cannot be reached, or
+// the exchange fails.
 [[nodiscard]] PLATFORM_API HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url,
                                                       LPCWSTR headers, DWORD headersLength,
                                                       DWORD flags, DWORD_PTR context);

@@ -436,6 +436,9 @@ TEST(InternetHandles, DownloadFollowsRedirectsAndSendsTheAgent) {
          ERROR_INTERNET_CANNOT_CONNECT},
         {"malformed", u"http://[zz/a.jpg", ERROR_INTERNET_INVALID_URL},
         {"empty", u"", ERROR_INTERNET_INVALID_URL},
+        {"no scheme", u"127.0.0.1:" + Wide(std::to_string(server.Port())) + u"/r1",
+         ERROR_INTERNET_INVALID_URL},
+        {"scheme of another protocol", u"gopher://127.0.0.1/x", ERROR_INTERNET_UNRECOGNIZED_SCHEME},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -471,41 +474,66 @@ TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
     EXPECT_FALSE(InternetCloseHandle(nullptr));
 }
 
+// Sets an environment variable (or removes it, for null) for the life of the object.
+class CEnvironmentOverride {
+  public:
+    CEnvironmentOverride(const char* name, const char* value) : m_strName(name) {
+        const char* old = getenv(name);
+        m_bHad = old != nullptr;
+        m_strOld = m_bHad ? old : "";
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~CEnvironmentOverride() {
+        if (m_bHad) {
+            setenv(m_strName.c_str(), m_strOld.c_str(), 1);
+        } else {
+            unsetenv(m_strName.c_str());
+        }
+    }
+
+  private:
+    std::string m_strName;
+    std::string m_strOld;
+    bool m_bHad = false;
+};
+
 TEST(InternetHandles, ProxyFromTheEnvironmentIsUsed) {
     // The "proxy" is a loopback server that answers every request itself.
     CLoopbackHttpServer proxy([](const RecordedRequest&) {
         return ScriptedReply{CLoopbackHttpServer::Response(200, "via proxy")};
     });
-    const std::string saved = getenv("http_proxy") != nullptr ? getenv("http_proxy") : "";
-    const bool had = getenv("http_proxy") != nullptr;
-    setenv("http_proxy", proxy.BaseUrl().c_str(), 1);
-    unsetenv("no_proxy");
-    unsetenv("NO_PROXY");
+    const CEnvironmentOverride httpProxy("http_proxy", proxy.BaseUrl().c_str());
+    const CEnvironmentOverride noProxy("no_proxy", nullptr);
+    const CEnvironmentOverride noProxyUpper("NO_PROXY", nullptr);
+    // Nobody listens there: only a request through the proxy gets an answer.
+    const std::u16string nowhere =
+        u"http://127.0.0.1:" + Wide(std::to_string(UnusedLoopbackPort())) + u"/a%20b.jpg";
+
     Handle session(InternetOpenW(u"T", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    Handle file(
-        InternetOpenUrlW(session.get(), u"http://pictures.invalid/a%20b.jpg", nullptr, 0, 0, 0));
-    if (had) {
-        setenv("http_proxy", saved.c_str(), 1);
-    } else {
-        unsetenv("http_proxy");
-    }
+    Handle file(InternetOpenUrlW(session.get(), nowhere.c_str(), nullptr, 0, 0, 0));
     ASSERT_NE(file, nullptr) << GetLastError();
     char buffer[100];
     DWORD got = 0;
     ASSERT_TRUE(InternetReadFile(file.get(), buffer, sizeof buffer, &got));
     EXPECT_EQ(std::string(buffer, got), "via proxy");
     ASSERT_EQ(proxy.Requests().size(), 1u);
-    EXPECT_EQ(proxy.Requests()[0].target, "http://pictures.invalid/a%20b.jpg");
+    EXPECT_EQ(Wide(proxy.Requests()[0].target), nowhere) << "a proxy gets the absolute form";
+
     // A direct session ignores the environment.
-    setenv("http_proxy", proxy.BaseUrl().c_str(), 1);
     Handle direct(InternetOpenW(u"T", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
-    Handle none(InternetOpenUrlW(direct.get(), u"http://pictures.invalid/x", nullptr, 0, 0, 0));
-    if (had) {
-        setenv("http_proxy", saved.c_str(), 1);
-    } else {
-        unsetenv("http_proxy");
-    }
+    Handle none(InternetOpenUrlW(direct.get(), nowhere.c_str(), nullptr, 0, 0, 0));
     EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
+    {
+        // So does a host named in no_proxy.
+        const CEnvironmentOverride bypass("no_proxy", "127.0.0.1");
+        Handle bypassed(InternetOpenUrlW(session.get(), nowhere.c_str(), nullptr, 0, 0, 0));
+        EXPECT_EQ(bypassed, nullptr);
+    }
     EXPECT_EQ(proxy.Requests().size(), 1u);
 }
 

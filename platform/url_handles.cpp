@@ -49,17 +49,20 @@ std::string PrepareUrl(const std::string& url) {
     return url.substr(0, pathStart) + EncodeRequestTarget(url.substr(pathStart));
 }
 
-bool IsUserAgentLine(const std::string& line) {
-    static constexpr std::string_view USER_AGENT_NAME = "user-agent:";
-    if (line.size() < USER_AGENT_NAME.size()) {
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) {
         return false;
     }
-    for (std::size_t i = 0; i < USER_AGENT_NAME.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) != USER_AGENT_NAME[i]) {
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
             return false;
         }
     }
     return true;
+}
+
+bool IsUserAgentLine(const std::string& line) {
+    return StartsWithNoCase(line, "user-agent:");
 }
 
 }  // namespace
@@ -88,6 +91,13 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
     }
     RequestSpec spec;
     spec.url = PrepareUrl(Utf8(url));
+    // An address names its scheme; libcurl would guess one for a bare host name.
+    if (!StartsWithNoCase(spec.url, "http://") && !StartsWithNoCase(spec.url, "https://")) {
+        SetLastError(spec.url.find("://") == std::string::npos
+                         ? ERROR_INTERNET_INVALID_URL
+                         : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+        return nullptr;
+    }
     spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
     // HTTP/2 where the server offers it over TLS; the body is the same.
     spec.httpVersion = CURL_HTTP_VERSION_2TLS;
