@@ -14,15 +14,17 @@
 //   between reads, whatever the body's size.
 // - Errors carry ERROR_INTERNET_* codes (platform/win_error.h): 12029 cannot connect (refused,
 //   unreachable), 12007 name not resolved, 12002 timed out (connect or stall), 12005 bad URL,
-//   12006 scheme other than http/https, 12055 certificate error, 12030 connection aborted
-//   (body cut short), 12031 connection reset, 12152 invalid server response (not HTTP, or a
-//   header block over 256 KiB), 12156 redirect
-//   failed (too many, or to a refused scheme), 12016 invalid operation (wrong handle state).
+//   12006 scheme other than http/https (also as a redirect's target), 12055 certificate error,
+//   12030 connection aborted (body cut short), 12031 connection reset, 12152 invalid server
+//   response (not HTTP, or a header block over 256 KiB), 12156 more than 10 redirects, 12016
+//   invalid operation (wrong handle state).
 //
 // Request target: the path is converted from UTF-16 to UTF-8 and sent exactly as the caller
 // formed it, except that the bytes HTTP forbids raw in a request target (control characters
 // including TAB, the blank, DEL, bytes above 0x7E and `"<>\^`{|}`) are percent-encoded with
 // uppercase hex (%09, %20, ...). Every other byte, existing %XX escapes included, goes as it is.
+// A '#' of a connection request's path is sent as %23 (a request target has no fragment); in a
+// download address it starts the fragment, which is not sent.
 //
 // Threads: every object (session, connection, request, handle) is used by one thread at a time;
 // different objects may be used on different threads at once.
@@ -210,10 +212,10 @@ class PLATFORM_API CHttpFile {
     // The status code of the response (0 before one was received).
     BOOL QueryInfoStatusCode(DWORD& statusCode) const;
 
-    // The next body bytes with transfer and content decoding undone: fills `buffer` with up to
-    // `count` bytes, waiting until it is full or the body ends; returns the count stored, 0 at
-    // the end of the body. Raises CInternetException when the transfer fails (cut short,
-    // stalled, reset) or the request was not sent.
+    // The next body bytes as sent, chunk framing removed (no content coding is asked for): fills
+    // `buffer` with up to `count` bytes, waiting until it is full or the body ends; returns the
+    // count stored, 0 at the end of the body. Raises CInternetException when the transfer fails
+    // (cut short, stalled, reset) or the request was not sent.
     UINT Read(void* buffer, UINT count);
 
     // Ends the request; a body not read to its end is dropped along with its connection.
