@@ -121,7 +121,7 @@ harvest() {  # harvest OUTDIR ENGINES: prints seconds; the saved count goes to O
         >"$out.log"
     end="$(now)"
     grep -c '成功!$' "$out.log" >"$out.count" || true
-    echo "$end - $start" | bc -l
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
 
 peer() {  # peer OUTDIR ENGINE...: prints seconds of one wget -i per engine, in parallel
@@ -138,17 +138,16 @@ peer() {  # peer OUTDIR ENGINE...: prints seconds of one wget -i per engine, in 
     done
     wait "${pids[@]}"
     end="$(now)"
-    echo "$end - $start" | bc -l
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f\n", b - a }'
 }
 
 report() {  # report NAME PICTURES OURS_SECONDS PEER_SECONDS SAVED
-    local ours peer
-    ours="$(echo "$2 / $3" | bc -l)"
-    peer="$(echo "$2 / $4" | bc -l)"
-    printf '%s: %d pictures (%d saved)\n' "$1" "$2" "$5"
-    printf '  quillmoth-cli: %8.1f pictures/s (%.2f s)\n' "$ours" "$3"
-    printf '  wget -i:       %8.1f pictures/s (%.2f s)\n' "$peer" "$4"
-    printf '  ratio quillmoth-cli/wget: %.2f (goal >= 0.9)\n' "$(echo "$ours / $peer" | bc -l)"
+    awk -v name="$1" -v n="$2" -v ours="$3" -v peer="$4" -v saved="$5" 'BEGIN {
+        printf "%s: %d pictures (%d saved)\n", name, n, saved
+        printf "  quillmoth-cli: %8.1f pictures/s (%.2f s)\n", n / ours, ours
+        printf "  wget -i:       %8.1f pictures/s (%.2f s)\n", n / peer, peer
+        printf "  ratio quillmoth-cli/wget: %.2f (goal >= 0.9)\n", peer / ours
+    }'
 }
 
 best() {  # best SECONDS...: the smallest

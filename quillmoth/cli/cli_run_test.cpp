@@ -217,6 +217,31 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     EXPECT_EQ(pages, 1);
 }
 
+TEST_F(CliRunTest, OnlyThreeDryPagesInARowEndACrawl) {
+    // Pages 2 and 3 are error pages without links; page 4 has links again, so the crawl goes
+    // on to it and ends after pages 5, 6 and 7.
+    StartSimulator({"--pages", "4", "--pictures-per-page", "2", "--page-fault",
+                    "baidu:2=not-found-text", "--page-fault", "baidu:3=status?code=500"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "baidu"});
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    const std::string out = cli->Output();
+    EXPECT_EQ(CountOf(out, "百度下载“树莓派”第1页 第1张...成功!\n"), 1);
+    EXPECT_EQ(CountOf(out, "百度下载“树莓派”第1页 第2张...成功!\n"), 1);
+    EXPECT_EQ(CountOf(out, "第2页"), 0);
+    EXPECT_EQ(CountOf(out, "第3页"), 0);
+    EXPECT_EQ(CountOf(out, "百度下载“树莓派”第4页 第3张...成功!\n"), 1);
+    EXPECT_EQ(CountOf(out, "百度下载“树莓派”第4页 第4张...成功!\n"), 1);
+    EXPECT_EQ(CountOf(out, "*  百度下载图片成功4张，失败0张...\n"), 1);
+    int pages = 0;
+    for (const std::string& record : Records()) {
+        pages += record.find(R"("engine": "baidu")") != std::string::npos &&
+                         record.find(R"("kind": "picture")") == std::string::npos
+                     ? 1
+                     : 0;
+    }
+    EXPECT_EQ(pages, 7);
+}
+
 TEST_F(CliRunTest, SigtermIsAStopToo) {
     StartSimulator({"--pages", "2", "--picture-delay", "1"});
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "baidu,bing"});

@@ -33,6 +33,9 @@ class CRecordingFrontEnd : public IRunFrontEnd {
         ++m_nResets;
     }
     void AppendLogView(const CStringW& text) override {
+        if (!m_strSlowLine.IsEmpty() && text.View().starts_with(m_strSlowLine.View())) {
+            std::this_thread::sleep_for(100ms);  // a slow view while the run starts
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         m_strView += text;
     }
@@ -74,6 +77,8 @@ class CRecordingFrontEnd : public IRunFrontEnd {
         return m_idFinisher;
     }
     int Waits() const { return m_nWaits.load(); }
+
+    CStringW m_strSlowLine;  // set before the run starts
 
   private:
     bool m_bTicked[SEARCH_ENGINE_COUNT] = {};
@@ -189,6 +194,22 @@ TEST_F(HarvestRunTest, LastWorkerFinishesTheRunOnItsOwnThread) {
         EXPECT_FALSE(run.m_bRunning[engine].load());
     }
     EXPECT_TRUE(run.m_strLog.IsEmpty());
+}
+
+TEST_F(HarvestRunTest, AWorkerEndingBeforeTheNextStartsDoesNotFinishTheRun) {
+    // Baidu's worker ends while Sogou's start line is still being shown: Sogou's flag is up
+    // already, so the run waits for Sogou instead of finishing without it.
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_SOGOU});
+    frontEnd.m_strSlowLine = u"搜狗图片下载线程开启";
+    CScriptedRun run(&frontEnd, ReturnAtOnce);
+    Start(run);
+    WaitForIdle(run);
+    const std::string view = frontEnd.View();
+    EXPECT_EQ(CountOf(view, "*  搜索 “"), 1) << view;
+    const std::size_t summary = view.find("*******");
+    EXPECT_LT(view.find("搜狗图片下载线程开启..."), summary);
+    EXPECT_LT(view.find("搜狗图片下载结束..."), summary);
+    EXPECT_LT(view.find("百度图片下载结束..."), summary);
 }
 
 TEST_F(HarvestRunTest, ConfirmedStopWaitsForEveryWorkerThenSummarises) {
