@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -576,10 +577,41 @@ TEST(InternetClient, UntrustedCertificatesAreRefused) {
 
 namespace {
 
+// The most a socket pair can buffer on loopback: the receive and send buffers' upper limits.
+std::size_t KernelSocketBuffers() {
+    std::size_t total = 0;
+    for (const char* file : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        std::ifstream in(file);
+        std::size_t low = 0;
+        std::size_t initial = 0;
+        std::size_t high = 8u << 20;
+        in >> low >> initial >> high;
+        total += high;
+    }
+    return total;
+}
+
+// Reads `file` to its end and compares it with `expected` piece by piece.
+bool ReadsAs(CHttpFile& file, const std::string& expected, std::size_t offset) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const UINT got = file.Read(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (got == 0) {
+            return offset == expected.size();
+        }
+        if (offset + got > expected.size() ||
+            expected.compare(offset, got, buffer.data(), got) != 0) {
+            return false;
+        }
+        offset += got;
+    }
+}
+
 // A reader that stops reading holds the sender back: the client keeps only a bounded chunk, the
-// rest waits in the kernel's socket buffers (a few MiB at most) or at the sender.
+// rest waits in the kernel's socket buffers or at the sender.
 TEST(InternetClient, BodiesAreStreamedNotHeld) {
-    const std::string body = Pattern(64u << 20);
+    const std::size_t buffered = KernelSocketBuffers() + (4u << 20);
+    const std::string body = Pattern(2 * buffered);
     CLoopbackHttpServer server([&](const RecordedRequest&) {
         ScriptedReply reply{CLoopbackHttpServer::Response(200, body)};
         reply.pieceBytes = 64 * 1024;
@@ -589,12 +621,12 @@ TEST(InternetClient, BodiesAreStreamedNotHeld) {
     Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
     Request request = Get(*connection, u"/big");
     request->SendRequest();
-    std::string received(4096, '\0');
-    ASSERT_EQ(request->Read(received.data(), 4096), 4096u);
+    std::string first(4096, '\0');
+    ASSERT_EQ(request->Read(first.data(), 4096), 4096u);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(server.BytesSent(), std::size_t{24} << 20);
-    received += ReadAll(*request, 1 << 16);
-    EXPECT_TRUE(received == body);
+    EXPECT_LT(server.BytesSent(), buffered);
+    EXPECT_EQ(first, body.substr(0, 4096));
+    EXPECT_TRUE(ReadsAs(*request, body, 4096));
 
     const std::size_t before = server.BytesSent();
     Handle handles(InternetOpenW(u"T", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
@@ -605,7 +637,7 @@ TEST(InternetClient, BodiesAreStreamedNotHeld) {
     DWORD got = 0;
     ASSERT_TRUE(InternetReadFile(file.get(), chunk, sizeof chunk, &got));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(server.BytesSent() - before, std::size_t{24} << 20);
+    EXPECT_LT(server.BytesSent() - before, buffered);
 }
 
 }  // namespace
