@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,10 @@ TEST(PageFetcher, SendsTheEngineRequestOverOneConnection) {
     EXPECT_LT(keepAlive, accept);
     EXPECT_LT(accept, agent);
     EXPECT_EQ(head.find("SougouSession"), std::string::npos) << head;
+    for (const char* name : {"\r\nConnection:", "\r\nAccept:", "\r\nUser-Agent:"}) {
+        EXPECT_EQ(head.find(name, head.find(name) + 1), std::string::npos)
+            << name << " sent twice: " << head;
+    }
     EXPECT_EQ(server.Connections(), 1);
 }
 
@@ -220,6 +227,88 @@ TEST(PageFetcher, UnreachableHostAndNullArguments) {
     EXPECT_EQ(body, &marker);
     EXPECT_EQ(bytes, 77u);
     EXPECT_TRUE(server.Requests().empty()) << "nothing may be sent";
+}
+
+}  // namespace
+
+// Array allocations of this program are counted while a fetch runs, to see what the fetcher
+// reserves for a page. All four array forms go to malloc and free so that they stay paired.
+namespace {
+std::atomic<bool> g_watchArrays{false};
+std::atomic<std::size_t> g_largestArray{0};
+void* AllocateArray(std::size_t size) noexcept {
+    if (g_watchArrays.load()) {
+        std::size_t seen = g_largestArray.load();
+        while (size > seen && !g_largestArray.compare_exchange_weak(seen, size)) {
+        }
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+void* operator new[](std::size_t size) {
+    void* block = AllocateArray(size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return AllocateArray(size);
+}
+void operator delete[](void* block) noexcept {
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    std::free(block);
+}
+
+namespace {
+
+TEST(PageFetcher, HeadersNeverDecideAnAllocationByThemselves) {
+    struct Row {
+        const char* name;
+        std::string reply;
+        bool close;
+        int result;
+        std::size_t body;
+        std::size_t largest;  // the largest block reserved for the page
+    };
+    const Row rows[] = {
+        {"announced 0", CLoopbackHttpServer::Response(200, ""), false, 0, 0, 1},
+        {"announced 1000", CLoopbackHttpServer::Response(200, std::string(1000, 'a')), false, 0,
+         1000, 1001},
+        {"chunked",
+         CLoopbackHttpServer::Response(200, CLoopbackHttpServer::Chunked("abc", 2),
+                                       {"Transfer-Encoding: chunked"}),
+         false, 0, 3, 3072001},
+        {"announced 4,000,000,000, sent 100",
+         "HTTP/1.1 200 OK\r\nContent-Length: 4000000000\r\n\r\n" + std::string(100, 'b'), true, -1,
+         100, (8u << 20) + 1},
+        // libcurl cannot hold that length and reads to the close instead.
+        {"announced past 32 bits",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n" + std::string(10, 'c'),
+         true, 0, 10, (8u << 20) + 1},
+    };
+    CLoopbackHttpServer server([&](const RecordedRequest& request) {
+        const Row& row = rows[std::stoul(request.target.substr(1))];
+        return ScriptedReply{row.reply, row.close};
+    });
+    CInternetSession session(u"360Session", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const std::string path = "/" + std::to_string(i);
+        Page page;
+        g_largestArray = 0;
+        g_watchArrays = true;
+        Fetch(connection.get(), std::u16string(path.begin(), path.end()), &page);
+        g_watchArrays = false;
+        EXPECT_EQ(page.result, row.result);
+        EXPECT_EQ(page.bytes, row.body);
+        EXPECT_EQ(g_largestArray.load(), row.largest);
+    }
 }
 
 }  // namespace
