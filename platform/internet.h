@@ -7,7 +7,9 @@
 // - Proxies: INTERNET_OPEN_TYPE_PRECONFIG takes them from http_proxy / https_proxy / no_proxy
 //   (the system's proxy setting on Linux); INTERNET_OPEN_TYPE_DIRECT uses none;
 //   INTERNET_OPEN_TYPE_PROXY uses the proxy name and bypass list given.
-// - Certificates are always verified; a certificate error fails the request.
+// - Certificates are always verified; a certificate error fails the request. The trusted
+//   certificates are the system's (ca-certificates), or those of SSL_CERT_FILE / SSL_CERT_DIR
+//   when set.
 // - Limits (InternetLimits below): connecting gives up after about 30 s, a transfer that
 //   delivers nothing for about 30 s fails. No call waits forever on a silent peer.
 // - The body is streamed: the client holds at most a bounded chunk of it (well under 128 KiB)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -638,6 +639,55 @@ TEST(InternetClient, BodiesAreStreamedNotHeld) {
     ASSERT_TRUE(InternetReadFile(file.get(), chunk, sizeof chunk, &got));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_LT(server.BytesSent() - before, buffered);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InternetClient, TrustedCertificatesCarryPagesAndDownloads) {
+    char folder[] = "/tmp/internet_tls_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string certificate = std::string(folder) + "/trusted.pem";
+    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
+                                {certificate});
+    CLoopbackHttpServer plain([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "plain after tls")};
+    });
+    {
+        const CEnvironmentOverride trust("SSL_CERT_FILE", certificate.c_str());
+        CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
+        Connection connection(
+            session.GetHttpConnection(u"127.0.0.1", INTERNET_FLAG_SECURE, server.Port()));
+        Request request = Get(*connection, u"/page");
+        ASSERT_EQ(SendError(*request), 0u);
+        EXPECT_EQ(ReadAll(*request), "ok");
+
+        Handle handles(
+            InternetOpenW(u" Wendar/1.0 ", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+        struct Row {
+            const char* name;
+            std::string url;
+            std::string body;
+        };
+        const Row rows[] = {
+            {"https address", server.BaseUrl() + "/a.jpg", "ok"},
+            {"redirect from https to http",
+             server.BaseUrl() + "/redirect-to-http?" + plain.BaseUrl() + "/b.jpg",
+             "plain after tls"},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            Handle file(InternetOpenUrlW(handles.get(), Wide(row.url).c_str(), nullptr, 0,
+                                         INTERNET_FLAG_NO_CACHE_WRITE, 0));
+            ASSERT_NE(file, nullptr) << GetLastError();
+            char buffer[100];
+            DWORD got = 0;
+            ASSERT_TRUE(InternetReadFile(file.get(), buffer, sizeof buffer, &got));
+            EXPECT_EQ(std::string(buffer, got), row.body);
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

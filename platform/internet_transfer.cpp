@@ -1,6 +1,7 @@
 #include "platform/internet_transfer.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -225,6 +226,13 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CTransfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    // The trusted certificates: the system's, or those named the OpenSSL way.
+    if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && file[0] != '\0') {
+        curl_easy_setopt(e, CURLOPT_CAINFO, file);
+    }
+    if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && folder[0] != '\0') {
+        curl_easy_setopt(e, CURLOPT_CAPATH, folder);
+    }
     if (!spec.hasUserAgent && !settings.agent.empty()) {
         curl_easy_setopt(e, CURLOPT_USERAGENT, settings.agent.c_str());
     }

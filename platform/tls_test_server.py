@@ -1,8 +1,10 @@
 """Test support: an HTTPS server on loopback with a fresh self-signed certificate.
 
-Prints "READY https://127.0.0.1:PORT" once listening, answers every request "ok", and ends on
-SIGTERM, when its standard input closes, or after two minutes. A client that verifies
-certificates must refuse it.
+Usage: tls_test_server.py [CERTIFICATE_COPY]. Prints "READY https://127.0.0.1:PORT" once
+listening (after copying its certificate to CERTIFICATE_COPY, if given, for a client that is to
+trust it), answers GET /redirect-to-http?URL with a 302 to URL and every other request with
+"ok", and ends on SIGTERM, when its standard input closes, or after two minutes. A client that
+verifies certificates against the system's store must refuse it.
 """
 import os
 import shutil
@@ -24,11 +26,14 @@ def finish(*_):
 
 signal.signal(signal.SIGTERM, finish)
 certificate = os.path.join(folder, "certificate.pem")
-subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
-                certificate, "-out", certificate, "-subj", "/CN=127.0.0.1", "-days", "1",
+key = os.path.join(folder, "key.pem")
+subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                "-out", certificate, "-subj", "/CN=127.0.0.1", "-days", "1",
                 "-addext", "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
+if len(sys.argv) > 1:
+    shutil.copyfile(certificate, sys.argv[1])
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-context.load_cert_chain(certificate)
+context.load_cert_chain(certificate, key)
 listener = socket.socket()
 listener.bind(("127.0.0.1", 0))
 listener.listen(16)
@@ -41,8 +46,15 @@ def serve(connection):
     try:
         with context.wrap_socket(connection, server_side=True) as tls:
             tls.settimeout(10)
-            tls.recv(65536)
-            tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok")
+            request = tls.recv(65536).split(b"\r\n")[0].split(b" ")
+            target = request[1] if len(request) > 1 else b"/"
+            if target.startswith(b"/redirect-to-http?"):
+                location = target.split(b"?", 1)[1]
+                tls.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + location +
+                            b"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+            else:
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close"
+                            b"\r\n\r\nok")
     except (OSError, ssl.SSLError):
         pass
 
