@@ -10,30 +10,35 @@
 #include <functional>
 #include <memory>
 
+// Never destroyed: Qt's own static objects (input devices made by QTest) go at exit in an order
+// of their own, and an application object torn down among them crashes the test on its way out.
 inline QApplication& TestApplication() {
     static int argc = 1;
     static char name[] = "qt_test";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // Once a modal window of type T is up (within about 10 s), calls `answer` with it on the
 // application's thread. The returned flag turns true when `answer` ran, so a test can tell an
-// expected window that never came.
+// expected window that never came. The watch ends when the flag is dropped, so it never answers
+// a window of a later test.
 template <class T>
-std::shared_ptr<bool> AnswerModal(std::function<void(T*)> answer) {
+[[nodiscard]] std::shared_ptr<bool> AnswerModal(std::function<void(T*)> answer) {
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer(&TestApplication());
     auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, answered, answer] {
+    std::weak_ptr<bool> watched = answered;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, watched, answer] {
+        const std::shared_ptr<bool> flag = watched.lock();
         T* window = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (window != nullptr && window->isVisible()) {
+        if (flag && window != nullptr && window->isVisible()) {
             timer->stop();
             timer->deleteLater();
-            *answered = true;
+            *flag = true;
             answer(window);
-        } else if (++*tries > 1000) {
+        } else if (!flag || ++*tries > 1000) {
             timer->stop();
             timer->deleteLater();
         }

@@ -86,5 +86,6 @@ void CLogView::Flush() {
     caret.movePosition(QTextCursor::End);
     setTextCursor(caret);
     ensureCursorVisible();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }

@@ -1,0 +1,98 @@
+#include "quillmoth/ui/log_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include <thread>
+#include <vector>
+
+#include "ui_test_support.h"
+
+namespace {
+
+// The caret stands at the end and the view is scrolled down to it (once layout has caught up).
+bool ShowsLastLine(CLogView& view) {
+    return WaitFor([&] {
+        return view.verticalScrollBar()->maximum() > 0 && view.textCursor().atEnd() &&
+               view.viewport()->rect().contains(view.cursorRect());
+    });
+}
+
+TEST(CLogView, ShowsEachCrLfAsOneLineBreak) {
+    TestApplication();
+    CLogView view;
+    view.resize(300, 120);
+    view.show();
+    struct Row {
+        const char* name;
+        QString fed;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"one line", "百度图片下载线程开启...\r\n", "百度图片下载线程开启...\n"},
+        {"two lines", "a\r\nb\r\n", "a\nb\n"},
+        {"an empty line", "\r\n", "\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        view.ResetText(row.fed);
+        ASSERT_TRUE(WaitFor([&] { return view.toPlainText() == row.shown; }));
+        EXPECT_EQ(view.document()->blockCount(), row.shown.count('\n') + 1);
+    }
+    EXPECT_TRUE(view.isReadOnly());
+}
+
+TEST(CLogView, ResetReplacesAndAppendsAddAtTheEnd) {
+    TestApplication();
+    CLogView view;
+    view.resize(300, 120);
+    view.show();
+    view.AppendText("old\r\n");
+    view.ResetText("first\r\n");  // what was pending before the reset is gone too
+    view.AppendText("second\r\n");
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText() == "first\nsecond\n"; }));
+    for (int line = 0; line < 200; ++line) {
+        view.AppendText(QStringLiteral("line %1\r\n").arg(line));
+    }
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText().endsWith("line 199\n"); }));
+    EXPECT_EQ(view.document()->blockCount(), 2 + 200 + 1);
+    EXPECT_TRUE(ShowsLastLine(view))
+        << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
+    view.ResetText("next run\r\n");
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText() == "next run\n"; }));
+}
+
+TEST(CLogView, TakesLinesFromManyThreadsInTheirOrder) {
+    TestApplication();
+    CLogView view;
+    view.resize(300, 120);
+    view.show();
+    constexpr int kThreads = 4;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&view, t] {
+            for (int line = 0; line < kLines; ++line) {
+                view.AppendText(QStringLiteral("%1:%2\r\n").arg(t).arg(line));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    ASSERT_TRUE(WaitFor([&] { return view.document()->blockCount() == kThreads * kLines + 1; }));
+    int next[kThreads] = {};
+    const QStringList lines = view.toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kThreads * kLines);
+    for (const QString& line : lines) {
+        const int thread = line.section(':', 0, 0).toInt();
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, kThreads);
+        EXPECT_EQ(line.section(':', 1).toInt(), next[thread]++);
+    }
+    EXPECT_TRUE(ShowsLastLine(view))
+        << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// The application object: it runs the main window and ends with it.
+
+#include "quillmoth/ui/quillmoth_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "quillmoth/ui/quillmoth_dlg.h"
+#include "quillmoth/ui/resource.h"
+
+namespace {
+
+bool g_bShownVisible = false;
+
+void PressEscapeOnceShown(CQuillmothDlg& dialog) {
+    QTimer::singleShot(50, &dialog, [&dialog] {
+        g_bShownVisible = dialog.isVisible() && dialog.isModal();
+        QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_BAIDU), Qt::Key_Escape);
+    });
+}
+
+TEST(CQuillmothApp, RunsTheDialogModallyAndEndsWhenItCloses) {
+    int argc = 1;
+    char name[] = "quillmoth";
+    char* argv[] = {name, nullptr};
+    CQuillmothApp app(argc, argv);
+    EXPECT_FALSE(app.InitInstance(PressEscapeOnceShown));
+    EXPECT_TRUE(g_bShownVisible);
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Quillmoth"));
+    EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The dialog through runs: the button faces, Stop, closing during a run and while stopping, a
+// run that ends by itself, and a real harvest against the engine simulator.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "test_dialog.h"
+
+namespace {
+
+const QString kStopQuestion = QStringLiteral("是否需要停止下载？");
+const QString kDownload = QStringLiteral("下载");
+const QString kStop = QStringLiteral("停止");
+const QString kStopping = QStringLiteral("正在停止..");
+
+class RunDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        TestApplication();
+        ASSERT_TRUE(m_save.isValid());
+        m_dialog = std::make_unique<CTestDlg>();
+        m_dialog->SetDlgItemText(IDC_EDIT_SAVE_PATH, W(m_save.path()));
+        m_dialog->show();
+    }
+    void TearDown() override { m_dialog.reset(); }
+
+    // Presses Download and waits for the running face and every worker's line.
+    void Start(int engines = SEARCH_ENGINE_COUNT) {
+        m_dialog->m_nCrawls = 0;
+        for (int engine = 0; engine < SEARCH_ENGINE_COUNT; ++engine) {
+            m_dialog->m_chkEngine[engine]->setChecked(engine < engines);
+        }
+        m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+        ASSERT_TRUE(WaitFor([&] {
+            return m_dialog->Face(kStop, true, false) && m_dialog->m_nCrawls == engines &&
+                   m_dialog->ViewText().count(QStringLiteral("crawl ")) == engines;
+        }));
+        EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+    }
+    bool Idle() const {
+        return m_dialog->GetRunState() == RUN_STATE_IDLE && m_dialog->Face(kDownload, true, true);
+    }
+    std::string Dump() const {
+        return QStringLiteral("state %1 caption %2 enabled %3 browse %4 view:\n%5")
+            .arg(m_dialog->GetRunState())
+            .arg(m_dialog->Caption())
+            .arg(m_dialog->Button(IDC_BUTTON_DOWNLOAD)->isEnabled())
+            .arg(m_dialog->Button(IDC_BUTTON_BROWSE)->isEnabled())
+            .arg(m_dialog->ViewText())
+            .toStdString();
+    }
+    bool ShowsSummary() const {
+        return m_dialog->ViewText().contains(QStringLiteral("*  搜索 “树莓派”结束!\n"));
+    }
+
+    QTemporaryDir m_save;
+    std::unique_ptr<CTestDlg> m_dialog;
+};
+
+TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
+    Start();
+    const QString view = m_dialog->ViewText();
+    EXPECT_TRUE(view.startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    for (const char* line :
+         {"必应图片下载线程开启...\n", "搜狗图片下载线程开启...\n", "360图片下载线程开启...\n"}) {
+        EXPECT_TRUE(view.contains(QString::fromUtf8(line))) << line;
+    }
+    EXPECT_EQ(m_dialog->m_strLog.Find(u"\r\n") > 0, true);  // the record keeps CR LF
+    EXPECT_EQ(Q(m_dialog->m_strKeyword), QStringLiteral("树莓派"));
+    EXPECT_TRUE(Q(m_dialog->m_strSavePath).startsWith(m_save.path() + QStringLiteral("/树莓派_")));
+    // Check boxes and the keyword box stay usable during a run.
+    EXPECT_TRUE(m_dialog->m_chkEngine[0]->isEnabled());
+    EXPECT_TRUE(m_dialog->Edit(IDC_EDIT_KEYWORD)->isEnabled());
+}
+
+TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
+    Start(2);
+    auto no = AnswerBox(QStringLiteral("否"));
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+    ASSERT_TRUE(no->bShown);
+    EXPECT_EQ(no->strText, kStopQuestion);
+    EXPECT_EQ(no->strTitle, QStringLiteral("提示"));
+    EXPECT_EQ(no->listButtons, (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+    EXPECT_TRUE(m_dialog->Face(kStop, true, false));
+
+    auto yes = AnswerBox(QStringLiteral("是"));
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+    ASSERT_TRUE(yes->bShown);
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    const QString view = m_dialog->ViewText();
+    EXPECT_LT(view.indexOf(QStringLiteral("必应图片下载结束...")),
+              view.indexOf(QStringLiteral("*  搜索")));
+    // The summary's own last CR LF and the append's make an empty line at the end.
+    EXPECT_TRUE(view.endsWith(QStringLiteral("*******************************************\n\n")));
+    EXPECT_TRUE(m_dialog->isVisible());
+}
+
+TEST_F(RunDialogTest, CloseRequestsDuringARunAskFirst) {
+    struct Row {
+        const char* name;
+        std::function<void(CTestDlg&)> request;
+    };
+    const Row rows[] = {
+        {"close box", [](CTestDlg& dialog) { dialog.close(); }},
+        {"Escape",
+         [](CTestDlg& dialog) {
+             QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_360), Qt::Key_Escape);
+         }},
+        {"Enter",
+         [](CTestDlg& dialog) {
+             QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dialog->show();
+        Start(1);
+        auto no = AnswerBox(QStringLiteral("否"));
+        row.request(*m_dialog);
+        ASSERT_TRUE(no->bShown);
+        EXPECT_EQ(no->strText, kStopQuestion);
+        EXPECT_TRUE(m_dialog->isVisible());
+        EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+
+        auto yes = AnswerBox(QStringLiteral("是"));
+        row.request(*m_dialog);
+        ASSERT_TRUE(yes->bShown);
+        EXPECT_FALSE(m_dialog->isVisible());  // finished, then closed
+        EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_IDLE);
+        ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    }
+}
+
+TEST_F(RunDialogTest, ACloseRequestWhileStoppingIsIgnored) {
+    Start(1);
+    m_dialog->m_bGateOpen = false;  // the worker stays after the stop until we let it go
+    bool sawStopping = false;
+    std::shared_ptr<CSeenBox> unexpected;
+    // Runs inside the finish's wait, while the button reads "正在停止..".
+    // A timer, not a posted call: the posted updates must be free to arrive during it.
+    QTimer::singleShot(10, m_dialog.get(), [&] {
+        ASSERT_TRUE(WaitFor([&] { return m_dialog->Face(kStopping, false, false); })) << Dump();
+        sawStopping = m_dialog->GetRunState() == RUN_STATE_STOPPING;
+        unexpected = AnswerBox(QStringLiteral("是"));
+        m_dialog->close();
+        QTest::keyClick(m_dialog->GetDlgItem(IDC_CHECK_BAIDU), Qt::Key_Escape);
+        QTest::keyClick(m_dialog->GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
+        m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();  // disabled: nothing happens
+        EXPECT_TRUE(m_dialog->isVisible());
+        m_dialog->m_bGateOpen = true;
+    });
+    m_dialog->FinishRun();  // as a confirmed Stop does
+    EXPECT_TRUE(sawStopping);
+    ASSERT_NE(unexpected, nullptr);
+    EXPECT_FALSE(unexpected->bShown);
+    EXPECT_TRUE(m_dialog->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+}
+
+TEST_F(RunDialogTest, ARunThatEndsByItselfRestoresTheButtons) {
+    m_dialog->m_bEndAtOnce = true;
+    QStringList faces;
+    QObject::connect(m_dialog->Button(IDC_BUTTON_DOWNLOAD), &QPushButton::objectNameChanged, [] {});
+    m_dialog->m_chkEngine[1]->setChecked(false);
+    m_dialog->m_chkEngine[3]->setChecked(false);
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+    EXPECT_FALSE(m_dialog->Button(IDC_BUTTON_BROWSE)->isEnabled());  // at once, on the click
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    const QString view = m_dialog->ViewText();
+    EXPECT_TRUE(view.contains(QStringLiteral("百度图片下载结束...")));
+    EXPECT_TRUE(view.contains(QStringLiteral("搜狗图片下载结束...")));
+    EXPECT_FALSE(view.contains(QStringLiteral("必应图片下载线程开启")));
+    EXPECT_EQ(m_dialog->m_nCrawls.load(), 2);
+    // The next run's first line replaces the whole view.
+    m_dialog->m_bEndAtOnce = false;
+    Start(1);
+    EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    EXPECT_FALSE(ShowsSummary());
+}
+
+// The engine simulator on loopback, for one real harvest.
+class CSimulator {
+  public:
+    CSimulator() {
+        m_process.setProgram(QStringLiteral(QUILLMOTH_PYTHON));
+        m_process.setArguments({"-B", QStringLiteral(QUILLMOTH_SIMULATOR), "--max-seconds", "120",
+                                "--pages", "2", "--pictures-per-page", "3", "--stop-on-stdin-eof"});
+        m_process.start();
+        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(20000)) {
+            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("READY "))) {
+                m_strUrl = line.mid(6);
+            }
+        }
+        for (const char* setting : kHostSettings) {
+            qputenv(setting, m_strUrl.toUtf8());
+        }
+    }
+    ~CSimulator() {
+        for (const char* setting : kHostSettings) {
+            qunsetenv(setting);
+        }
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    [[nodiscard]] const QString& Url() const { return m_strUrl; }
+
+  private:
+    static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
+    QProcess m_process;
+    QString m_strUrl;
+};
+
+TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
+    TestApplication();
+    CSimulator simulator;
+    ASSERT_TRUE(simulator.Url().startsWith(QStringLiteral("http://127.0.0.1:")));
+    QTemporaryDir save;
+    CQuillmothDlg dialog;
+    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
+    dialog.show();
+    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
+    download->click();
+    // Every engine's two pages hold three pictures each: six lines of success per engine.
+    ASSERT_TRUE(WaitFor(
+        [&] { return dialog.m_editLog->toPlainText().count(QStringLiteral("成功!")) >= 24; },
+        60000));
+    auto yes = AnswerBox(QStringLiteral("是"));
+    download->click();
+    ASSERT_TRUE(yes->bShown);
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog.GetRunState() == RUN_STATE_IDLE && download->text() == kDownload &&
+               dialog.m_editLog->toPlainText().contains(QStringLiteral("结束!"));
+    }));
+    const QString view = dialog.m_editLog->toPlainText();
+    for (const char* engine : {"百度", "必应", "搜狗", "360"}) {
+        EXPECT_TRUE(view.contains(QStringLiteral("*  %1下载图片成功6张，失败0张...").arg(engine)))
+            << engine;
+    }
+    int files = 0;
+    for (QDirIterator it(save.path(), QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next()) {
+        ++files;
+    }
+    EXPECT_EQ(files, 24);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The real dialog with a stand-in crawl, for tests that need runs but no engines: each worker
+// logs one line, then (unless told to end at once) stays until the run leaves the running
+// state and the test opens the gate.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "quillmoth/ui/log_view.h"
+#include "quillmoth/ui/quillmoth_dlg.h"
+#include "quillmoth/ui/resource.h"
+#include "ui_test_support.h"
+
+class CTestDlg : public CQuillmothDlg {
+  public:
+    ~CTestDlg() override {
+        // The stand-in crawl belongs to this class: no worker may still run it once it goes.
+        m_bGateOpen = true;
+        m_bEndAtOnce = true;
+        if (GetRunState() != RUN_STATE_IDLE) {
+            FinishRun();
+        }
+    }
+
+    QPushButton* Button(int id) const { return static_cast<QPushButton*>(GetDlgItem(id)); }
+    QLineEdit* Edit(int id) const { return static_cast<QLineEdit*>(GetDlgItem(id)); }
+    QString Caption() const { return Button(IDC_BUTTON_DOWNLOAD)->text(); }
+    QString ViewText() const { return m_editLog->toPlainText(); }
+    // The button faces once the queued updates have arrived.
+    bool Face(const QString& caption, bool downloadEnabled, bool browseEnabled) const {
+        return Caption() == caption &&
+               Button(IDC_BUTTON_DOWNLOAD)->isEnabled() == downloadEnabled &&
+               Button(IDC_BUTTON_BROWSE)->isEnabled() == browseEnabled;
+    }
+
+    std::atomic<bool> m_bEndAtOnce{false};
+    std::atomic<bool> m_bGateOpen{true};
+    std::atomic<int> m_nCrawls{0};
+
+  protected:
+    std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& /*session*/,
+                       const CStringW& /*engineFolder*/) override {
+        ++m_nCrawls;
+        CStringW line;
+        line.Format(u"crawl %d", static_cast<int>(engine));
+        AppendLog(line);
+        if (m_bEndAtOnce) {
+            return 0;
+        }
+        while (GetRunState() == RUN_STATE_RUNNING || !m_bGateOpen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 0;
+    }
+};
