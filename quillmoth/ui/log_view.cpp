@@ -86,6 +86,5 @@ void CLogView::Flush() {
     caret.movePosition(QTextCursor::End);
     setTextCursor(caret);
     ensureCursorVisible();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
