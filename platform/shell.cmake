@@ -7,7 +7,6 @@ target_link_libraries(platform PRIVATE Qt6::Widgets)
 
 quillmoth_add_test(NAME platform_shell_test
     SOURCES bitmap_test.cpp folder_picker_test.cpp notify_icon_test.cpp
-            shell_execute_test.cpp
-            special_folder_test.cpp
+            qt_leak_suppressions.cpp shell_execute_test.cpp special_folder_test.cpp
     LIBS platform Qt6::Widgets
     ENV "QT_QPA_PLATFORM=offscreen")

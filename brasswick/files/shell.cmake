@@ -14,7 +14,7 @@ target_link_libraries(brasswick PRIVATE Qt6::Core)
 
 quillmoth_add_test(NAME brasswick_shell_test
     SOURCES balloon_tip_test.cpp bitmap_test.cpp folder_picker_test.cpp resources_test.cpp
-            shell_open_test.cpp
+            shell_open_test.cpp ../../platform/qt_leak_suppressions.cpp
     LIBS brasswick Qt6::Widgets
     ENV "QT_QPA_PLATFORM=offscreen")
 if(TARGET brasswick_shell_test)
