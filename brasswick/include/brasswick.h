@@ -554,6 +554,16 @@ BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity
 
 
 // ---- system: URL file download ---------------------------------------------------------------
+// Fetches `url` (http or https, also after redirects, which are followed) with the user agent
+// " Wendar/1.0 " and proxies from the environment, and stores the body byte for byte at
+// `filePath` (its folder must exist). The body goes to a temporary file beside the target,
+// renamed onto the target only on success: on false no new file is left and an existing file
+// at the target stays as it was. False when the address cannot be opened or reached, the path
+// cannot be created or is not representable in the ANSI code page, a read or write fails
+// part-way, or a 4095-byte chunk is an error page (its text up to the first zero byte holds the
+// GBK "<h1>服务器错误</h1>" and "404", or is exactly "404 File Not Found"). The HTTP status is
+// not consulted. Safe on several threads at once.
+BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath);
 
 // ---- system: commands ------------------------------------------------------------------------
 // Each starts one program and forgets it on return: a program still running when the limit
@@ -620,13 +630,3 @@ constexpr std::int32_t WAV_ERROR_COPY_SAMPLES = -6;    // reading or writing the
 // name, then renamed over it): on any failure an existing output file is left as it was and no
 // partial one is created. A null or empty path counts as one that cannot be opened.
 BRASSWICK_API std::int32_t a_law_pcm_to_wav(const char* inputPath, const char* outputPath);
-// Fetches `url` (http or https, also after redirects, which are followed) with the user agent
-// " Wendar/1.0 " and proxies from the environment, and stores the body byte for byte at
-// `filePath` (its folder must exist). The body goes to a temporary file beside the target,
-// renamed onto the target only on success: on false no new file is left and an existing file
-// at the target stays as it was. False when the address cannot be opened or reached, the path
-// cannot be created or is not representable in the ANSI code page, a read or write fails
-// part-way, or a 4095-byte chunk is an error page (its text up to the first zero byte holds the
-// GBK "<h1>服务器错误</h1>" and "404", or is exactly "404 File Not Found"). The HTTP status is
-// not consulted. Safe on several threads at once.
-BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath);
