@@ -3,7 +3,4 @@ set(BRASSWICK_SANITIZE "" CACHE STRING "Sanitizers to build with (comma-separate
 if(BRASSWICK_SANITIZE)
     add_compile_options(-fsanitize=${BRASSWICK_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${BRASSWICK_SANITIZE})
-    # GCC's flow analysis sees through the instrumentation badly and reports uninitialised
-    # values inside the standard library; the normal build keeps that warning.
-    add_compile_options(-Wno-maybe-uninitialized)
 endif()
