@@ -82,9 +82,13 @@ void CLogView::Flush() {
         end.insertText(ViewText(text));
     }
     // The caret goes to the end and is scrolled into view, as the log always shows its last line.
-    QTextCursor caret = textCursor();
-    caret.movePosition(QTextCursor::End);
-    setTextCursor(caret);
+    // Once there it follows the text added at the end by itself; setting it again each time
+    // would cost more the longer the log grows.
+    if (!textCursor().atEnd()) {
+        QTextCursor caret = textCursor();
+        caret.movePosition(QTextCursor::End);
+        setTextCursor(caret);
+    }
     ensureCursorVisible();
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
