@@ -285,11 +285,17 @@ void CQuillmothDlg::reject() {
 }
 
 void CQuillmothDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter is the dialog's OK command; with no default button it goes to the close check
-    // (Escape reaches reject() through the base class).
+    // As the dialog manager does: Enter presses the push button that has the focus; elsewhere it
+    // is the dialog's OK command, which (with no default button) goes to the close check.
+    // Escape reaches reject() through the base class.
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            accept();
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            if (focused != nullptr && focused->isEnabled() && focused->isVisible()) {
+                focused->click();
+            } else {
+                accept();
+            }
             return;
         }
     }

@@ -278,4 +278,29 @@ TEST_F(IdleDialogTest, EveryCloseRequestClosesAnIdleWindow) {
     }
 }
 
+TEST_F(IdleDialogTest, EnterOnAFocusedButtonPressesIt) {
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    m_dialog->SetDlgItemText(IDC_EDIT_KEYWORD, CStringW());
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->setFocus();
+    auto seen = AnswerBox(QStringLiteral("确定"));
+    QTest::keyClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::Key_Return);
+    EXPECT_TRUE(seen->bShown);  // Download's own input check, not a close
+    EXPECT_EQ(seen->strText, kFillIn);
+    EXPECT_TRUE(m_dialog->isVisible());
+}
+
+TEST_F(IdleDialogTest, AMinimisedWindowPaintsItsIconCentred) {
+    const QImage normal = m_dialog->grab().toImage();
+    m_dialog->setWindowState(Qt::WindowMinimized);
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->isMinimized(); }, 5000));
+    const QImage minimised = m_dialog->grab().toImage();
+    const QPoint centre(minimised.width() / 2, minimised.height() / 2);
+    const QColor background = m_dialog->palette().window().color();
+    // The icon's night-blue tile lies under the centre; the corner keeps the background.
+    EXPECT_NE(minimised.pixelColor(centre), background);
+    EXPECT_EQ(minimised.pixelColor(2, 2), background);
+    EXPECT_NE(minimised, normal);
+}
+
 }  // namespace
