@@ -232,18 +232,23 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     dialog.show();
     auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
     download->click();
-    // Every engine's two pages hold three pictures each: six lines of success per engine.
-    ASSERT_TRUE(WaitFor(
-        [&] { return dialog.m_editLog->toPlainText().count(QStringLiteral("成功!")) >= 24; },
-        60000));
-    auto yes = AnswerBox(QStringLiteral("是"));
-    download->click();
-    ASSERT_TRUE(yes->bShown);
-    ASSERT_TRUE(WaitFor([&] {
+    EXPECT_EQ(dialog.GetRunState(), RUN_STATE_RUNNING);
+    const auto finished = [&] {
         return dialog.GetRunState() == RUN_STATE_IDLE && download->text() == kDownload &&
+               download->isEnabled() &&
                dialog.m_editLog->toPlainText().contains(QStringLiteral("结束!"));
-    }));
+    };
+    // Every engine's two pages hold three pictures each; the crawls then find only empty pages
+    // and end by themselves, and the last of them finishes the run.
+    if (!WaitFor(finished, 60000)) {
+        auto yes = AnswerBox(QStringLiteral("是"));
+        if (download->text() == kStop) {
+            download->click();
+        }
+        ASSERT_TRUE(WaitFor(finished));
+    }
     const QString view = dialog.m_editLog->toPlainText();
+    EXPECT_EQ(view.count(QStringLiteral("成功!")), 24);
     for (const char* engine : {"百度", "必应", "搜狗", "360"}) {
         EXPECT_TRUE(view.contains(QStringLiteral("*  %1下载图片成功6张，失败0张...").arg(engine)))
             << engine;
