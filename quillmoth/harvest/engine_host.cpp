@@ -20,7 +20,7 @@ bool ParsePort(std::string_view digits, std::uint16_t* port) {
         }
         value = value * 10 + static_cast<std::uint32_t>(digit - '0');
     }
-    if (value == 0 || value > 65535) {
+    if (value > 65535) {
         return false;
     }
     *port = static_cast<std::uint16_t>(value);

@@ -15,9 +15,10 @@ struct EngineHost {
     std::uint16_t port = 0;  // 0: the scheme's default port
 };
 
-// Parses "scheme://host[:port]" (a trailing "/" is allowed, nothing else after the authority).
-// False, and `result` untouched, for another scheme, an empty host, a port outside 1..65535 or
-// any character after it.
+// Parses "scheme://host[:port]" (a trailing "/" is allowed, nothing else after the authority);
+// no port, or port 0 (INTERNET_INVALID_PORT_NUMBER), is the scheme's default port. False, and
+// `result` untouched, for another scheme, an empty host, a port above 65535 or any character
+// after it.
 [[nodiscard]] bool ParseEngineHost(std::string_view text, EngineHost* result);
 
 // The engine's host from its setting (or the default). False when the setting holds a value

@@ -26,7 +26,7 @@ TEST(ParseEngineHost, AcceptsSchemeHostAndPort) {
         {"upper-case scheme", "HTTP://host", false, false, "", 0},
         {"empty host", "http://", false, false, "", 0},
         {"empty host with port", "http://:80", false, false, "", 0},
-        {"port zero", "http://h:0", false, false, "", 0},
+        {"port zero is the default port", "http://h:0", true, false, "h", 0},
         {"port too large", "http://h:65536", false, false, "", 0},
         {"port not a number", "http://h:8o", false, false, "", 0},
         {"empty port", "http://h:", false, false, "", 0},
