@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // Never destroyed: Qt's own static objects (input devices made by QTest) go at exit in an order
 // of their own, and an application object torn down among them crashes the test on its way out.
@@ -20,19 +21,20 @@ inline QApplication& TestApplication() {
     return *application;
 }
 
-// Once a modal window of type T is up (within about 10 s), calls `answer` with it on the
-// application's thread. The returned flag turns true when `answer` ran, so a test can tell an
-// expected window that never came. The watch ends when the flag is dropped, so it never answers
-// a window of a later test.
+// Once `find` gives a visible window of type T (within about 10 s), calls `answer` with it on
+// the application's thread. The returned flag turns true when `answer` ran, so a test can tell
+// an expected window that never came. The watch ends when the flag is dropped, so it never
+// answers a window of a later test.
 template <class T>
-[[nodiscard]] std::shared_ptr<bool> AnswerModal(std::function<void(T*)> answer) {
+[[nodiscard]] std::shared_ptr<bool> AnswerWhenUp(QWidget* (*find)(),
+                                                 std::function<void(T*)> answer) {
     auto answered = std::make_shared<bool>(false);
     auto* timer = new QTimer(&TestApplication());
     auto tries = std::make_shared<int>(0);
     std::weak_ptr<bool> watched = answered;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, watched, answer] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, watched, find, answer] {
         const std::shared_ptr<bool> flag = watched.lock();
-        T* window = qobject_cast<T*>(QApplication::activeModalWidget());
+        T* window = qobject_cast<T*>(find());
         if (flag && window != nullptr && window->isVisible()) {
             timer->stop();
             timer->deleteLater();
@@ -45,4 +47,10 @@ template <class T>
     });
     timer->start(10);
     return answered;
+}
+
+// A modal window: a message box, a picker, a dialog run with exec().
+template <class T>
+[[nodiscard]] std::shared_ptr<bool> AnswerModal(std::function<void(T*)> answer) {
+    return AnswerWhenUp<T>(&QApplication::activeModalWidget, std::move(answer));
 }

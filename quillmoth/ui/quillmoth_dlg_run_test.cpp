@@ -103,22 +103,7 @@ TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
 }
 
 TEST_F(RunDialogTest, CloseRequestsDuringARunAskFirst) {
-    struct Row {
-        const char* name;
-        std::function<void(CTestDlg&)> request;
-    };
-    const Row rows[] = {
-        {"close box", [](CTestDlg& dialog) { dialog.close(); }},
-        {"Escape",
-         [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_360), Qt::Key_Escape);
-         }},
-        {"Enter",
-         [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
-         }},
-    };
-    for (const Row& row : rows) {
+    for (const CCloseRequest& row : CloseRequests()) {
         SCOPED_TRACE(row.name);
         m_dialog->show();
         Start(1);

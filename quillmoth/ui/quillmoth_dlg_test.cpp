@@ -249,24 +249,7 @@ TEST_F(IdleDialogTest, AltAOpensTheAboutBox) {
 }
 
 TEST_F(IdleDialogTest, EveryCloseRequestClosesAnIdleWindow) {
-    struct Row {
-        const char* name;
-        std::function<void(CTestDlg&)> request;
-    };
-    const Row rows[] = {
-        {"close box", [](CTestDlg& dialog) { dialog.close(); }},
-        {"Escape",
-         [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_BING), Qt::Key_Escape);
-         }},
-        {"Enter in the keyword box",
-         [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
-         }},
-        {"Enter on the keypad",
-         [](CTestDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); }},
-    };
-    for (const Row& row : rows) {
+    for (const CCloseRequest& row : CloseRequests()) {
         SCOPED_TRACE(row.name);
         auto asked = AnswerBox(QStringLiteral("否"));
         m_dialog->show();

@@ -7,9 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QTest>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/quillmoth_dlg.h"
@@ -58,3 +62,26 @@ class CTestDlg : public CQuillmothDlg {
         return 0;
     }
 };
+
+// Every way to ask the window to close: the close box (and Alt+F4, which the window manager
+// turns into the same request), Escape, and Enter where no push button has the focus.
+struct CCloseRequest {
+    const char* name;
+    std::function<void(CTestDlg&)> request;
+};
+
+inline std::vector<CCloseRequest> CloseRequests() {
+    return {
+        {"close box", [](CTestDlg& dialog) { dialog.close(); }},
+        {"Escape",
+         [](CTestDlg& dialog) {
+             QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_BING), Qt::Key_Escape);
+         }},
+        {"Enter in the keyword box",
+         [](CTestDlg& dialog) {
+             QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
+         }},
+        {"Enter on the keypad",
+         [](CTestDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); }},
+    };
+}

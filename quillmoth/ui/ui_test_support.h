@@ -77,23 +77,5 @@ struct CSeenBox {
 
 // Once a popup menu is up, calls `answer` with it (while the returned flag is held).
 [[nodiscard]] inline std::shared_ptr<bool> AnswerPopup(std::function<void(QMenu*)> answer) {
-    auto answered = std::make_shared<bool>(false);
-    auto* timer = new QTimer(&TestApplication());
-    auto tries = std::make_shared<int>(0);
-    std::weak_ptr<bool> watched = answered;
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, watched, answer] {
-        const std::shared_ptr<bool> flag = watched.lock();
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (flag && menu != nullptr && menu->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            *flag = true;
-            answer(menu);
-        } else if (!flag || ++*tries > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-    return answered;
+    return AnswerWhenUp<QMenu>(&QApplication::activePopupWidget, std::move(answer));
 }
