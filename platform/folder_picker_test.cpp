@@ -81,6 +81,19 @@ TEST_F(FolderPickerTest, WithoutTheNewStyleTheTreeIsReadOnly) {
     EXPECT_TRUE(readOnly);
 }
 
+TEST_F(FolderPickerTest, ARootFolderIsWhereThePickerOpens) {
+    QString opened;
+    auto answered = AnswerModal<QFileDialog>([&](QFileDialog* dialog) {
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    const ITEMIDLIST root{Chosen().toStdU16String()};
+    m_description.pidlRoot = &root;
+    EXPECT_EQ(SHBrowseForFolderW(&m_description), nullptr);
+    ASSERT_TRUE(*answered);
+    EXPECT_EQ(opened, Chosen());
+}
+
 TEST_F(FolderPickerTest, CancelGivesNullAndLeavesTheNameBuffer) {
     auto answered = AnswerModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(SHBrowseForFolderW(&m_description), nullptr);
