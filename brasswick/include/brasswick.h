@@ -87,9 +87,9 @@ BRASSWICK_API DWORD CopyString(const char16_t* source, DWORD capacity, char16_t*
 BRASSWICK_API std::int32_t memfind(const char* data, const char* pattern, std::int32_t dataLength,
                                    std::int32_t patternLength);
 // Replaces until no occurrence is left, each search from the start. An empty oldText changes
-// nothing; at most kReplaceAllMaxRounds replacements are made (a newText that keeps producing
-// occurrences stops there with the text it has).
-constexpr std::size_t kReplaceAllMaxRounds = 1000000;
+// nothing. A newText that keeps producing occurrences cannot loop forever: at most
+// (length of text on entry + 1) replacements are made, more than any text needs whose
+// replacements produce no new occurrence, and the text is returned as it stands then.
 BRASSWICK_API std::u16string& replace_all(std::u16string& text, const std::u16string& oldText,
                                           const std::u16string& newText);
 // Replaces left to right without searching inserted text; an empty oldText changes nothing.
@@ -536,22 +536,6 @@ BRASSWICK_API bool LoadBmpPic(CStringW path, CBitmap& bitmap);
 // the file's error when it cannot be written. No file is made when the lookup fails.
 BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId, CStringW resourceType,
                                    CStringW filePath);
-#include "platform/module_handle.h"
-
-// The folder of `module`'s file (null: the running program), ending in "/", into `folder` of
-// `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
-// fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
-BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
-// Splits `path` at its last "/" and the last "." after it: folder (drive part empty on this
-// platform) with one trailing "/" ("/" for a bare name), name without extension, extension with
-// its dot. Parts with a null pointer are not asked for; components of any length are handled.
-// 87 for a null path, all three pointers null or all three capacities 0. A part whose length is
-// not below its capacity gives 122: folder and name at once (later parts unwritten), extension
-// after folder and name were written.
-BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity, char16_t* folder,
-                                      DWORD nameCapacity, char16_t* name, DWORD extensionCapacity,
-                                      char16_t* extension);
-
 
 // ---- system: URL file download ---------------------------------------------------------------
 // Fetches `url` (http or https, also after redirects, which are followed) with the user agent

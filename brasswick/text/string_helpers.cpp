@@ -54,7 +54,9 @@ std::u16string& replace_all(std::u16string& text, const std::u16string& oldText,
     if (oldText.empty()) {
         return text;
     }
-    for (std::size_t round = 0; round < kReplaceAllMaxRounds; ++round) {
+    // Without new occurrences there are never more replacements than units in the text.
+    const std::size_t maxRounds = text.size() + 1;
+    for (std::size_t round = 0; round < maxRounds; ++round) {
         const std::size_t at = text.find(oldText);
         if (at == std::u16string::npos) {
             break;

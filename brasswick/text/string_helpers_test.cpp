@@ -78,10 +78,18 @@ TEST(ReplaceAll, TwoFlavours) {
 }
 
 TEST(ReplaceAll, EndlessReplacementStopsAfterTheBound) {
-    // Each round turns one "a" into "aa": the text never runs out of occurrences.
-    std::u16string text = u"a";
-    replace_all(text, u"a", u"aa");
-    EXPECT_EQ(text.size(), kReplaceAllMaxRounds + 1);
+    // Each round turns one "a" into "aa": the text never runs out of occurrences. The bound is
+    // the entry length plus one rounds.
+    std::u16string growing = u"a";
+    replace_all(growing, u"a", u"aa");
+    EXPECT_EQ(growing, u"aaa");
+    std::u16string same = u"xaay";
+    replace_all(same, u"aa", u"aa");
+    EXPECT_EQ(same, u"xaay");
+    // Within the defined use the bound is never reached, however many occurrences there are.
+    std::u16string many(5000, u'\\');
+    replace_all(many, u"\\", u"/");
+    EXPECT_EQ(many, std::u16string(5000, u'/'));
 }
 
 TEST(IsStringHasNoDigit, TrueOnlyForAllDigits) {
