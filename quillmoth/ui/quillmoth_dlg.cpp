@@ -14,6 +14,10 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "brasswick.h"
 #include "platform/special_folder.h"
 #include "quillmoth/ui/about_dlg.h"
@@ -361,5 +365,12 @@ void CQuillmothDlg::WaitUntil(const std::function<bool()>& ended) {
         }
     });
     poll.start(kWaitPoll);
-    loop.exec();
+    while (!ended()) {
+        loop.exec();
+        if (!ended()) {
+            // The application is quitting and its event loops return at once; the workers need
+            // nothing from this thread to end, so plain waiting is enough.
+            std::this_thread::sleep_for(kWaitPoll);
+        }
+    }
 }
