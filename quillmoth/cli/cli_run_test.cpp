@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include "quillmoth/harvest/test_text.h"
 
@@ -33,6 +36,14 @@ std::vector<std::string> Lines(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    return text;
 }
 
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
@@ -191,8 +202,13 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     StartSimulator({"--pages", "3", "--pictures-per-page", "5", "--picture-delay", "3"});
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360"});
     ASSERT_TRUE(cli->WaitForOutput("360图片下载线程开启...\n", 20s)) << cli->Errors();
-    // The first picture is under way for 3 s once its page has come.
-    std::this_thread::sleep_for(1500ms);
+    // The first page is recorded as it is answered; the first picture then takes 3 s.
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (CountOf(Joined(Records()), R"("kind": "page")") == 0) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the first page never came";
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(500ms);
     cli->Signal(SIGINT);
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
@@ -305,11 +321,19 @@ TEST_F(CliRunTest, LinksWithQueriesAreSavedUnderLinuxNames) {
 
 TEST_F(CliRunTest, UnreachableEnginesEndOnTheirOwn) {
     // A port nobody listens on: bind one, note it, close it.
-    StartSimulator({"--pages", "1"});
-    m_environment.clear();
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    close(probe);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
                                 "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
-        m_environment.push_back(std::string(setting) + "=http://127.0.0.1:9");
+        m_environment.push_back(std::string(setting) + "=" + closed);
     }
     auto cli = StartCli({"--dir", (m_dir / "pics").string()});
     ASSERT_EQ(cli->Wait(120s), 0);
