@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "quillmoth/harvest/test_text.h"
-
 #include <string>
 #include <vector>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/test_text.h"
 
 namespace {
 

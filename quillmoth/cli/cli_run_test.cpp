@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include "quillmoth/harvest/test_text.h"
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "quillmoth/cli/child_process.h"
+#include "quillmoth/harvest/test_text.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include "quillmoth/harvest/test_text.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/test_text.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "quillmoth/harvest/test_text.h"
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,6 +9,7 @@
 
 #include "brasswick.h"
 #include "quillmoth/harvest/link_decoding.h"
+#include "quillmoth/harvest/test_text.h"
 
 namespace {
 
