@@ -320,6 +320,24 @@ TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {
     EXPECT_EQ(CountOf(frontEnd.View(), "百度图片下载线程开启..."), 1);
 }
 
+TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
+    // The real crawl: a host setting it cannot use opens no connection, so Bing's first page
+    // is missing, which is its no-results case.
+    setenv("QUILLMOTH_BING_HOST", "gopher://example", 1);
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
+    CHarvestRun run(&frontEnd);
+    Start(run);
+    WaitForIdle(run);
+    unsetenv("QUILLMOTH_BING_HOST");
+    const std::string view = frontEnd.View();
+    EXPECT_EQ(
+        view.rfind("必应图片下载线程开启...\r\n必应图片无任何搜索结果...\r\n必应图片下载结束...\r\n"
+                   "*******",
+                   0),
+        0u)
+        << view;
+}
+
 TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {
     struct Row {
         const char* name;
