@@ -258,7 +258,12 @@ TEST_F(Commands, NoZombiesAreLeftBehind) {
     }
     CStringW brief(u"sleep 1.05");
     ASSERT_EQ(RunCMD(brief, 0), ERROR_TIMEOUT);
-    const std::vector<pid_t> late = RunningChildren("sleep 1.05");
+    // A busy machine may show the child in /proc a moment late.
+    std::vector<pid_t> late = RunningChildren("sleep 1.05");
+    for (int round = 0; round < 50 && late.empty(); ++round) {
+        PauseMs(10);
+        late = RunningChildren("sleep 1.05");
+    }
     ASSERT_EQ(late.size(), 1u);
     ASSERT_TRUE(WaitUntilEnded(late[0]));
     CStringW next(u"true");
