@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -50,10 +50,13 @@ class CTemporaryFile {
     explicit CTemporaryFile(const std::string& target) {
         const std::size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-        std::random_device random;
         for (int attempt = 0; attempt < 8 && !m_clsFile.IsValid(); ++attempt) {
-            char suffix[48];
-            std::snprintf(suffix, sizeof suffix, "/.download-%08x%08x.part", random(), random());
+            // Unique within the process by the counter and across processes by the pid;
+            // O_EXCL settles any clash with a leftover of an earlier process.
+            static std::atomic<unsigned long> s_nCounter{0};
+            char suffix[64];
+            std::snprintf(suffix, sizeof suffix, "/.download-%d-%lu.part",
+                          static_cast<int>(::getpid()), s_nCounter.fetch_add(1));
             m_strPath = folder + suffix;
             m_clsFile.Reset(
                 ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
@@ -74,7 +77,44 @@ class CTemporaryFile {
 
     bool IsOpen() const { return m_clsFile.IsValid(); }
 
+    // Collects the chunks and writes them in large blocks: a picture costs one or two writes
+    // rather than one per chunk.
     bool Write(const char* data, std::size_t size) {
+        if (m_nBuffered + size > sizeof m_szBuffer && !Flush()) {
+            return false;
+        }
+        if (size >= sizeof m_szBuffer) {
+            return WriteAll(data, size);
+        }
+        std::memcpy(m_szBuffer + m_nBuffered, data, size);
+        m_nBuffered += size;
+        return true;
+    }
+
+    // Closes the file and renames it onto `target`; false (and the temporary removed) on failure.
+    bool Commit(const std::string& target) {
+        if (!Flush()) {
+            return false;
+        }
+        const int fd = m_clsFile.Release();
+        if (::close(fd) != 0) {
+            return false;
+        }
+        if (::rename(m_strPath.c_str(), target.c_str()) != 0) {
+            return false;
+        }
+        m_bCommitted = true;
+        return true;
+    }
+
+  private:
+    bool Flush() {
+        const std::size_t pending = m_nBuffered;
+        m_nBuffered = 0;
+        return pending == 0 || WriteAll(m_szBuffer, pending);
+    }
+
+    bool WriteAll(const char* data, std::size_t size) {
         while (size > 0) {
             const ssize_t written = ::write(m_clsFile.Get(), data, size);
             if (written < 0 && errno == EINTR) {
@@ -89,20 +129,8 @@ class CTemporaryFile {
         return true;
     }
 
-    // Closes the file and renames it onto `target`; false (and the temporary removed) on failure.
-    bool Commit(const std::string& target) {
-        const int fd = m_clsFile.Release();
-        if (::close(fd) != 0) {
-            return false;
-        }
-        if (::rename(m_strPath.c_str(), target.c_str()) != 0) {
-            return false;
-        }
-        m_bCommitted = true;
-        return true;
-    }
-
-  private:
+    char m_szBuffer[64 * 1024];
+    std::size_t m_nBuffered = 0;
     std::string m_strPath;
     CFileDescriptor m_clsFile;
     bool m_bCreated = false;
