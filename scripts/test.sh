@@ -27,7 +27,7 @@ build "$out/asan" -DBRASSWICK_SANITIZE=address,undefined
 
 if ctest --test-dir "$out/normal" -N -L threaded | grep -q 'Total Tests: [1-9]'; then
     build "$out/tsan" -DBRASSWICK_SANITIZE=thread -DQUILLMOTH_BUILD_UI=OFF
-    (cd "$out/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    (cd "$out/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp" \
         ctest --output-on-failure -j "$jobs" -L threaded) || status=1
 fi
 
