@@ -2,12 +2,6 @@
 
 #include "brasswick.h"
 
-#ifdef QUILLMOTH_NO_DOWNLOAD_YET
-static bool DownloadUrlFile(const CStringW&, const CStringW&) {
-    return false;
-}
-#endif
-
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder) {
     const EngineProfile& profile = GetEngineProfile(engine);
