@@ -4,7 +4,7 @@
 // pFrom is a list of paths, each terminated, the list ending with an empty one. FO_DELETE
 // removes each path: a file or a link as itself, a folder with its whole tree (links inside are
 // removed, never followed). With FOF_ALLOWUNDO each path is moved to the user's trash instead,
-// as the freedesktop.org trash specification describes: into $XDG_DATA_HOME/Trash/files (default
+// as the freedesktop.org Trash standard describes: into $XDG_DATA_HOME/Trash/files (default
 // ~/.local/share/Trash) beside an info file in Trash/info that records the original absolute path
 // and the local deletion time. An item on another volume than that trash goes to the volume's own
 // trash instead ($topdir/.Trash/$uid where the administrator made a sticky $topdir/.Trash, else

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "platform/special_folder.h"
+#include "platform/known_folder.h"
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/harvest/engine_host.h"

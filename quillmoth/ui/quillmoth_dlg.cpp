@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "platform/special_folder.h"
+#include "platform/known_folder.h"
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/app_icon.h"
 #include "quillmoth/ui/dialog_units.h"

@@ -1,4 +1,4 @@
-#include "platform/special_folder.h"
+#include "platform/known_folder.h"
 
 #include <gtest/gtest.h>
 
