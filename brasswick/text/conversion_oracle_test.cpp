@@ -30,29 +30,11 @@ std::string Iconv(const char* to, const char* from, const std::string& input) {
     return output;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Text like the engines' pages: ASCII, common CJK, CJK punctuation, Latin-1 letters and now and
 // then a character beyond the BMP. Ranges where GB18030 editions differ (PUA) are left out.
 std::string RandomUtf8(std::mt19937& rng, std::size_t characters) {
     std::uniform_int_distribution<int> kind(0, 9);
-    std::string text;
+    std::u32string text;
     for (std::size_t i = 0; i < characters; ++i) {
         const int k = kind(rng);
         char32_t cp = 0;
@@ -65,9 +47,10 @@ std::string RandomUtf8(std::mt19937& rng, std::size_t characters) {
         } else {
             cp = std::uniform_int_distribution<char32_t>(0x1F600, 0x1F64F)(rng);
         }
-        AppendUtf8(text, cp);
+        text += cp;
     }
-    return text;
+    return Iconv("UTF-8", "UTF-32LE",
+                 std::string(reinterpret_cast<const char*>(text.data()), text.size() * 4));
 }
 
 TEST(ConversionOracle, Utf8ToAnsiAndBackAgreeWithIconv) {
