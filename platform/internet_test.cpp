@@ -451,6 +451,30 @@ TEST(InternetHandles, DownloadFollowsRedirectsAndSendsTheAgent) {
     }
 }
 
+TEST(InternetHandles, EachDownloadOpensAConnectionOfItsOwn) {
+    // The server would keep every connection open; the downloads must not reuse one another's.
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "picture")};
+    });
+    const std::u16string url = Wide(server.BaseUrl()) + u"/a.jpg";
+    for (int round = 0; round < 3; ++round) {
+        Handle session(
+            InternetOpenW(u" Wendar/1.0 ", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        Handle file(InternetOpenUrlW(session.get(), url.c_str(), nullptr, 0,
+                                     INTERNET_FLAG_NO_CACHE_WRITE, 0));
+        ASSERT_NE(file, nullptr) << GetLastError();
+        char buffer[64];
+        DWORD got = 0;
+        ASSERT_TRUE(InternetReadFile(file.get(), buffer, sizeof buffer, &got));
+        EXPECT_EQ(std::string(buffer, got), "picture");
+    }
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(server.Connections(), 3);
+    EXPECT_NE(requests[0].connection, requests[1].connection);
+    EXPECT_NE(requests[1].connection, requests[2].connection);
+}
+
 TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
     CLoopbackHttpServer server([](const RecordedRequest&) {
         return ScriptedReply{"HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\nabc", true};

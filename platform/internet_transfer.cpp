@@ -213,6 +213,7 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, spec.followRedirects ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, spec.freshConnection ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (CURLSH* share = SharedCaches()) {
         curl_easy_setopt(e, CURLOPT_SHARE, share);

@@ -35,6 +35,8 @@ struct RequestSpec {
     std::string password;
     std::vector<std::string> headerLines;  // "Name: value"
     bool hasUserAgent = false;
+    // The connection is closed when the transfer ends instead of being kept for the next one.
+    bool freshConnection = false;
 };
 
 // UTF-16 to UTF-8 (empty for null).

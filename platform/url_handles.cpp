@@ -65,6 +65,22 @@ bool IsUserAgentLine(const std::string& line) {
     return StartsWithNoCase(line, "user-agent:");
 }
 
+// A thread downloads one address after another: its curl handles are kept between them (each
+// download still opens and closes a connection of its own), which spares setting them up anew.
+thread_local std::unique_ptr<CTransfer> t_idleTransfer;
+
+std::unique_ptr<CTransfer> TakeTransfer() {
+    std::unique_ptr<CTransfer> transfer = std::move(t_idleTransfer);
+    return transfer ? std::move(transfer) : std::make_unique<CTransfer>();
+}
+
+void KeepTransfer(std::unique_ptr<CTransfer> transfer, unsigned long generation) {
+    if (transfer && !t_idleTransfer) {
+        transfer->End(generation);
+        t_idleTransfer = std::move(transfer);
+    }
+}
+
 }  // namespace
 
 HINTERNET InternetOpenW(LPCWSTR agent, DWORD accessType, LPCWSTR proxyName, LPCWSTR proxyBypass,
@@ -99,6 +115,7 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
         return nullptr;
     }
     spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    spec.freshConnection = true;
     // HTTP/2 where the server offers it over TLS; the body is the same.
     spec.httpVersion = CURL_HTTP_VERSION_2TLS;
     if (headers != nullptr && headers[0] != u'\0') {
@@ -126,12 +143,13 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
     auto handle = std::make_unique<InternetHandle>();
     handle->kind = InternetHandle::Kind::Url;
     handle->settings = parent->settings;
-    handle->transfer = std::make_unique<CTransfer>();
+    handle->transfer = TakeTransfer();
     DWORD status = handle->transfer->Begin(*handle->settings, spec, &handle->generation);
     if (status == ERROR_SUCCESS) {
         status = handle->transfer->WaitForResponse(handle->generation);
     }
     if (status != ERROR_SUCCESS) {
+        KeepTransfer(std::move(handle->transfer), handle->generation);
         SetLastError(status);
         return nullptr;
     }
@@ -178,6 +196,7 @@ BOOL InternetCloseHandle(HINTERNET handle) {
         return FALSE;
     }
     handle->magic = 0;
+    KeepTransfer(std::move(handle->transfer), handle->generation);
     delete handle;
     return TRUE;
 }
