@@ -12,10 +12,19 @@
 #include <list>
 #include <string>
 
+#include "platform/bitmap.h"
 #include "platform/cstring.h"
+#include "platform/deadline.h"
+#include "platform/file_attributes.h"
+#include "platform/file_exception.h"
+#include "platform/folder_picker.h"
+#include "platform/module_handle.h"
+#include "platform/notify_icon.h"
+#include "platform/shell_execute.h"
 #include "platform/time_class.h"
 #include "platform/win_error.h"
 #include "platform/win_types.h"
+#include "platform/window_handle.h"
 
 #define BRASSWICK_API __attribute__((visibility("default")))
 
@@ -170,8 +179,6 @@ BRASSWICK_API DWORD GetInternetTime(CStringW* result, DWORD format);
 // The library's class framework. Every object goes through construct, Init, use, Release,
 // destroy; Init returns 0 or a status and may run again at any time. Records are plain value
 // holders: copying copies every field. Before the first Init numeric fields are 0 and texts empty.
-#include "platform/file_exception.h"
-#include "platform/module_handle.h"
 
 // Severity of an error; the library only stores and copies it (0 after Init).
 enum ENUM_ERROR_LEVEL : std::int32_t {};
@@ -426,7 +433,6 @@ BRASSWICK_API extern const unsigned long COLOR_GRAY;
 // status (2 missing file, 3 missing folder on the way, 5 no permission, 32 held under another
 // unshared open, ...) comes with the fixed default named below. A null pointer gives 87 and
 // writes nothing. Paths of any length are handled.
-#include "platform/file_attributes.h"
 
 // Does a file or folder exist at `path` (links followed)? Default false.
 BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
@@ -490,12 +496,6 @@ BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t all
 // ---- files: paths, pickers, shell helpers ----------------------------------------------------
 // Pickers and balloons are modal or tray services of the running QApplication and must be
 // called on its thread.
-#include "platform/bitmap.h"
-#include "platform/folder_picker.h"
-#include "platform/module_handle.h"
-#include "platform/notify_icon.h"
-#include "platform/shell_execute.h"
-#include "platform/window_handle.h"
 
 // The folder of `module`'s file (null: the running program), ending in "/", into `folder` of
 // `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
@@ -556,7 +556,6 @@ BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath
 // the program ended (RunCMD, RunCmdFile), otherwise the code of the failed start (2 for a program
 // that is not found, 5 for one that may not be run, ...). Programs get only their standard
 // descriptors; wide text reaches them, and their output comes back, as UTF-8 (the system's text).
-#include "platform/deadline.h"
 
 // Splits `commandLine` into words by the Windows programs' rules (platform/command_line.h) and
 // starts the first word, looked up on PATH, without a shell; its input, output and errors are
@@ -572,7 +571,6 @@ BRASSWICK_API DWORD RunCmdWithPipe(const CStringW& command, CStringW* output, DW
 // Starts the program file at `programPath` with no arguments and the caller's standard
 // descriptors, and waits for it. A limit of 0 is refused with 87.
 BRASSWICK_API DWORD RunCmdFile(const CStringW& programPath, DWORD timeout);
-
 
 // ---- system: processes, ports, name resolution -----------------------------------------------
 // Snapshots of a changing system: a process may end, or a port change hands, right after the
@@ -596,7 +594,6 @@ BRASSWICK_API void TerminateProcessList(DWORD processId);
 // byte order, its first octet lowest in memory: a dotted literal as inet_addr reads it, else the
 // first IPv4 address getaddrinfo gives. 0xFFFFFFFF when it does not resolve; 0 for null.
 BRASSWICK_API DWORD ResolvDNS(const char16_t* host);
-
 
 // ---- system: A-law PCM to WAV ----------------------------------------------------------------
 // Results of a_law_pcm_to_wav below 0.
