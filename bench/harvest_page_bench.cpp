@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/page_links.h"
 
@@ -39,18 +40,6 @@ std::string MakePage(std::size_t bytes, int* links) {
     }
     page += "{}]}";
     return page;
-}
-
-template <typename F>
-double BestSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int round = 0; round < rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
 }
 
 int RunShell(const std::string& command) {

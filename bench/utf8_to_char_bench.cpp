@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "brasswick.h"
 #include "platform/code_page.h"
 
@@ -37,18 +38,6 @@ std::string MakePage(std::size_t bytes) {
     return page;
 }
 
-template <typename F>
-double BestSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main() {
@@ -57,17 +46,16 @@ int main() {
     const int rounds = 15;
 
     DWORD count = 0;
-    const double ours = BestSeconds(rounds, [&] {
+    auto convertOurs = [&] {
         std::fill(out.begin(), out.end(), 0);
         count = 0;
         if (UTF8ToChar(page.data(), static_cast<DWORD>(page.size()), out.data(), &count) != 0) {
             std::fprintf(stderr, "UTF8ToChar failed\n");
             std::exit(1);
         }
-    });
-
+    };
     std::size_t iconvBytes = 0;
-    const double peer = BestSeconds(rounds, [&] {
+    auto convertPeer = [&] {
         std::fill(out.begin(), out.end(), 0);
         iconv_t cd = iconv_open("GB18030", "UTF-8");
         char* in = const_cast<char*>(page.data());
@@ -77,7 +65,14 @@ int main() {
         iconv(cd, &in, &inLeft, &o, &outLeft);
         iconv_close(cd);
         iconvBytes = out.size() - outLeft;
-    });
+    };
+    // Alternating rounds, so that a machine whose speed drifts during the run treats both alike.
+    double ours = 1e9;
+    double peer = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        ours = std::min(ours, BestSeconds(1, convertOurs));
+        peer = std::min(peer, BestSeconds(1, convertPeer));
+    }
 
     if (count != iconvBytes) {
         std::fprintf(stderr, "results differ: %u vs %zu bytes\n", count, iconvBytes);

@@ -11,21 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/best_of.h"
 #include "brasswick.h"
 
 namespace {
-
-template <typename F>
-double BestSeconds(int rounds, F&& f) {
-    double best = 1e9;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 bool StdioCopy(const std::string& from, const std::string& to) {
     std::FILE* in = std::fopen(from.c_str(), "rb");

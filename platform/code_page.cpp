@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/win_error.h"
 
@@ -101,6 +102,7 @@ struct ThreadConverter {
     std::unique_ptr<UConverter, ConverterCloser> cnv;
     unsigned generation = ~0u;
     bool utf8 = false;
+    bool asciiIdentity = false;  // U+0000 to U+007F come out as the same single bytes
 };
 
 thread_local ThreadConverter t_ansi;
@@ -129,6 +131,28 @@ UConverter* Utf8Converter() {
     return cnv.get();
 }
 
+bool KeepsAscii(UConverter* cnv) {
+    if (cnv == nullptr) {
+        return false;
+    }
+    UChar ascii[128];
+    char bytes[256];
+    for (int i = 0; i < 128; ++i) {
+        ascii[i] = static_cast<UChar>(i);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(cnv, bytes, sizeof bytes, ascii, 128, &status);
+    if (U_FAILURE(status) || n != 128) {
+        return false;
+    }
+    for (int i = 0; i < 128; ++i) {
+        if (bytes[i] != static_cast<char>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The converter for the ANSI code page (the UTF-8 one when the code page is UTF-8).
 UConverter* AnsiConverter() {
     LoadOnce();
@@ -137,6 +161,7 @@ UConverter* AnsiConverter() {
         const AnsiSetting setting = CurrentSetting();
         t_ansi.utf8 = setting.number == CP_UTF8;
         t_ansi.cnv.reset(t_ansi.utf8 ? nullptr : OpenConverter(setting.name.c_str()));
+        t_ansi.asciiIdentity = t_ansi.utf8 || KeepsAscii(t_ansi.cnv.get());
         t_ansi.generation = generation;
     }
     return t_ansi.utf8 ? Utf8Converter() : t_ansi.cnv.get();
@@ -245,6 +270,70 @@ int WideCharToMultiByte(UINT codePage, DWORD /*flags*/, const char16_t* source, 
         return Fail(ErrorOf(status));
     }
     return Finish(target - destination);
+}
+
+int Utf8ToAnsi(const char* source, int sourceLength, char* destination, int capacity) {
+    if (source == nullptr || sourceLength <= 0 || destination == nullptr || capacity <= 0) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    UConverter* ansi = AnsiConverter();
+    UConverter* utf8 = Utf8Converter();
+    if (ansi == nullptr || utf8 == nullptr) {
+        return Fail(ERROR_INVALID_PARAMETER);
+    }
+    thread_local std::vector<UChar> scratch;
+    const auto* p = reinterpret_cast<const unsigned char*>(source);
+    const unsigned char* const end = p + sourceLength;
+    char* out = destination;
+    char* const outEnd = destination + capacity;
+    const bool asciiIdentity = t_ansi.asciiIdentity;
+    while (p < end) {
+        // ASCII goes through unchanged where the code page keeps it; only the rest is converted,
+        // in runs that end at an ASCII byte (which can never continue a UTF-8 sequence).
+        const unsigned char* runEnd = p;
+        if (asciiIdentity) {
+            while (runEnd < end && *runEnd < 0x80) {
+                ++runEnd;
+            }
+            const auto ascii = static_cast<std::size_t>(runEnd - p);
+            if (ascii > static_cast<std::size_t>(outEnd - out)) {
+                return Fail(ERROR_INSUFFICIENT_BUFFER);
+            }
+            std::memcpy(out, p, ascii);
+            out += ascii;
+            p = runEnd;
+            while (runEnd < end && *runEnd >= 0x80) {
+                ++runEnd;
+            }
+        } else {
+            runEnd = end;
+        }
+        if (p == runEnd) {
+            continue;
+        }
+        const auto runBytes = static_cast<std::size_t>(runEnd - p);
+        if (scratch.size() < runBytes) {
+            scratch.resize(runBytes);
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(utf8);
+        UChar* wide = scratch.data();
+        const char* in = reinterpret_cast<const char*>(p);
+        ucnv_toUnicode(utf8, &wide, scratch.data() + scratch.size(), &in,
+                       reinterpret_cast<const char*>(runEnd), nullptr, TRUE, &status);
+        if (U_FAILURE(status)) {
+            return Fail(ErrorOf(status));
+        }
+        ucnv_resetFromUnicode(ansi);
+        const UChar* units = scratch.data();
+        ucnv_fromUnicode(ansi, &out, outEnd, &units, wide, nullptr, TRUE, &status);
+        if (U_FAILURE(status)) {
+            ucnv_resetFromUnicode(ansi);
+            return Fail(ErrorOf(status));
+        }
+        p = runEnd;
+    }
+    return Finish(out - destination);
 }
 
 UINT GetACP() {

@@ -31,6 +31,14 @@ PLATFORM_API int WideCharToMultiByte(UINT codePage, DWORD flags, const char16_t*
                                      int sourceLength, char* destination, int capacity,
                                      const char* defaultChar, BOOL* usedDefault);
 
+// Exactly `sourceLength` bytes of UTF-8 into the ANSI code page, as MultiByteToWideChar(CP_UTF8)
+// followed by WideCharToMultiByte(CP_ACP) would convert them, without handing the UTF-16 text
+// out: ASCII goes through as it is where the code page keeps it. No terminator is added. The
+// bytes written, or 0 with the last error set: ERROR_INVALID_PARAMETER for a null pointer or a
+// length or capacity of 0 or less, ERROR_INSUFFICIENT_BUFFER when the result does not fit
+// (bytes up to `capacity` may have been written then).
+PLATFORM_API int Utf8ToAnsi(const char* source, int sourceLength, char* destination, int capacity);
+
 // The Windows number of the ANSI code page in force (54936 for GB18030, 936, 65001, ...; 0 when
 // the setting names a converter without a Windows number).
 PLATFORM_API UINT GetACP();

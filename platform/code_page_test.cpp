@@ -133,3 +133,57 @@ TEST(CodePage, CountedConversionsWriteNoTerminator) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two steps Utf8ToAnsi stands for.
+std::string TwoSteps(const std::string& utf8) {
+    std::u16string wide(utf8.size(), u'\0');
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                          wide.data(), static_cast<int>(wide.size()));
+    std::string narrow(4 * utf8.size(), '\0');
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, narrow.data(),
+                                          static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(static_cast<std::size_t>(bytes));
+    return narrow;
+}
+
+TEST(CodePage, Utf8ToAnsiConvertsAsTheTwoStepsDo) {
+    const std::string inputs[] = {
+        "plain ascii {\"objURL\":\"http://a/b.jpg\"}",
+        "\xE6\xA0\x91\xE8\x8E\x93\xE6\xB4\xBE and 中文 mixed",
+        std::string("zero\0byte\xE6\xA0\x91", 12),
+        "cut \xE6\xA0 short, then ascii",  // a sequence broken off by an ASCII byte
+        "lone \x80 continuation and \xFF\xFE bad bytes",
+        "encoded surrogate \xED\xA0\x80 and overlong \xC0\xAF",
+        "four bytes \xF0\x9F\x98\x80 emoji, Latin \xC3\x80 and Arabic \xD8\xA7",
+        "ends in the middle \xE6\xA0",
+    };
+    // ibm-037 (EBCDIC) does not keep ASCII, so nothing may go through unconverted there.
+    for (const char* codePage : {"gb18030", "936", "65001", "1252", "ibm-037"}) {
+        AnsiCodePage page(codePage);
+        for (const std::string& input : inputs) {
+            SCOPED_TRACE(std::string(codePage) + ": " + input);
+            std::string out(4 * input.size() + 8, '#');
+            const int n = Utf8ToAnsi(input.data(), static_cast<int>(input.size()), out.data(),
+                                     static_cast<int>(out.size()));
+            ASSERT_GT(n, 0);
+            EXPECT_EQ(out.substr(0, static_cast<std::size_t>(n)), TwoSteps(input));
+            EXPECT_EQ(out[static_cast<std::size_t>(n)], '#') << "no terminator is added";
+        }
+    }
+}
+
+TEST(CodePage, Utf8ToAnsiRefusesWhatDoesNotFit) {
+    char out[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(Utf8ToAnsi("\xFF", 1, out, 2), 0) << "U+FFFD takes four bytes in GB18030";
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(Utf8ToAnsi("abcde", 5, out, 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(Utf8ToAnsi(nullptr, 1, out, 4), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(Utf8ToAnsi("a", 0, out, 4), 0);
+    EXPECT_EQ(Utf8ToAnsi("a", 1, out, 0), 0);
+}
+
+}  // namespace

@@ -12,16 +12,6 @@
 
 namespace {
 
-// UTF-16 scratch space of the calling thread, reused across calls so that converting a
-// multi-megabyte page does not allocate and clear a fresh temporary each time.
-std::vector<char16_t>& ThreadScratch(std::size_t units) {
-    thread_local std::vector<char16_t> scratch;
-    if (scratch.size() < units) {
-        scratch.resize(units);
-    }
-    return scratch;
-}
-
 DWORD LastErrorOr(DWORD fallback) {
     const DWORD code = GetLastError();
     return code != ERROR_SUCCESS ? code : fallback;
@@ -159,27 +149,18 @@ DWORD UTF8ToChar(const char* source, DWORD sourceBytes, char* destination, DWORD
     if (source == nullptr || sourceBytes == 0 || destination == nullptr || count == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
-    DWORD units = 2 * sourceBytes;
-    char16_t* wide = nullptr;
-    try {
-        wide = ThreadScratch(units).data();
-    } catch (const std::bad_alloc&) {
-        return ERROR_OUTOFMEMORY;
+    if (sourceBytes > 0x3FFFFFFF) {
+        return ERROR_INSUFFICIENT_BUFFER;
     }
-    const DWORD status = UTF8ToUnicode(source, sourceBytes, wide, &units);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    // Two bytes per UTF-8 source byte is the caller's room; the second step allows two per unit,
-    // and there are never more units than source bytes.
-    const DWORD room = 2 * sourceBytes;
-    const int produced =
-        WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(units), destination,
-                            static_cast<int>(std::min<DWORD>(room, 0x7FFFFFFF)), nullptr, nullptr);
-    if (produced == 0) {
+    // UTF-8 to UTF-16 to ANSI in one pass of the platform's, which converts the same way the two
+    // steps do but lets ASCII through untouched. Two bytes per UTF-8 source byte is the caller's
+    // room.
+    const int written = Utf8ToAnsi(source, static_cast<int>(sourceBytes), destination,
+                                   static_cast<int>(2 * sourceBytes));
+    if (written == 0) {
         return LastErrorOr(ERROR_INVALID_PARAMETER);
     }
-    *count = static_cast<DWORD>(produced);
+    *count = static_cast<DWORD>(written);
     return ERROR_SUCCESS;
 }
 
