@@ -26,24 +26,12 @@ std::string LowerName(std::string_view line) {
 
 // Splits header text into its non-empty lines; false when a line is not "Name: value".
 bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
+    for (std::string_view line : internet_detail::HeaderLines(text)) {
+        const std::size_t colon = line.find(':');
+        if (colon == 0 || colon == std::string_view::npos) {
+            return false;
         }
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        if (!line.empty()) {
-            const std::size_t colon = line.find(':');
-            if (colon == 0 || colon == std::string_view::npos) {
-                return false;
-            }
-            lines->emplace_back(line);
-        }
-        start = end + 1;
+        lines->emplace_back(line);
     }
     return true;
 }

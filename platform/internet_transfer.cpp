@@ -53,23 +53,6 @@ CURLSH* SharedCaches() {
     return share;
 }
 
-bool StartsWithNoCase(const char* data, std::size_t length, const char* prefix) {
-    const std::size_t prefixLength = std::strlen(prefix);
-    if (length < prefixLength) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefixLength; ++i) {
-        char c = data[i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -89,6 +72,42 @@ void SetInternetLimits(const InternetLimits& limits) {
 }
 
 namespace internet_detail {
+
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string_view> HeaderLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
 
 std::string Utf8(const char16_t* text, int length) {
     if (text == nullptr || length == 0) {
@@ -440,12 +459,12 @@ std::size_t CTransfer::OnHeader(char* data, std::size_t size, std::size_t count,
     }
     if (transfer->m_bHeadersDone) {
         // Trailers of a chunked body, or the start of a response reached by a redirect.
-        if (!StartsWithNoCase(data, bytes, "http/")) {
+        if (!StartsWithNoCase(std::string_view(data, bytes), "http/")) {
             return bytes;
         }
         transfer->m_bHeadersDone = false;
     }
-    if (StartsWithNoCase(data, bytes, "http/")) {
+    if (StartsWithNoCase(std::string_view(data, bytes), "http/")) {
         transfer->m_strRawHeaders.clear();
         transfer->m_bHasLocation = false;
         transfer->m_nStatus = 0;
@@ -460,7 +479,7 @@ std::size_t CTransfer::OnHeader(char* data, std::size_t size, std::size_t count,
             }
             transfer->m_nStatus = status;
         }
-    } else if (StartsWithNoCase(data, bytes, "location:")) {
+    } else if (StartsWithNoCase(std::string_view(data, bytes), "location:")) {
         transfer->m_bHasLocation = true;
     }
     transfer->m_strRawHeaders.append(data, bytes);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win_types.h"
@@ -38,6 +39,13 @@ struct RequestSpec {
     // The connection is closed when the transfer ends instead of being kept for the next one.
     bool freshConnection = false;
 };
+
+// Whether `text` begins with `lowerPrefix` (given in lower case), ASCII letters compared
+// without case.
+bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
+
+// The non-empty lines of header text, without their CR LF or LF.
+std::vector<std::string_view> HeaderLines(std::string_view text);
 
 // UTF-16 to UTF-8 (empty for null).
 std::string Utf8(const char16_t* text, int length = -1);

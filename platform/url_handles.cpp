@@ -1,7 +1,6 @@
 // The handle functions of the one-shot URL download: a session handle keeps the agent and proxy
 // choice, a URL handle owns its own transfer (a fresh connection per address).
 
-#include <cctype>
 #include <memory>
 #include <string_view>
 
@@ -10,8 +9,10 @@
 #include "platform/win_error.h"
 
 using internet_detail::CTransfer;
+using internet_detail::HeaderLines;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
+using internet_detail::StartsWithNoCase;
 using internet_detail::Utf8;
 
 struct InternetHandle {
@@ -49,19 +50,7 @@ std::string PrepareUrl(const std::string& url) {
     return url.substr(0, pathStart) + EncodeRequestTarget(url.substr(pathStart));
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsUserAgentLine(const std::string& line) {
+bool IsUserAgentLine(std::string_view line) {
     return StartsWithNoCase(line, "user-agent:");
 }
 
@@ -123,21 +112,11 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
                                ? -1
                                : static_cast<int>(headersLength);
         const std::string text = Utf8(headers, length);
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) {
-                end = text.size();
-            }
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
-            }
-            if (line.find(':') != std::string::npos) {
+        for (std::string_view line : HeaderLines(text)) {
+            if (line.find(':') != std::string_view::npos) {
                 spec.hasUserAgent = spec.hasUserAgent || IsUserAgentLine(line);
-                spec.headerLines.push_back(std::move(line));
+                spec.headerLines.emplace_back(line);
             }
-            start = end + 1;
         }
     }
     auto handle = std::make_unique<InternetHandle>();
