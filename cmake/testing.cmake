@@ -1,25 +1,16 @@
 # quillmoth_add_test(NAME name SOURCES a.cpp b.cpp LIBS x y [ENV "A=b" ...] [LABELS l])
-# One GoogleTest program, registered with CTest as one test per test case.
+# One GoogleTest program, registered with CTest as one test per test case. Every test program
+# links the test support library (testing/); a source that does not exist fails the configure.
 function(quillmoth_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
     if(NOT QUILLMOTH_BUILD_TESTS)
         return()
     endif()
-    # Sources still being written are left out until they exist.
-    set(present "")
-    foreach(source ${T_SOURCES})
-        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
-            list(APPEND present ${source})
-        endif()
-    endforeach()
-    if(NOT present)
-        return()
-    endif()
-    add_executable(${T_NAME} ${present})
+    add_executable(${T_NAME} ${T_SOURCES})
     quillmoth_strict(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} testing_support
+        GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${T_NAME} PRIVATE
-        QUILLMOTH_FIXTURES_DIR="${QUILLMOTH_FIXTURES_DIR}"
         QUILLMOTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         QUILLMOTH_BINARY_DIR="${CMAKE_BINARY_DIR}")
     set(props TIMEOUT 300)
@@ -35,7 +26,7 @@ endfunction()
 # Registers an already built test program once more, under a name prefix and an environment
 # (for instance the same time tests under another TZ).
 function(quillmoth_add_test_variant target prefix)
-    if(NOT QUILLMOTH_BUILD_TESTS OR NOT TARGET ${target})
+    if(NOT QUILLMOTH_BUILD_TESTS)
         return()
     endif()
     gtest_discover_tests(${target} TEST_PREFIX "${prefix}." DISCOVERY_TIMEOUT 60

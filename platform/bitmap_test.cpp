@@ -20,7 +20,7 @@ QString WriteImage(const QTemporaryDir& dir, const QString& name, const char* fo
     return path;
 }
 
-QString WriteBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -56,8 +56,8 @@ TEST(LoadImageW, LoadsBmpFilesAndRefusesTheRest) {
         {"bmp under a Chinese name", WriteImage(dir, "图片.bmp", "BMP", 3, 9), true, 0, 3, 9},
         {"png named bmp", WriteImage(dir, "fake.bmp", "PNG", 4, 4), false, ERROR_INVALID_DATA, 0,
          0},
-        {"truncated bmp", WriteBytes(dir, "cut.bmp", truncated), false, ERROR_INVALID_DATA, 0, 0},
-        {"empty file", WriteBytes(dir, "empty.bmp", {}), false, ERROR_INVALID_DATA, 0, 0},
+        {"truncated bmp", WriteFile(dir, "cut.bmp", truncated), false, ERROR_INVALID_DATA, 0, 0},
+        {"empty file", WriteFile(dir, "empty.bmp", {}), false, ERROR_INVALID_DATA, 0, 0},
         {"missing file", dir.filePath("none.bmp"), false, ERROR_FILE_NOT_FOUND, 0, 0},
     };
     for (const Row& row : rows) {

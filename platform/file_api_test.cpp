@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_test_tree.h"
 #include "platform/win_error.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
 

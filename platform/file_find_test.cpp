@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_test_tree.h"
 #include "platform/win_error.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -146,9 +148,8 @@ TEST_F(FileFindTest, NoFollowRefusesAFolderThatIsALink) {
     for (const char* folder : {"/to_sub", "/to_sub/", "/to_sub//"}) {
         SCOPED_TRACE(folder);
         DWORD code = 0;
-        EXPECT_TRUE(Search(m_tree.Wide() + CTestTree::WideFromUtf8(folder) + u"/*",
-                           FIND_FOLDER_NO_FOLLOW, &code)
-                        .empty());
+        EXPECT_TRUE(
+            Search(m_tree.Wide() + Wide(folder) + u"/*", FIND_FOLDER_NO_FOLLOW, &code).empty());
         EXPECT_EQ(code, ERROR_PATH_NOT_FOUND);
     }
     EXPECT_EQ(Search(m_tree.Wide() + u"/sub/*", FIND_FOLDER_NO_FOLLOW), inside);
@@ -190,7 +191,7 @@ TEST(FileFindNames, WideNamesComeBackWhole) {
         longName += "图";
     }
     tree.File(longName, 1);
-    const std::vector<std::u16string> expected = {u"树莓派.jpg", CTestTree::WideFromUtf8(longName)};
+    const std::vector<std::u16string> expected = {u"树莓派.jpg", Wide(longName)};
     std::vector<std::u16string> found = Search(tree.Wide() + u"/*.jpg");
     EXPECT_EQ(found, std::vector<std::u16string>{u"树莓派.jpg"});
     found = Search(tree.Wide() + u"/?*");

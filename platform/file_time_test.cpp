@@ -6,7 +6,9 @@
 
 #include <cstring>
 
-#include "platform/testing_time.h"
+#include "testing/time_zone.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 
-#include "platform/qt_test_application.h"
+#include "testing/qt/application.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/internet.h"
-#include "platform/internet_test_support.h"
-#include "platform/loopback_http_server.h"
-#include "platform/simulator_process.h"
 #include "platform/win_error.h"
+#include "testing/internet_limits.h"
+#include "testing/loopback_http_server.h"
+#include "testing/python_server_process.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -32,10 +35,6 @@ std::string Pattern(std::size_t size) {
         text[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
     }
     return text;
-}
-
-std::u16string Wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
 }
 
 std::string ReadAll(CHttpFile& file, UINT chunk = 4096) {
@@ -582,7 +581,7 @@ TEST(InternetClient, DefaultPortsFollowTheScheme) {
 }
 
 TEST(InternetClient, UntrustedCertificatesAreRefused) {
-    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
+    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/testing/tls_test_server.py",
                                 {});
     CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
     Connection connection(
@@ -673,7 +672,7 @@ TEST(InternetClient, TrustedCertificatesCarryPagesAndDownloads) {
     char folder[] = "/tmp/internet_tls_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string certificate = std::string(folder) + "/trusted.pem";
-    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/platform/tls_test_server.py",
+    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/testing/tls_test_server.py",
                                 {certificate});
     CLoopbackHttpServer plain([](const RecordedRequest&) {
         return ScriptedReply{CLoopbackHttpServer::Response(200, "plain after tls")};

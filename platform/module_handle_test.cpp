@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "platform/win_error.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
-
-std::u16string Wide(const std::string& utf8) {
-    return std::filesystem::path(utf8).u16string();
-}
 
 // Where the build puts this program and the platform library, resolved independently of
 // /proc: the build tree is the oracle.

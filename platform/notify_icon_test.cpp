@@ -4,7 +4,9 @@
 
 #include <QSystemTrayIcon>
 
-#include "platform/qt_test_application.h"
+#include "testing/qt/application.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "platform/pipe.h"
-#include "platform/testing_processes.h"
 #include "platform/win_error.h"
+#include "testing/processes.h"
+
+using namespace testing_support;
 
 namespace {
-
-using namespace testing_processes;
 
 CProcessStartup Shell(const std::string& script, ENUM_CHILD_STDIO stdio = CHILD_STDIO_NULL) {
     CProcessStartup startup;

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "platform/fake_opener.h"
+#include "testing/qt/fake_opener.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include <ctime>
 #include <string>
 
-#include "platform/file_test_tree.h"
 #include "platform/time_class.h"
 #include "platform/win_error.h"
+#include "testing/file_contents.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
-
-constexpr auto ReadText = &CTestTree::ReadText;
 
 int Delete(const std::u16string& path, WORD extraFlags = 0) {
     std::u16string list = path;
@@ -101,7 +102,7 @@ TEST_F(TrashTest, MovesTheFolderBesideItsInfoFile) {
     EXPECT_FALSE(m_tree.Exists("相册 1"));
     struct stat info {};
     EXPECT_EQ(::stat(Trash("files/相册 1/a.jpg").c_str(), &info), 0);
-    EXPECT_EQ(ReadText(Trash("info/相册 1.trashinfo")),
+    EXPECT_EQ(ReadFile(Trash("info/相册 1.trashinfo")),
               "[Trash Info]\nPath=" + m_tree.Root() +
                   "/%E7%9B%B8%E5%86%8C%201\nDeletionDate=2026-03-05T07:08:09\n");
     ASSERT_EQ(::stat(Trash("files").c_str(), &info), 0);
@@ -115,7 +116,7 @@ TEST_F(TrashTest, SameNameAgainGetsANewNameAndNothingIsReplaced) {
     ASSERT_EQ(Delete(m_tree.Wide("pics"), FOF_ALLOWUNDO), 0);
     EXPECT_TRUE(std::filesystem::exists(Trash("files/pics/first")));
     EXPECT_TRUE(std::filesystem::exists(Trash("files/pics.2/second")));
-    EXPECT_NE(ReadText(Trash("info/pics.2.trashinfo")).find("Path=" + m_tree.Root() + "/pics\n"),
+    EXPECT_NE(ReadFile(Trash("info/pics.2.trashinfo")).find("Path=" + m_tree.Root() + "/pics\n"),
               std::string::npos);
 }
 
@@ -160,7 +161,7 @@ TEST_F(TrashTest, OtherVolumeUsesItsOwnTrash) {
 
     const int result = Delete(item.Wide(), FOF_ALLOWUNDO);
     const bool moved = std::filesystem::exists(trash + "/files/" + name + "/a.jpg");
-    const std::string info = ReadText(trash + "/info/" + name + ".trashinfo");
+    const std::string info = ReadFile(trash + "/info/" + name + ".trashinfo");
     struct stat trashInfo {};
     const bool privateTrash = ::lstat(trash.c_str(), &trashInfo) == 0 &&
                               S_ISDIR(trashInfo.st_mode) && (trashInfo.st_mode & 0777) == 0700;

@@ -8,13 +8,8 @@
 // WaitForSingleObject gives the Windows values on purpose: WAIT_OBJECT_0 once the thread's entry
 // has returned, WAIT_TIMEOUT when the time ran out first, WAIT_FAILED for a null handle.
 
-#include "platform/win_types.h"
-
-#if __has_include("platform/deadline.h")
 #include "platform/deadline.h"  // INFINITE
-#else
-constexpr DWORD INFINITE = 0xFFFFFFFFu;
-#endif
+#include "platform/win_types.h"
 
 struct ThreadRecord;
 using HTHREAD = ThreadRecord*;

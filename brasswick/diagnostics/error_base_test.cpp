@@ -3,14 +3,16 @@
 #include <string>
 
 #include "brasswick.h"
-#include "brasswick/diagnostics/diagnostics_test_support.h"
+#include "testing/diagnostics_sandbox.h"
+
+using namespace testing_support;
 
 namespace {
 
-using diagnostics_test::DiagnosticsTest;
-using diagnostics_test::Gb18030;
-using diagnostics_test::ReadBytes;
-using diagnostics_test::Utf8;
+using testing_support::DiagnosticsTest;
+using testing_support::Gb18030;
+using testing_support::ReadFile;
+using testing_support::Utf8;
 
 std::u16string SystemText(DWORD code) {
     return SystemErrorText(code);
@@ -29,7 +31,7 @@ class ErrorObject : public DiagnosticsTest {
         UnpinClock();
         DiagnosticsTest::TearDown();
     }
-    std::string Log() const { return ReadBytes(m_folder / "error.log"); }
+    std::string Log() const { return ReadFile(m_folder / "error.log"); }
 
     // The detailed entry the log should hold, in GB18030.
     static std::string Entry(const std::string& library, const std::string& content,
@@ -147,7 +149,7 @@ TEST_F(ErrorObject, AppendDetailChains) {
     m_error.AppendDetail(u"c");
     EXPECT_EQ(m_error.GetErrorData()->GetDetail(), u"a【<--】c");
     // No entry for a detail.
-    EXPECT_FALSE(diagnostics_test::fs::exists(m_folder / "error.log"));
+    EXPECT_FALSE(testing_support::fs::exists(m_folder / "error.log"));
 }
 
 TEST_F(ErrorObject, AppendPositionChainsAndLogsWithItsOwnPlace) {
@@ -200,7 +202,7 @@ TEST_F(ErrorObject, CopyErrorTakesTheErrorButKeepsOwnLogFileIdAndTime) {
     EXPECT_EQ(record.GetID(), u"own-id");
     EXPECT_EQ(record.GetUpdateTime(), 11u);
     // Copying writes no entry.
-    EXPECT_FALSE(diagnostics_test::fs::exists(m_folder / "error.log"));
+    EXPECT_FALSE(testing_support::fs::exists(m_folder / "error.log"));
 }
 
 TEST_F(ErrorObject, CopiesOfTheObjectCarryTheWholeRecord) {

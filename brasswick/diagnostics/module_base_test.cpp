@@ -9,16 +9,18 @@
 #include <string>
 
 #include "brasswick.h"
-#include "brasswick/diagnostics/diagnostics_test_support.h"
+#include "testing/diagnostics_sandbox.h"
+
+using namespace testing_support;
 
 namespace {
 
-namespace fs = diagnostics_test::fs;
-using diagnostics_test::DiagnosticsTest;
-using diagnostics_test::Gb18030;
-using diagnostics_test::ReadBytes;
-using diagnostics_test::Utf16Le;
-using diagnostics_test::WriteBytes;
+namespace fs = testing_support::fs;
+using testing_support::DiagnosticsTest;
+using testing_support::Gb18030;
+using testing_support::ReadFile;
+using testing_support::Utf16Le;
+using testing_support::WriteFile;
 
 const std::u16string kModuleRule = std::u16string(65, u'-') + u"\r\n";
 
@@ -38,7 +40,7 @@ class ModuleObject : public DiagnosticsTest {
         UnpinClock();
         DiagnosticsTest::TearDown();
     }
-    std::string Log() const { return ReadBytes(m_folder / "ErrorInfo.Log"); }
+    std::string Log() const { return ReadFile(m_folder / "ErrorInfo.Log"); }
 
     CModuleBase m_module;
 };
@@ -93,7 +95,7 @@ TEST_F(ModuleObject, WriteLogReplacesAnAppendedLog) {
 
 TEST_F(ModuleObject, WriteLogRaisesFileExceptions) {
     const fs::path file = m_folder / "ErrorInfo.Log";
-    WriteBytes(file, "holder's");
+    WriteFile(file, "holder's");
     const int holder = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -106,7 +108,7 @@ TEST_F(ModuleObject, WriteLogRaisesFileExceptions) {
         EXPECT_EQ(std::string(e.what()), "file error 32: " + file.string());
     }
     // The holder's content is untouched.
-    EXPECT_EQ(ReadBytes(file), "holder's");
+    EXPECT_EQ(ReadFile(file), "holder's");
     ::close(holder);
 
     const std::u16string missing = m_folder.u16string() + u"/none/";
@@ -159,13 +161,13 @@ TEST_F(DiagnosticsTest, DefaultLogFileIsInTheProgramFolder) {
     PinClock(1457132889);
     ASSERT_EQ(RecordLog(reinterpret_cast<const BYTE*>("null;"), 5, nullptr), ERROR_SUCCESS);
     ASSERT_EQ(RecordLog(reinterpret_cast<const BYTE*>("empty;"), 6, u""), ERROR_SUCCESS);
-    EXPECT_EQ(ReadBytes(file), "null;empty;");
+    EXPECT_EQ(ReadFile(file), "null;empty;");
 
     CErrorBase error;
     error.Init();
     error.SetLastErrorInfo(0, 11024, u"X", "f", "a.cpp", 12);
     const std::string rule(61, '-');
-    EXPECT_EQ(ReadBytes(file),
+    EXPECT_EQ(ReadFile(file),
               "null;empty;" + Gb18030("\r\n" + rule +
                                       "\r\n信息时间：2016年03月05日 07:08:09\r\n信息库名："
                                       "Brasswick.dll\r\n信息内容：X错误码=0x2b10(11024)\r\n函数位"
@@ -175,7 +177,7 @@ TEST_F(DiagnosticsTest, DefaultLogFileIsInTheProgramFolder) {
     CModuleBase module;
     module.Init();
     module.WriteLog(u"abc");
-    EXPECT_EQ(ReadBytes(file), Utf16Le(u"2016-03-05 07:08:09：abc\r\n" + kModuleRule));
+    EXPECT_EQ(ReadFile(file), Utf16Le(u"2016-03-05 07:08:09：abc\r\n" + kModuleRule));
     UnpinClock();
     fs::remove(file);
 }
@@ -190,7 +192,7 @@ TEST_F(DiagnosticsTest, ProgramFolderNotFoundChild) {
     }
     EXPECT_EQ(RecordLog(reinterpret_cast<const BYTE*>("x"), 1, nullptr), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(Channel(), "GetApplicationPath 失败, 原因是：" +
-                             diagnostics_test::Utf8(SystemErrorText(ERROR_INSUFFICIENT_BUFFER)) +
+                             testing_support::Utf8(SystemErrorText(ERROR_INSUFFICIENT_BUFFER)) +
                              " 位于 RecordLog\r\n");
     CModuleBase module;
     EXPECT_EQ(module.Init(), 0u);
@@ -211,8 +213,8 @@ TEST_F(DiagnosticsTest, ProgramFolderNotFound) {
                                 (m_folder / "child.txt").string() + "' 2>&1";
     const int result = std::system(command.c_str());
     fs::remove_all(fs::path(QUILLMOTH_BINARY_DIR) / "diagnostics_test_long");
-    EXPECT_EQ(result, 0) << ReadBytes(m_folder / "child.txt");
+    EXPECT_EQ(result, 0) << ReadFile(m_folder / "child.txt");
     // The child ran the case rather than skipping it.
-    EXPECT_NE(ReadBytes(m_folder / "child.txt").find("[  PASSED  ] 1 test"), std::string::npos);
-    EXPECT_EQ(ReadBytes(m_folder / "child.txt").find("SKIPPED"), std::string::npos);
+    EXPECT_NE(ReadFile(m_folder / "child.txt").find("[  PASSED  ] 1 test"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_folder / "child.txt").find("SKIPPED"), std::string::npos);
 }

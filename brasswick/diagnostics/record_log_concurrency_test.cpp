@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "brasswick/diagnostics/diagnostics_test_support.h"
+#include "testing/diagnostics_sandbox.h"
+
+using namespace testing_support;
 
 namespace {
 
-using diagnostics_test::DiagnosticsTest;
-using diagnostics_test::ReadBytes;
+using testing_support::DiagnosticsTest;
+using testing_support::ReadFile;
 
 using RecordLogTest = DiagnosticsTest;
 
@@ -39,7 +41,7 @@ TEST_F(RecordLogTest, AppendsOfThreadsNeverInterleave) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    const std::string content = ReadBytes(m_folder / "threads.log");
+    const std::string content = ReadFile(m_folder / "threads.log");
     ASSERT_EQ(content.size(), static_cast<std::size_t>(kThreads * kLines * 301));
     for (std::size_t at = 0; at < content.size(); at += 301) {
         ASSERT_EQ(content.find_first_not_of(content[at], at), at + 300) << "at " << at;
@@ -65,7 +67,7 @@ TEST_F(RecordLogTest, DetailedEntriesOfThreadsStayWhole) {
     }
     // Collisions lose entries (the documented outcome), but every entry kept is whole: the
     // file is a sequence of entries, each opening with an empty line and its rule.
-    const std::string content = ReadBytes(m_folder / "entries.log");
+    const std::string content = ReadFile(m_folder / "entries.log");
     ASSERT_FALSE(content.empty());
     const std::string opening = "\r\n" + std::string(61, '-') + "\r\n";
     std::size_t entries = 0;

@@ -3,14 +3,16 @@
 #include <string>
 
 #include "brasswick.h"
-#include "brasswick/diagnostics/diagnostics_test_support.h"
+#include "testing/diagnostics_sandbox.h"
+
+using namespace testing_support;
 
 namespace {
 
-using diagnostics_test::DiagnosticsTest;
-using diagnostics_test::Gb18030;
-using diagnostics_test::ReadBytes;
-using diagnostics_test::Utf8;
+using testing_support::DiagnosticsTest;
+using testing_support::Gb18030;
+using testing_support::ReadFile;
+using testing_support::Utf8;
 
 const std::string kRule(61, '-');
 
@@ -34,8 +36,8 @@ class DetailEntry : public DiagnosticsTest {
         UnpinClock();
         DiagnosticsTest::TearDown();
     }
-    std::string Log() const { return ReadBytes(m_folder / "detail.log"); }
-    bool Logged() const { return diagnostics_test::fs::exists(m_folder / "detail.log"); }
+    std::string Log() const { return ReadFile(m_folder / "detail.log"); }
+    bool Logged() const { return testing_support::fs::exists(m_folder / "detail.log"); }
 
     std::u16string m_log;
 };
@@ -96,7 +98,7 @@ TEST_F(DetailEntry, ASourceFileNameThatCannotBeConvertedIsReplacedByTheMessage) 
         {"259 characters fit", 259, true}, {"260 do not", 260, false}, {"300 do not", 300, false}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        diagnostics_test::fs::remove(m_folder / "detail.log");
+        testing_support::fs::remove(m_folder / "detail.log");
         ClearChannel();
         const std::string file(row.length, 'f');
         RecordLog_Detail(u"L", u"c", u"P", file.c_str(), 5, m_log.c_str());
@@ -134,7 +136,7 @@ TEST_F(DetailEntry, ErrorEntryCarriesTheCodeAsNumbers) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        diagnostics_test::fs::remove(m_folder / "detail.log");
+        testing_support::fs::remove(m_folder / "detail.log");
         RecordLog_Error(u"L", u"打开失败", row.code, u"P", "a.cpp", 9, m_log.c_str());
         EXPECT_EQ(Log(), Gb18030(EntryText("L", row.content, "P", "a.cpp", "9")));
     }
@@ -153,7 +155,7 @@ TEST_F(DetailEntry, WindowsErrorEntryCarriesTheSystemText) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        diagnostics_test::fs::remove(m_folder / "detail.log");
+        testing_support::fs::remove(m_folder / "detail.log");
         RecordLog_Error_Windows(u"L", u"打开失败", row.code, u"P", "a.cpp", 9, m_log.c_str());
         EXPECT_EQ(Log(), Gb18030(EntryText("L", row.content, "P", "a.cpp", "9")));
     }
@@ -181,7 +183,7 @@ TEST_F(DetailEntry, ErrorContentThatDoesNotFitIsDroppedSilently) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        diagnostics_test::fs::remove(m_folder / "detail.log");
+        testing_support::fs::remove(m_folder / "detail.log");
         ClearChannel();
         if (row.windows) {
             RecordLog_Error_Windows(u"L", row.detail.c_str(), row.code, u"P", "a.cpp", 1,
@@ -200,7 +202,7 @@ TEST_F(DetailEntry, ErrorContentThatDoesNotFitIsDroppedSilently) {
 
 TEST_F(DetailEntry, AnEntryThatCannotBeAppendedIsShownWithTheFailure) {
     const std::string missing = (m_folder / "none" / "x.log").string();
-    RecordLog_Detail(u"L", u"c", u"P", "a.cpp", 1, diagnostics_test::Wide(missing).c_str());
+    RecordLog_Detail(u"L", u"c", u"P", "a.cpp", 1, testing_support::Wide(missing).c_str());
     const std::string entry = EntryText("L", "c", "P", "a.cpp", "1");
     const DWORD status = Win32ErrorFromErrno(ENOENT);
     EXPECT_EQ(Channel(), entry + "\r\nCreateFile 打开文件【" + missing + "】失败, 原因是：" +

@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "brasswick/diagnostics/diagnostics_test_support.h"
+#include "testing/diagnostics_sandbox.h"
+
+using namespace testing_support;
 
 namespace {
 
-using diagnostics_test::DiagnosticsTest;
-using diagnostics_test::ReadBytes;
-using diagnostics_test::Utf8;
-using diagnostics_test::WriteBytes;
-using diagnostics_test::fs::path;
+using testing_support::DiagnosticsTest;
+using testing_support::ReadFile;
+using testing_support::Utf8;
+using testing_support::WriteFile;
+using testing_support::fs::path;
 
 using RecordLogTest = DiagnosticsTest;
 
@@ -45,16 +47,16 @@ TEST_F(RecordLogTest, RefusesNullBytesAndZeroLength) {
         ClearChannel();
         EXPECT_EQ(RecordLog(row.bytes, row.length, log.c_str()), ERROR_INVALID_PARAMETER);
         EXPECT_EQ(Channel(), "(NULL == pByteInfo) || (u64Len <= 0) 位于 RecordLog\r\n");
-        EXPECT_FALSE(diagnostics_test::fs::exists(m_folder / "a.log"));
+        EXPECT_FALSE(testing_support::fs::exists(m_folder / "a.log"));
     }
 }
 
 TEST_F(RecordLogTest, AppendsExactlyTheBytesBehindTheContent) {
     const std::u16string log = PathIn("a.log");
-    WriteBytes(m_folder / "a.log", "old\n");
+    WriteFile(m_folder / "a.log", "old\n");
     ASSERT_EQ(Append(std::string("\x00\xff\r\n", 4), log), ERROR_SUCCESS);
     ASSERT_EQ(Append("tail", log), ERROR_SUCCESS);
-    EXPECT_EQ(ReadBytes(m_folder / "a.log"), std::string("old\n\x00\xff\r\ntail", 12));
+    EXPECT_EQ(ReadFile(m_folder / "a.log"), std::string("old\n\x00\xff\r\ntail", 12));
     // Success shows nothing.
     EXPECT_EQ(Channel(), "");
 }
@@ -62,7 +64,7 @@ TEST_F(RecordLogTest, AppendsExactlyTheBytesBehindTheContent) {
 TEST_F(RecordLogTest, CreatesAMissingFile) {
     const std::u16string log = PathIn("新.log");
     ASSERT_EQ(Append("abc", log), ERROR_SUCCESS);
-    EXPECT_EQ(ReadBytes(m_folder / "新.log"), "abc");
+    EXPECT_EQ(ReadFile(m_folder / "新.log"), "abc");
 }
 
 TEST_F(RecordLogTest, SizeLimitEmptiesTheFileAtExactly100MiB) {
@@ -80,12 +82,12 @@ TEST_F(RecordLogTest, SizeLimitEmptiesTheFileAtExactly100MiB) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const path file = m_folder / "big.log";
-        diagnostics_test::fs::remove(file);
-        WriteBytes(file, "head");
+        testing_support::fs::remove(file);
+        WriteFile(file, "head");
         // Sparse: the size without the disk space.
-        diagnostics_test::fs::resize_file(file, row.size);
+        testing_support::fs::resize_file(file, row.size);
         ASSERT_EQ(Append("abc", PathIn("big.log")), ERROR_SUCCESS);
-        EXPECT_EQ(diagnostics_test::fs::file_size(file), row.after);
+        EXPECT_EQ(testing_support::fs::file_size(file), row.after);
         const int fd = ::open(file.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         char head[4] = {};
@@ -100,18 +102,18 @@ TEST_F(RecordLogTest, SizeLimitEmptiesTheFileAtExactly100MiB) {
 
 TEST_F(RecordLogTest, AFileHeldByAnotherFailsWith32) {
     const path file = m_folder / "held.log";
-    WriteBytes(file, "holder's");
+    WriteFile(file, "holder's");
     const int holder = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     EXPECT_EQ(Append("lost", PathIn("held.log")), ERROR_SHARING_VIOLATION);
     EXPECT_EQ(Channel(), "CreateFile 打开文件【" + file.string() + "】失败, 原因是：" +
                              Reason(ERROR_SHARING_VIOLATION) + " 位于 RecordLog\r\n");
-    EXPECT_EQ(ReadBytes(file), "holder's");
+    EXPECT_EQ(ReadFile(file), "holder's");
     ::close(holder);
     // Released: the next append goes through.
     EXPECT_EQ(Append("+", PathIn("held.log")), ERROR_SUCCESS);
-    EXPECT_EQ(ReadBytes(file), "holder's+");
+    EXPECT_EQ(ReadFile(file), "holder's+");
 }
 
 TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
@@ -131,7 +133,7 @@ TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
         SCOPED_TRACE(row.name);
         ClearChannel();
         ASSERT_NE(row.status, 0u);
-        EXPECT_EQ(Append("abc", diagnostics_test::Wide(row.path)), row.status);
+        EXPECT_EQ(Append("abc", testing_support::Wide(row.path)), row.status);
         EXPECT_EQ(Channel(),
                   row.message + "】失败, 原因是：" + Reason(row.status) + " 位于 RecordLog\r\n");
     }
@@ -157,11 +159,11 @@ TEST_F(RecordLogTest, PathsOf260UnitsAndMoreAreUsedWhole) {
     for (int i = 0; i < 3; ++i) {
         folder /= std::string(100, static_cast<char>('a' + i));
     }
-    diagnostics_test::fs::create_directories(folder);
+    testing_support::fs::create_directories(folder);
     const path file = folder / "ErrorInfo.Log";
     ASSERT_GE(file.u16string().size(), 260u);
     ASSERT_EQ(Append("long", file.u16string()), ERROR_SUCCESS);
-    EXPECT_EQ(ReadBytes(file), "long");
+    EXPECT_EQ(ReadFile(file), "long");
 }
 
 TEST_F(RecordLogTest, AppendsOfProcessesNeverInterleave) {
@@ -188,7 +190,7 @@ TEST_F(RecordLogTest, AppendsOfProcessesNeverInterleave) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    const std::string content = ReadBytes(m_folder / "processes.log");
+    const std::string content = ReadFile(m_folder / "processes.log");
     ASSERT_EQ(content.size(), static_cast<std::size_t>(kProcesses * kLines * 501));
     for (std::size_t at = 0; at < content.size(); at += 501) {
         ASSERT_EQ(content.find_first_not_of(content[at], at), at + 500) << "at " << at;
@@ -207,7 +209,7 @@ TEST_F(RecordLogTest, ChannelSinks) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(RecordLog(nullptr, 1, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(diagnostics_test::fs::exists(m_channel));
+    EXPECT_FALSE(testing_support::fs::exists(m_channel));
     // A sink that cannot be written loses the line quietly.
     setenv("BRASSWICK_DEBUG_OUTPUT", (m_folder / "none" / "x.txt").c_str(), 1);
     EXPECT_EQ(RecordLog(nullptr, 1, nullptr), ERROR_INVALID_PARAMETER);

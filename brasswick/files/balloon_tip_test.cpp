@@ -6,7 +6,9 @@
 #include <string>
 
 #include "brasswick.h"
-#include "platform/qt_test_application.h"
+#include "testing/qt/application.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -5,12 +5,11 @@
 #include <QTemporaryDir>
 
 #include "brasswick.h"
+#include "testing/qt/qt_text.h"
+
+using namespace testing_support;
 
 namespace {
-
-CStringW Wide(const QString& text) {
-    return CStringW(reinterpret_cast<const char16_t*>(text.utf16()));
-}
 
 class LoadBmpPicTest : public ::testing::Test {
   protected:
@@ -44,7 +43,7 @@ TEST_F(LoadBmpPicTest, TrueOnlyForABmpFile) {
         SCOPED_TRACE(row.name);
         CBitmap bitmap;
         const QString path = *row.file != 0 ? Path(row.file) : QString();
-        EXPECT_EQ(LoadBmpPic(Wide(path), bitmap), row.loads);
+        EXPECT_EQ(LoadBmpPic(W(path), bitmap), row.loads);
         EXPECT_EQ(bitmap.GetSafeHandle() != nullptr, row.loads);
         int width = 0;
         int height = 0;
@@ -56,16 +55,16 @@ TEST_F(LoadBmpPicTest, TrueOnlyForABmpFile) {
 
 TEST_F(LoadBmpPicTest, TheEarlierImageIsDetachedNotDestroyed) {
     CBitmap bitmap;
-    ASSERT_TRUE(LoadBmpPic(Wide(Path("good.bmp")), bitmap));
+    ASSERT_TRUE(LoadBmpPic(W(Path("good.bmp")), bitmap));
     HBITMAP first = bitmap.GetSafeHandle();
-    EXPECT_TRUE(LoadBmpPic(Wide(Path("good.bmp")), bitmap));
+    EXPECT_TRUE(LoadBmpPic(W(Path("good.bmp")), bitmap));
     EXPECT_NE(bitmap.GetSafeHandle(), first);
     ASSERT_NE(ImageOfBitmap(first), nullptr);
     EXPECT_EQ(ImageOfBitmap(first)->width(), 5);  // still alive: the caller took it over
     EXPECT_TRUE(DeleteObject(first));
 
     HBITMAP second = bitmap.GetSafeHandle();
-    EXPECT_FALSE(LoadBmpPic(Wide(Path("missing.bmp")), bitmap));
+    EXPECT_FALSE(LoadBmpPic(W(Path("missing.bmp")), bitmap));
     EXPECT_EQ(bitmap.GetSafeHandle(), nullptr);  // left without a handle
     EXPECT_TRUE(DeleteObject(second));
 }

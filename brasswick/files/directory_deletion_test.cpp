@@ -9,11 +9,12 @@
 #include <string>
 
 #include "brasswick.h"
-#include "platform/file_test_tree.h"
+#include "testing/file_contents.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
-
-constexpr auto ReadText = &CTestTree::ReadText;
 
 // A tree that resists a careless delete: read-only and hidden entries, a read-only folder, a link
 // to a folder outside that must survive, and a loop of links.
@@ -42,7 +43,7 @@ TEST(DeleteDirectory, RemovesAStubbornTreeAndNothingOutsideIt) {
         BuildStubbornTree(tree, "doomed", outside);
         EXPECT_EQ(DeleteDirectory(CStringW(tree.Wide(given))), 0u);
         EXPECT_FALSE(tree.Exists("doomed"));
-        EXPECT_EQ(ReadText(outside.Path("keep/precious")), "xxxxxxxx");
+        EXPECT_EQ(ReadFile(outside.Path("keep/precious")), "xxxxxxxx");
         struct stat info {};
         ASSERT_EQ(::stat(outside.Path("keep/precious").c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0444u);
@@ -157,7 +158,7 @@ TEST(SHDeleteFolder, UndoMovesToTheTrashOfXdgDataHome) {
     CTestTree tree;
     tree.File("照片/a.jpg", 3);
     const std::int32_t result = SHDeleteFolder(tree.Wide("照片").c_str(), 1);
-    const std::string info = ReadText(data.Path("share/Trash/info/照片.trashinfo"));
+    const std::string info = ReadFile(data.Path("share/Trash/info/照片.trashinfo"));
     const bool moved = data.Exists("share/Trash/files/照片/a.jpg");
 
     UnpinClock();

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "platform/file_test_tree.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "brasswick.h"
-#include "platform/file_test_tree.h"
+#include "testing/file_tree.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "brasswick.h"
-#include "platform/qt_test_application.h"
+#include "testing/qt/application.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "brasswick.h"
+#include "testing/file_contents.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -243,9 +246,7 @@ TEST(GetApplicationPath, ProgramPathOf260UnitsGives122) {
                                 "' --gtest_filter=GetApplicationPath.ProgramPathTooLongChild > '" +
                                 output.string() + "' 2>&1";
     const int result = std::system(command.c_str());
-    std::ifstream in(output);
-    const std::string report((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+    const std::string report = ReadFile(output);
     fs::remove_all(fs::path(QUILLMOTH_BINARY_DIR) / "paths_test_long");
     EXPECT_EQ(result, 0) << report;
     // The child ran the case rather than skipping it.

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 
 #include "brasswick.h"
+#include "testing/qt/qt_text.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -18,10 +21,6 @@ QByteArray ReadAll(const QString& path) {
 
 QByteArray SourceFile(const char* name) {
     return ReadAll(QStringLiteral(QUILLMOTH_SOURCE_DIR "/brasswick/files/resources/") + name);
-}
-
-CStringW Wide(const QString& text) {
-    return CStringW(reinterpret_cast<const char16_t*>(text.utf16()));
 }
 
 TEST(ReleaseResourc, WritesTheModulesOwnResources) {
@@ -49,7 +48,7 @@ TEST(ReleaseResourc, WritesTheModulesOwnResources) {
         ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray(4096, 'x'));  // a longer file is truncated
         stale.close();
-        EXPECT_EQ(ReleaseResourc(row.module, row.id, row.type, Wide(path)), ERROR_SUCCESS);
+        EXPECT_EQ(ReleaseResourc(row.module, row.id, row.type, W(path)), ERROR_SUCCESS);
         EXPECT_EQ(ReadAll(path), SourceFile(row.source));
     }
 }
@@ -57,9 +56,9 @@ TEST(ReleaseResourc, WritesTheModulesOwnResources) {
 TEST(ReleaseResourc, AWrittenBitmapLoads) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("swatch.bmp"));
-    ASSERT_EQ(ReleaseResourc(g_library, 7002, u"BMP", Wide(path)), ERROR_SUCCESS);
+    ASSERT_EQ(ReleaseResourc(g_library, 7002, u"BMP", W(path)), ERROR_SUCCESS);
     CBitmap bitmap;
-    EXPECT_TRUE(LoadBmpPic(Wide(path), bitmap));
+    EXPECT_TRUE(LoadBmpPic(W(path), bitmap));
     int width = 0;
     int height = 0;
     EXPECT_TRUE(bitmap.GetSize(&width, &height));
@@ -93,7 +92,7 @@ TEST(ReleaseResourc, FailuresLeaveNoFile) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(ReleaseResourc(row.module, row.id, row.type, Wide(row.path)), row.status);
+        EXPECT_EQ(ReleaseResourc(row.module, row.id, row.type, W(row.path)), row.status);
         EXPECT_FALSE(QFile::exists(path));
     }
 }

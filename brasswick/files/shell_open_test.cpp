@@ -4,13 +4,12 @@
 #include <QTemporaryDir>
 
 #include "brasswick.h"
-#include "platform/fake_opener.h"
+#include "testing/qt/fake_opener.h"
+#include "testing/qt/qt_text.h"
+
+using namespace testing_support;
 
 namespace {
-
-CStringW Wide(const QString& text) {
-    return CStringW(reinterpret_cast<const char16_t*>(text.utf16()));
-}
 
 using OpenFunction = DWORD (*)(CStringW);
 
@@ -38,7 +37,7 @@ TEST(OpenFolderAndOpenDocument, BehaveTheSame) {
             SCOPED_TRACE(std::string(open == OpenFolder ? "OpenFolder: " : "OpenDocument: ") +
                          row.name);
             CFakeOpener opener(row.openerStatus);
-            EXPECT_EQ(open(Wide(row.path)), row.status);
+            EXPECT_EQ(open(W(row.path)), row.status);
             EXPECT_EQ(opener.TakeRecorded(), row.opened ? row.path + "\n" : QString());
         }
     }

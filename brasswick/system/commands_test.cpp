@@ -11,21 +11,15 @@
 #include <thread>
 
 #include "brasswick.h"
-#include "platform/testing_processes.h"
+#include "testing/file_contents.h"
+#include "testing/processes.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 
-using namespace testing_processes;
 namespace fs = std::filesystem;
-
-std::u16string Wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class Commands : public ::testing::Test {
   protected:

@@ -16,11 +16,11 @@
 #include "platform/file_descriptor.h"
 #include "platform/pipe.h"
 #include "platform/process.h"
-#include "platform/testing_processes.h"
+#include "testing/processes.h"
+
+using namespace testing_support;
 
 namespace {
-
-using namespace testing_processes;
 
 DWORD PsParent(pid_t pid) {
     const std::string text = CommandOutput("ps -o ppid= -p " + std::to_string(pid));

@@ -11,7 +11,11 @@
 
 #include "brasswick.h"
 #include "platform/internet.h"
-#include "platform/simulator_process.h"
+#include "testing/file_contents.h"
+#include "testing/python_server_process.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -19,17 +23,6 @@ namespace fs = std::filesystem;
 
 std::string Filler(std::size_t count) {
     return SimulatorFiller(count);
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::u16string Wide(const std::string& ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
 }
 
 class UrlDownloadSimulator : public ::testing::Test {
@@ -62,14 +55,14 @@ TEST_F(UrlDownloadSimulator, PicturesAndFaults) {
     const fs::path reference = *s_folder / "reference.jpg";
     ASSERT_TRUE(DownloadUrlFile(Wide(s_simulator->BaseUrl() + "/pic/baidu/page1-1.jpg").c_str(),
                                 Wide(reference.string()).c_str()));
-    const std::string picture = Contents(reference);
+    const std::string picture = ReadFile(reference);
     ASSERT_GT(picture.size(), 100u);
     EXPECT_EQ(picture.substr(0, 2), "\xFF\xD8");
     const std::string redirected = s_simulator->BaseUrl() + "/pic/redirected/page1-1.jpg";
     const fs::path redirectedReference = *s_folder / "redirected.jpg";
     ASSERT_TRUE(
         DownloadUrlFile(Wide(redirected).c_str(), Wide(redirectedReference.string()).c_str()));
-    const std::string redirectedPicture = Contents(redirectedReference);
+    const std::string redirectedPicture = ReadFile(redirectedReference);
 
     struct Row {
         const char* path;
@@ -112,7 +105,7 @@ TEST_F(UrlDownloadSimulator, PicturesAndFaults) {
                   row.stored);
         EXPECT_EQ(fs::exists(target), row.stored);
         if (row.stored && !row.content.empty()) {
-            EXPECT_TRUE(Contents(target) == row.content) << Contents(target).size();
+            EXPECT_TRUE(ReadFile(target) == row.content) << ReadFile(target).size();
         }
     }
     // Nothing but the stored files: no temporaries left behind.

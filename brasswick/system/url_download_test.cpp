@@ -12,8 +12,12 @@
 
 #include "brasswick.h"
 #include "platform/code_page.h"
-#include "platform/internet_test_support.h"
-#include "platform/loopback_http_server.h"
+#include "testing/file_contents.h"
+#include "testing/internet_limits.h"
+#include "testing/loopback_http_server.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -32,19 +36,6 @@ std::string Picture(std::size_t size, unsigned salt) {
         bytes[i] = static_cast<char>((i * 31 + salt + i / 977) & 0xFF);
     }
     return bytes;
-}
-
-std::u16string Wide(const std::string& utf8) {
-    CStringW wide;
-    UTF8ToUnicodeString(utf8.c_str(), &wide);
-    return wide.Str();
-}
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class UrlDownload : public ::testing::Test {
@@ -118,7 +109,7 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
         EXPECT_EQ(DownloadUrlFile(Wide(url).c_str(), Target(name).c_str()), row.stored);
         EXPECT_EQ(fs::exists(m_folder / name), row.stored) << "a rejected download leaves no file";
         if (row.stored) {
-            EXPECT_EQ(Contents(m_folder / name), row.body);
+            EXPECT_EQ(ReadFile(m_folder / name), row.body);
         }
         EXPECT_EQ(Others().size(),
                   0u + std::count_if(rows, rows + i + 1, [](const Row& r) { return r.stored; }))
@@ -169,12 +160,12 @@ TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
         SCOPED_TRACE(row.name);
         { std::ofstream(target, std::ios::binary) << "earlier picture"; }
         EXPECT_FALSE(DownloadUrlFile(Wide(row.url).c_str(), Wide(target.string()).c_str()));
-        EXPECT_EQ(Contents(target), "earlier picture");
+        EXPECT_EQ(ReadFile(target), "earlier picture");
         EXPECT_EQ(Others("kept.jpg").size(), 0u);
     }
     EXPECT_TRUE(
         DownloadUrlFile(Wide(server.BaseUrl() + "/good").c_str(), Wide(target.string()).c_str()));
-    EXPECT_EQ(Contents(target), picture);
+    EXPECT_EQ(ReadFile(target), picture);
     EXPECT_EQ(Others("kept.jpg").size(), 0u);
 }
 
@@ -195,7 +186,7 @@ TEST_F(UrlDownload, FollowsRedirectsOverHttpOnly) {
         return ScriptedReply{CLoopbackHttpServer::Response(200, picture)};
     });
     EXPECT_TRUE(DownloadUrlFile(Wide(server.BaseUrl() + "/a").c_str(), Target("r.jpg").c_str()));
-    EXPECT_EQ(Contents(m_folder / "r.jpg"), picture);
+    EXPECT_EQ(ReadFile(m_folder / "r.jpg"), picture);
     EXPECT_EQ(server.Requests().back().target, "/final%20pic.jpg");
     EXPECT_FALSE(
         DownloadUrlFile(Wide(server.BaseUrl() + "/to-file").c_str(), Target("f.jpg").c_str()));
@@ -220,7 +211,7 @@ TEST_F(UrlDownload, TargetPathsAndArguments) {
     // Chinese names land on disk as UTF-8 under the default code page.
     const std::string chinese = "\xe6\xa0\x91\xe8\x8e\x93\xe6\xb4\xbe_1.jpg";
     EXPECT_TRUE(DownloadUrlFile(url.c_str(), Target(chinese).c_str()));
-    EXPECT_EQ(Contents(m_folder / chinese), "bytes");
+    EXPECT_EQ(ReadFile(m_folder / chinese), "bytes");
 
     // A name the code page cannot hold is refused rather than saved under another name.
     const std::string hangul = "\xed\x95\x9c.jpg";
@@ -263,7 +254,7 @@ TEST_F(UrlDownload, SeveralDownloadsAtOnce) {
     for (int worker = 0; worker < 4; ++worker) {
         for (int picture = 0; picture < 6; ++picture) {
             const unsigned id = static_cast<unsigned>(worker * 10 + picture);
-            EXPECT_EQ(Contents(m_folder / (std::to_string(id) + ".jpg")),
+            EXPECT_EQ(ReadFile(m_folder / (std::to_string(id) + ".jpg")),
                       Picture(40000 + id * 100, id));
         }
     }

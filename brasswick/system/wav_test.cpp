@@ -11,20 +11,14 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "platform/testing_processes.h"
+#include "testing/file_contents.h"
+#include "testing/processes.h"
+
+using namespace testing_support;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Bytes that differ from position to position, so that a shifted or repeated block shows.
 std::string Samples(std::size_t count) {
@@ -47,7 +41,7 @@ std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int width) 
 
 // A command's output without its final line break.
 std::string Answer(const std::string& command) {
-    std::string text = testing_processes::CommandOutput(command);
+    std::string text = testing_support::CommandOutput(command);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }

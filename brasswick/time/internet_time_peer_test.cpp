@@ -20,7 +20,9 @@
 
 #include "brasswick.h"
 #include "platform/tcp_client.h"
-#include "time/time_service_stub.h"
+#include "testing/time_service_stub.h"
+
+using namespace testing_support;
 
 extern char** environ;
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "time/time_service_stub.h"
+#include "testing/time_service_stub.h"
+
+using namespace testing_support;
 
 namespace {
 

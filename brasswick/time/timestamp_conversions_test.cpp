@@ -6,7 +6,9 @@
 #include <functional>
 
 #include "brasswick.h"
-#include "platform/testing_time.h"
+#include "testing/time_zone.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "brasswick.h"
-#include "platform/testing_time.h"
+#include "testing/time_zone.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "quillmoth/harvest/test_text.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 

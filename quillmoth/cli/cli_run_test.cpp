@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "quillmoth/cli/child_process.h"
-#include "quillmoth/harvest/test_text.h"
+#include "testing/spawned_program.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -85,7 +87,7 @@ class CliRunTest : public testing::Test {
             "--max-seconds",
             "240"};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        m_simulator = std::make_unique<CChildProcess>(arguments);
+        m_simulator = std::make_unique<CSpawnedProgram>(arguments);
         const std::string ready = m_simulator->ReadLine(20s);
         ASSERT_EQ(ready.rfind("READY http://", 0), 0u) << ready << m_simulator->Errors();
         m_baseUrl = ready.substr(6);
@@ -95,10 +97,10 @@ class CliRunTest : public testing::Test {
         }
     }
 
-    std::unique_ptr<CChildProcess> StartCli(std::vector<std::string> options) {
+    std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options) {
         std::vector<std::string> arguments = {QUILLMOTH_CLI_PATH};
         arguments.insert(arguments.end(), options.begin(), options.end());
-        return std::make_unique<CChildProcess>(arguments, m_environment);
+        return std::make_unique<CSpawnedProgram>(arguments, m_environment);
     }
 
     // The one run folder below pics/.
@@ -121,7 +123,7 @@ class CliRunTest : public testing::Test {
     }
 
     fs::path m_dir;
-    std::unique_ptr<CChildProcess> m_simulator;
+    std::unique_ptr<CSpawnedProgram> m_simulator;
     std::string m_baseUrl;
     std::vector<std::string> m_environment;
 };

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/internet_test_support.h"
-#include "platform/simulator_process.h"
 #include "quillmoth/harvest/page_fetcher.h"
+#include "testing/internet_limits.h"
+#include "testing/python_server_process.h"
+
+using namespace testing_support;
 
 namespace {
 

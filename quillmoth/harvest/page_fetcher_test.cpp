@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/internet_test_support.h"
-#include "platform/loopback_http_server.h"
+#include "testing/internet_limits.h"
+#include "testing/loopback_http_server.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -2,23 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "brasswick.h"
 #include "quillmoth/harvest/link_decoding.h"
-#include "quillmoth/harvest/test_text.h"
+#include "testing/fixtures.h"
+#include "testing/wide_text.h"
+
+using namespace testing_support;
 
 namespace {
-
-std::string ReadFixture(const char* name) {
-    const std::string path = std::string(QUILLMOTH_FIXTURES_DIR) + "/real/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Scan {
     std::int32_t result = -2;
@@ -51,7 +45,8 @@ bool LooksLikeAddress(const CStringW& link) {
 }
 
 TEST(ScanPageLinks, RealBaiduResultJsonDecodesThirtyAddresses) {
-    const Scan scan = ScanBytes(SEARCH_ENGINE_BAIDU, ReadFixture("baidu-resultjson-1.json"));
+    SKIP_WITHOUT_FIXTURES();
+    const Scan scan = ScanBytes(SEARCH_ENGINE_BAIDU, ReadFixture("real/baidu-resultjson-1.json"));
     EXPECT_EQ(scan.result, 0);
     ASSERT_EQ(scan.links.size(), 30u);
     for (const PageLink& link : scan.links) {
@@ -62,7 +57,8 @@ TEST(ScanPageLinks, RealBaiduResultJsonDecodesThirtyAddresses) {
 }
 
 TEST(ScanPageLinks, RealBaiduFlipPageKeepsSixtyPlainLinks) {
-    const std::string page = ReadFixture("baidu-flip-1.html");
+    SKIP_WITHOUT_FIXTURES();
+    const std::string page = ReadFixture("real/baidu-flip-1.html");
     const Scan scan = ScanBytes(SEARCH_ENGINE_BAIDU, page);
     EXPECT_EQ(scan.result, 0);
     ASSERT_EQ(scan.links.size(), 60u);
@@ -81,7 +77,8 @@ TEST(ScanPageLinks, RealBaiduFlipPageKeepsSixtyPlainLinks) {
 }
 
 TEST(ScanPageLinks, RealSogouPageGivesFortyEightLinks) {
-    const Scan scan = ScanBytes(SEARCH_ENGINE_SOGOU, ReadFixture("sogou-pics-1.json"));
+    SKIP_WITHOUT_FIXTURES();
+    const Scan scan = ScanBytes(SEARCH_ENGINE_SOGOU, ReadFixture("real/sogou-pics-1.json"));
     EXPECT_EQ(scan.result, 0);
     ASSERT_EQ(scan.links.size(), 48u);
     for (const PageLink& link : scan.links) {
@@ -90,6 +87,7 @@ TEST(ScanPageLinks, RealSogouPageGivesFortyEightLinks) {
 }
 
 TEST(ScanPageLinks, NewerBingAnd360FormatsYieldNoLinks) {
+    SKIP_WITHOUT_FIXTURES();
     const struct {
         const char* name;
         ENUM_SEARCH_ENGINE engine;
@@ -102,7 +100,7 @@ TEST(ScanPageLinks, NewerBingAnd360FormatsYieldNoLinks) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Scan scan = ScanBytes(row.engine, ReadFixture(row.fixture));
+        const Scan scan = ScanBytes(row.engine, ReadFixture(std::string("real/") + row.fixture));
         EXPECT_EQ(scan.result, HARVEST_NO_LINKS);
         EXPECT_TRUE(scan.links.empty());
     }

@@ -6,7 +6,9 @@
 #include <QPushButton>
 
 #include "quillmoth/ui/dialog_units.h"
-#include "ui_test_support.h"
+#include "testing/qt/widget_answers.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <QFontMetrics>
 
-#include "ui_test_support.h"
+#include "testing/qt/widget_answers.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "ui_test_support.h"
+#include "testing/qt/widget_answers.h"
+
+using namespace testing_support;
 
 namespace {
 

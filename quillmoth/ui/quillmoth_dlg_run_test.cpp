@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "test_dialog.h"
+#include "testing/qt/dialog_under_test.h"
+
+using namespace testing_support;
 
 namespace {
 

@@ -15,7 +15,9 @@
 
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/dialog_units.h"
-#include "test_dialog.h"
+#include "testing/qt/dialog_under_test.h"
+
+using namespace testing_support;
 
 namespace {
 

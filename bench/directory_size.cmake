@@ -1,3 +1,0 @@
-add_executable(bench_directory_size ${CMAKE_CURRENT_LIST_DIR}/directory_size_bench.cpp)
-quillmoth_strict(bench_directory_size)
-target_link_libraries(bench_directory_size PRIVATE brasswick)

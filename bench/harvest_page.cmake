@@ -1,3 +1,0 @@
-add_executable(bench_harvest_page ${CMAKE_CURRENT_LIST_DIR}/harvest_page_bench.cpp)
-quillmoth_strict(bench_harvest_page)
-target_link_libraries(bench_harvest_page PRIVATE harvest)

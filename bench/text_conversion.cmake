@@ -1,3 +1,0 @@
-add_executable(bench_utf8_to_char ${CMAKE_CURRENT_LIST_DIR}/utf8_to_char_bench.cpp)
-quillmoth_strict(bench_utf8_to_char)
-target_link_libraries(bench_utf8_to_char PRIVATE brasswick)

@@ -1,3 +1,0 @@
-add_executable(bench_wav_conversion ${CMAKE_CURRENT_LIST_DIR}/wav_conversion_bench.cpp)
-quillmoth_strict(bench_wav_conversion)
-target_link_libraries(bench_wav_conversion PRIVATE brasswick)
