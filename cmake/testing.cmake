@@ -12,7 +12,9 @@ function(quillmoth_add_test)
         GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${T_NAME} PRIVATE
         QUILLMOTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        QUILLMOTH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        QUILLMOTH_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        QUILLMOTH_PROGRAM_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+        QUILLMOTH_LIBRARY_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
     set(props TIMEOUT 300)
     if(T_ENV)
         list(APPEND props ENVIRONMENT "${T_ENV}")

@@ -1,14 +1,10 @@
 #include "platform/bitmap.h"
 
-#include <QFile>
-#include <QImage>
-#include <QImageReader>
-
+#include "platform/shell_services.h"
 #include "platform/win_error.h"
 
-struct BitmapRecord {
-    QImage image;
-};
+// Images are Qt's: the shell plugin makes, measures and destroys them. A handle exists only
+// once the plugin has made it, so the calls on a handle find the plugin loaded.
 
 HANDLE LoadImageW(void* module, LPCWSTR name, UINT type, int width, int height, UINT flags) {
     if (module != nullptr || name == nullptr || *name == 0 || type != IMAGE_BITMAP ||
@@ -16,36 +12,24 @@ HANDLE LoadImageW(void* module, LPCWSTR name, UINT type, int width, int height, 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const QString path = QString::fromUtf16(name);
-    if (!QFile::exists(path)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    // Only BMP files are bitmaps, whatever the name says.
-    QImageReader reader(path, "BMP");
-    reader.setDecideFormatFromContent(false);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    if (width > 0 || height > 0) {
-        image =
-            image.scaled(width > 0 ? width : image.width(), height > 0 ? height : image.height());
-    }
-    return new BitmapRecord{std::move(image)};
+    const platform::ShellServices* shell = platform::LoadShellServices();
+    return shell != nullptr ? shell->loadImage(name, width, height) : nullptr;
 }
 
 BOOL DeleteObject(HBITMAP bitmap) {
     if (bitmap == nullptr) {
         return FALSE;
     }
-    delete bitmap;
-    return TRUE;
+    const platform::ShellServices* shell = platform::LoadShellServices();
+    return shell != nullptr ? shell->deleteBitmap(bitmap) : FALSE;
 }
 
 const QImage* ImageOfBitmap(HBITMAP bitmap) {
-    return bitmap != nullptr ? &bitmap->image : nullptr;
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    const platform::ShellServices* shell = platform::LoadShellServices();
+    return shell != nullptr ? shell->imageOfBitmap(bitmap) : nullptr;
 }
 
 CBitmap::~CBitmap() {
@@ -70,11 +54,6 @@ BOOL CBitmap::GetSize(int* width, int* height) const {
     if (m_hObject == nullptr) {
         return FALSE;
     }
-    if (width != nullptr) {
-        *width = m_hObject->image.width();
-    }
-    if (height != nullptr) {
-        *height = m_hObject->image.height();
-    }
-    return TRUE;
+    const platform::ShellServices* shell = platform::LoadShellServices();
+    return shell != nullptr ? shell->bitmapSize(m_hObject, width, height) : FALSE;
 }

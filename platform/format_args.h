@@ -14,6 +14,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/win_types.h"
+
 template <typename CharT>
 class CStringT;
 
@@ -75,6 +77,7 @@ struct FormatArg {
 };
 
 // Appends `format` applied to `args[0..count)` to `out`.
-void FormatInto(std::u16string& out, const char16_t* format, const FormatArg* args,
-                std::size_t count);
-void FormatInto(std::string& out, const char* format, const FormatArg* args, std::size_t count);
+PLATFORM_API void FormatInto(std::u16string& out, const char16_t* format, const FormatArg* args,
+                             std::size_t count);
+PLATFORM_API void FormatInto(std::string& out, const char* format, const FormatArg* args,
+                             std::size_t count);

@@ -1,13 +1,75 @@
 #include "platform/known_folder.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <pwd.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
-constexpr qsizetype kPathUnits = 260;
+
+constexpr std::size_t kPathUnits = 260;
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != 0) {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr) {
+        return found->pw_dir;
+    }
+    return std::string();
 }
+
+// The XDG base directory rules: a relative XDG_CONFIG_HOME is ignored.
+std::string ConfigHome(const std::string& home) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') {
+        return config;
+    }
+    return home + "/.config";
+}
+
+// The XDG_DESKTOP_DIR value of user-dirs.dirs, quotes taken off and $HOME expanded; empty when
+// the file or the line is missing. The last such line counts, as the shell reading it would.
+std::string DesktopSetting(const std::string& home) {
+    std::ifstream file(ConfigHome(home) + "/user-dirs.dirs");
+    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
+    std::string value;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.starts_with(kKey)) {
+            continue;
+        }
+        std::string text = line.substr(kKey.size());
+        if (text.size() > 2 && text.front() == '"' && text.back() == '"') {
+            text = text.substr(1, text.size() - 2);
+        }
+        if (text.starts_with("$HOME")) {
+            text = home + text.substr(5);
+        }
+        value = text;
+    }
+    return value;
+}
+
+// "." and ".." resolved, doubled and trailing separators dropped.
+std::string CleanPath(const std::string& path) {
+    std::string clean = std::filesystem::path(path).lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/') {
+        clean.pop_back();
+    }
+    return clean;
+}
+
+}  // namespace
 
 BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int folder, BOOL /*create*/) {
     if (path == nullptr) {
@@ -17,12 +79,24 @@ BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int folder, BOOL /*cre
     if (folder != CSIDL_DESKTOP && folder != CSIDL_DESKTOPDIRECTORY) {
         return FALSE;
     }
-    const QString desktop =
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
-    if (desktop.isEmpty() || desktop == QStringLiteral(".") || desktop.size() >= kPathUnits) {
+    const std::string home = HomeFolder();
+    if (home.empty()) {
         return FALSE;
     }
-    std::copy_n(reinterpret_cast<const char16_t*>(desktop.utf16()), desktop.size(), path);
-    path[desktop.size()] = u'\0';
+    std::string desktop = DesktopSetting(home);
+    if (desktop.empty()) {
+        desktop = home + "/Desktop";
+    }
+    std::u16string wide;
+    try {
+        wide = std::filesystem::path(CleanPath(desktop)).u16string();
+    } catch (const std::exception&) {
+        return FALSE;  // a setting that is not UTF-8 names no folder we could give
+    }
+    if (wide.empty() || wide.size() >= kPathUnits) {
+        return FALSE;
+    }
+    wide.copy(path, wide.size());
+    path[wide.size()] = u'\0';
     return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -66,6 +67,38 @@ TEST_F(DesktopFolderTest, FallsBackToDesktopInHome) {
     BOOL result = FALSE;
     EXPECT_EQ(Query(CSIDL_DESKTOPDIRECTORY, &result), m_home.filePath("Desktop"));
     EXPECT_TRUE(result);
+}
+
+// The desktop's settings read as Qt reads them, for the settings files people have.
+TEST_F(DesktopFolderTest, GivesQtsAnswer) {
+    const struct {
+        const char* name;
+        QByteArray userDirs;  // empty: no file
+    } rows[] = {
+        {"no settings file", QByteArray()},
+        {"relative to home", "XDG_DESKTOP_DIR=\"$HOME/桌面\""},
+        {"absolute", "XDG_DESKTOP_DIR=\"/srv/desktops/someone\""},
+        {"home itself (desktop turned off)", "XDG_DESKTOP_DIR=\"$HOME/\""},
+        {"trailing separator and dot", "XDG_DESKTOP_DIR=\"$HOME/./Schreibtisch/\""},
+        {"other folders only", "XDG_DOWNLOAD_DIR=\"$HOME/下载\"\nXDG_MUSIC_DIR=\"$HOME/音乐\""},
+        {"among others, after comments",
+         "# comment\nXDG_DOWNLOAD_DIR=\"$HOME/dl\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+         "XDG_MUSIC_DIR=\"$HOME/m\""},
+        {"without quotes", "XDG_DESKTOP_DIR=$HOME/Escritorio"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(m_home.filePath("config/user-dirs.dirs"));
+        if (!row.userDirs.isEmpty()) {
+            WriteUserDirs(row.userDirs);
+        }
+        BOOL result = FALSE;
+        // Ours is Qt's answer in clean form (no "." part, no trailing separator).
+        EXPECT_EQ(Query(CSIDL_DESKTOP, &result).toStdString(),
+                  QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+                      .toStdString());
+        EXPECT_TRUE(result);
+    }
 }
 
 TEST_F(DesktopFolderTest, RefusesOtherFoldersAndNullBuffers) {

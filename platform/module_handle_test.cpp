@@ -21,9 +21,9 @@ std::u16string ExpectedProgramPath() {
                     .string());
 }
 std::u16string ExpectedPlatformPath() {
-    return Wide(std::filesystem::canonical(std::string(QUILLMOTH_BINARY_DIR) +
-                                           "/lib/libbrasswick-platform.so")
-                    .string());
+    return Wide(
+        std::filesystem::canonical(std::string(QUILLMOTH_LIBRARY_DIR) + "/libbrasswick-platform.so")
+            .string());
 }
 
 int LocalFunction() {

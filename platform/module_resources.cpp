@@ -1,57 +1,64 @@
 #include "platform/module_resources.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QResource>
-#include <QString>
-
-#include <map>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "platform/win_error.h"
 
-struct HRSRC__ {
-    const uchar* data;
-    DWORD size;
-};
-
+namespace platform {
 namespace {
 
-// One record per resource found, kept for the life of the process as Windows keeps resource
-// handles for the life of the module. The table stays as small as the set of resources.
-std::map<const uchar*, HRSRC__>& Records() {
-    static std::map<const uchar*, HRSRC__> records;
-    return records;
+struct ResourceTable {
+    const EmbeddedResource* entries;
+    std::size_t count;
+    HMODULE module;  // found once, when the table is registered
+};
+
+std::mutex g_tablesMutex;
+
+std::vector<ResourceTable>& Tables() {
+    static std::vector<ResourceTable> tables;
+    return tables;
 }
-std::mutex g_recordsMutex;
 
 }  // namespace
 
+void RegisterModuleResources(const EmbeddedResource* resources, std::size_t count) {
+    if (resources == nullptr || count == 0) {
+        return;
+    }
+    const HMODULE module = ModuleFromAddress(resources[0].data);
+    const std::lock_guard<std::mutex> lock(g_tablesMutex);
+    Tables().push_back({resources, count, module});
+}
+
+}  // namespace platform
+
 HRSRC FindResourceW(HMODULE module, WORD identifier, LPCWSTR type) {
-    if (module == nullptr || type == nullptr || *type == 0) {
-        SetLastError(module == nullptr ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const QString folder = QStringLiteral(":/") + QString::fromUtf16(type);
-    const QString name = folder + QLatin1Char('/') + QString::number(identifier);
-    QResource resource(name);
-    if (!resource.isValid() || QFileInfo(name).isDir()) {
-        SetLastError(QDir(folder).exists() ? ERROR_RESOURCE_NAME_NOT_FOUND
-                                           : ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
+    const std::u16string_view wanted = type != nullptr ? type : u"";
+    bool typeFound = false;
+    const std::lock_guard<std::mutex> lock(platform::g_tablesMutex);
+    for (const platform::ResourceTable& table : platform::Tables()) {
+        if (table.module != module) {
+            continue;
+        }
+        for (std::size_t i = 0; i < table.count; ++i) {
+            const platform::EmbeddedResource& entry = table.entries[i];
+            if (!wanted.empty() && entry.type == wanted) {
+                typeFound = true;
+                if (entry.identifier == identifier) {
+                    return &entry;
+                }
+            }
+        }
     }
-    if (ModuleFromAddress(resource.data()) != module) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return nullptr;
-    }
-    if (resource.compressionAlgorithm() != QResource::NoCompression) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    const std::lock_guard<std::mutex> lock(g_recordsMutex);
-    auto [entry, added] = Records().try_emplace(
-        resource.data(), HRSRC__{resource.data(), static_cast<DWORD>(resource.size())});
-    return &entry->second;
+    SetLastError(typeFound ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
 }
 
 HGLOBAL LoadResource(HMODULE /*module*/, HRSRC resource) {
@@ -59,7 +66,7 @@ HGLOBAL LoadResource(HMODULE /*module*/, HRSRC resource) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return const_cast<uchar*>(resource->data);
+    return resource->data;
 }
 
 const void* LockResource(HGLOBAL data) {

@@ -12,8 +12,6 @@
 #include <system_error>
 #include <thread>
 
-#include <QString>
-
 extern char** environ;
 
 namespace {
@@ -62,7 +60,12 @@ SHELL_RESULT ShellExecuteW(HWND /*owner*/, LPCWSTR verb, LPCWSTR file, LPCWSTR /
         return SE_ERR_NOASSOC;
     }
     std::error_code error;
-    const std::filesystem::path path(QString::fromUtf16(file).toStdString());
+    std::filesystem::path path;
+    try {
+        path = std::filesystem::path(std::u16string(file));
+    } catch (const std::exception&) {
+        return SE_ERR_FNF;  // an unpaired surrogate names no file
+    }
     if (!std::filesystem::exists(path, error)) {
         return SE_ERR_FNF;
     }

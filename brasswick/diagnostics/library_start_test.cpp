@@ -16,7 +16,7 @@ TEST(LibraryStart, RecordsItsOwnModuleHandle) {
     const DWORD length = GetModuleFileNameW(handle, name, 4096);
     ASSERT_GT(length, 0u);
     const std::filesystem::path library =
-        std::filesystem::canonical(std::string(QUILLMOTH_BINARY_DIR) + "/lib/libbrasswick.so");
+        std::filesystem::canonical(std::string(QUILLMOTH_LIBRARY_DIR) + "/libbrasswick.so");
     EXPECT_EQ(std::u16string(name, length), library.u16string());
     char16_t folder[260] = {};
     ASSERT_EQ(GetApplicationPath(handle, 260, folder), ERROR_SUCCESS);

@@ -25,7 +25,7 @@ using testing_support::WriteFile;
 const std::u16string kModuleRule = std::u16string(65, u'-') + u"\r\n";
 
 std::u16string ProgramFolder() {
-    return fs::canonical(std::string(QUILLMOTH_BINARY_DIR) + "/bin").u16string() + u"/";
+    return fs::canonical(std::string(QUILLMOTH_PROGRAM_DIR)).u16string() + u"/";
 }
 
 class ModuleObject : public DiagnosticsTest {
@@ -207,7 +207,9 @@ TEST_F(DiagnosticsTest, ProgramFolderNotFound) {
     fs::create_directories(folder);
     const fs::path copy = folder / "diagnostics_test";
     fs::copy_file(fs::canonical("/proc/self/exe"), copy);
-    const std::string command = "DIAGNOSTICS_LONG_CHILD=1 '" + copy.string() +
+    // The copy finds the libraries of the build through the search path: it is not beside them.
+    const std::string command = "LD_LIBRARY_PATH='" + std::string(QUILLMOTH_LIBRARY_DIR) +
+                                "' DIAGNOSTICS_LONG_CHILD=1 '" + copy.string() +
                                 "' --gtest_filter=DiagnosticsTest.ProgramFolderNotFoundChild"
                                 " > '" +
                                 (m_folder / "child.txt").string() + "' 2>&1";

@@ -161,7 +161,7 @@ std::u16string Wide(const std::filesystem::path& path) {
 }
 
 std::u16string ProgramFolder() {
-    return Wide(std::filesystem::canonical(std::string(QUILLMOTH_BINARY_DIR) + "/bin")) + u"/";
+    return Wide(std::filesystem::canonical(std::string(QUILLMOTH_PROGRAM_DIR))) + u"/";
 }
 
 TEST(GetApplicationPath, FolderOfTheProgramAndOfTheLibrary) {
@@ -172,7 +172,7 @@ TEST(GetApplicationPath, FolderOfTheProgramAndOfTheLibrary) {
     } rows[] = {
         {"null handle: the program", nullptr, ProgramFolder()},
         {"the library", ModuleFromAddress(reinterpret_cast<const void*>(&GetApplicationPath)),
-         Wide(std::filesystem::canonical(std::string(QUILLMOTH_BINARY_DIR) + "/lib")) + u"/"},
+         Wide(std::filesystem::canonical(std::string(QUILLMOTH_LIBRARY_DIR))) + u"/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -242,7 +242,9 @@ TEST(GetApplicationPath, ProgramPathOf260UnitsGives122) {
     const fs::path copy = folder / "paths_test";
     fs::copy_file(self, copy);
     const fs::path output = fs::path(QUILLMOTH_BINARY_DIR) / "paths_test_long" / "child.txt";
-    const std::string command = "PATHS_TEST_LONG_CHILD=1 '" + copy.string() +
+    // The copy finds the libraries of the build through the search path: it is not beside them.
+    const std::string command = "LD_LIBRARY_PATH='" + std::string(QUILLMOTH_LIBRARY_DIR) +
+                                "' PATHS_TEST_LONG_CHILD=1 '" + copy.string() +
                                 "' --gtest_filter=GetApplicationPath.ProgramPathTooLongChild > '" +
                                 output.string() + "' 2>&1";
     const int result = std::system(command.c_str());

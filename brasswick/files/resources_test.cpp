@@ -83,10 +83,12 @@ TEST(ReleaseResourc, FailuresLeaveNoFile) {
         {"empty path", g_library, 7001, u"TEXT", QString(), ERROR_INVALID_PARAMETER},
         {"no such type", g_library, 7001, u"NOSUCHTYPE", path, ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"no such identifier", g_library, 7003, u"TEXT", path, ERROR_RESOURCE_NAME_NOT_FOUND},
+        // As on Windows, a module that holds no resource of the type says so, whatever another
+        // module holds.
         {"another module's resource", g_program, 7001, u"TEXT", path,
-         ERROR_RESOURCE_NAME_NOT_FOUND},
+         ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"the library asked for the program's", g_library, 300, u"TESTDATA", path,
-         ERROR_RESOURCE_NAME_NOT_FOUND},
+         ERROR_RESOURCE_TYPE_NOT_FOUND},
         {"a folder on the way is missing", g_library, 7001, u"TEXT", dir.filePath("no/out.bin"),
          ERROR_PATH_NOT_FOUND},
     };

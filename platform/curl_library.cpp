@@ -1,0 +1,241 @@
+// libcurl, loaded on its first use rather than with the program: its TLS, Kerberos, LDAP and
+// SSH libraries make up most of a start-up's relocations, and a program that never goes on the
+// network (a `--help`, a text conversion) should not pay for them.
+//
+// The functions below are the libcurl calls the internet client makes, defined here with hidden
+// visibility: each forwards to the real one in libcurl.so.4, which is opened (RTLD_LOCAL, never
+// closed) the first time any of them runs. Where libcurl cannot be loaded, curl_global_init
+// answers CURLE_FAILED_INIT and the init functions answer null, so every request fails as one
+// that could not be set up; the reason goes to standard error once.
+
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+struct CurlFunctions {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_reset) easy_reset;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_pause) easy_pause;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_share_init) share_init;
+    decltype(&curl_share_setopt) share_setopt;
+    decltype(&curl_share_cleanup) share_cleanup;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function* function) {
+    *function = reinterpret_cast<Function>(dlsym(library, name));
+    return *function != nullptr;
+}
+
+bool Load(CurlFunctions* f) {
+    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = dlerror();
+        std::fprintf(stderr, "brasswick: libcurl cannot be loaded: %s\n",
+                     reason != nullptr ? reason : "libcurl.so.4");
+        return false;
+    }
+    const bool complete = Resolve(library, "curl_global_init", &f->global_init) &&
+                          Resolve(library, "curl_easy_init", &f->easy_init) &&
+                          Resolve(library, "curl_easy_cleanup", &f->easy_cleanup) &&
+                          Resolve(library, "curl_easy_reset", &f->easy_reset) &&
+                          Resolve(library, "curl_easy_setopt", &f->easy_setopt) &&
+                          Resolve(library, "curl_easy_getinfo", &f->easy_getinfo) &&
+                          Resolve(library, "curl_easy_pause", &f->easy_pause) &&
+                          Resolve(library, "curl_easy_strerror", &f->easy_strerror) &&
+                          Resolve(library, "curl_multi_init", &f->multi_init) &&
+                          Resolve(library, "curl_multi_cleanup", &f->multi_cleanup) &&
+                          Resolve(library, "curl_multi_add_handle", &f->multi_add_handle) &&
+                          Resolve(library, "curl_multi_remove_handle", &f->multi_remove_handle) &&
+                          Resolve(library, "curl_multi_perform", &f->multi_perform) &&
+                          Resolve(library, "curl_multi_poll", &f->multi_poll) &&
+                          Resolve(library, "curl_multi_wakeup", &f->multi_wakeup) &&
+                          Resolve(library, "curl_multi_info_read", &f->multi_info_read) &&
+                          Resolve(library, "curl_share_init", &f->share_init) &&
+                          Resolve(library, "curl_share_setopt", &f->share_setopt) &&
+                          Resolve(library, "curl_share_cleanup", &f->share_cleanup) &&
+                          Resolve(library, "curl_slist_append", &f->slist_append) &&
+                          Resolve(library, "curl_slist_free_all", &f->slist_free_all);
+    if (!complete) {
+        std::fprintf(stderr, "brasswick: libcurl.so.4 lacks a function this program needs\n");
+    }
+    return complete;
+}
+
+// The loaded functions, or null when libcurl is not usable.
+const CurlFunctions* Curl() {
+    static CurlFunctions functions{};
+    static bool usable = false;
+    static std::once_flag once;
+    std::call_once(once, [] { usable = Load(&functions); });
+    return usable ? &functions : nullptr;
+}
+
+// Calls on a handle: there is a handle only where an init succeeded, so libcurl is loaded.
+const CurlFunctions& Loaded() {
+    return *Curl();
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init() {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->easy_init() : nullptr;
+}
+
+void curl_easy_cleanup(CURL* handle) {
+    if (handle != nullptr) {
+        Loaded().easy_cleanup(handle);
+    }
+}
+
+void curl_easy_reset(CURL* handle) {
+    Loaded().easy_reset(handle);
+}
+
+// Each option's type is part of its number, so the one argument goes on as what it is.
+CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+    va_list arguments;
+    va_start(arguments, option);
+    CURLcode result = CURLE_OK;
+    const CurlFunctions& f = Loaded();
+    if (option < CURLOPTTYPE_OBJECTPOINT) {
+        result = f.easy_setopt(handle, option, va_arg(arguments, long));
+    } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
+        result = f.easy_setopt(handle, option, va_arg(arguments, void*));
+    } else if (option < CURLOPTTYPE_OFF_T) {
+        result = f.easy_setopt(handle, option, va_arg(arguments, void (*)()));
+    } else if (option < CURLOPTTYPE_BLOB) {
+        result = f.easy_setopt(handle, option, va_arg(arguments, curl_off_t));
+    } else {
+        result = f.easy_setopt(handle, option, va_arg(arguments, void*));
+    }
+    va_end(arguments);
+    return result;
+}
+
+// Every information is answered through a pointer.
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+    va_list arguments;
+    va_start(arguments, info);
+    const CURLcode result = Loaded().easy_getinfo(handle, info, va_arg(arguments, void*));
+    va_end(arguments);
+    return result;
+}
+
+CURLcode curl_easy_pause(CURL* handle, int bitmask) {
+    return Loaded().easy_pause(handle, bitmask);
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->easy_strerror(code) : "libcurl is not available";
+}
+
+CURLM* curl_multi_init() {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_init() : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    return multi != nullptr ? Loaded().multi_cleanup(multi) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+    return Loaded().multi_add_handle(multi, handle);
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+    return Loaded().multi_remove_handle(multi, handle);
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    return Loaded().multi_perform(multi, running);
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount,
+                          int timeoutMs, int* ready) {
+    return Loaded().multi_poll(multi, extra, extraCount, timeoutMs, ready);
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) {
+    return Loaded().multi_wakeup(multi);
+}
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
+    return Loaded().multi_info_read(multi, queued);
+}
+
+CURLSH* curl_share_init() {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->share_init() : nullptr;
+}
+
+// The data kinds to share are ints, the lock functions function pointers, the user data a
+// pointer.
+CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+    va_list arguments;
+    va_start(arguments, option);
+    CURLSHcode result = CURLSHE_OK;
+    const CurlFunctions& f = Loaded();
+    switch (option) {
+        case CURLSHOPT_SHARE:
+        case CURLSHOPT_UNSHARE:
+            result = f.share_setopt(share, option, va_arg(arguments, int));
+            break;
+        case CURLSHOPT_LOCKFUNC:
+        case CURLSHOPT_UNLOCKFUNC:
+            result = f.share_setopt(share, option, va_arg(arguments, void (*)()));
+            break;
+        default:
+            result = f.share_setopt(share, option, va_arg(arguments, void*));
+            break;
+    }
+    va_end(arguments);
+    return result;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share) {
+    return share != nullptr ? Loaded().share_cleanup(share) : CURLSHE_INVALID;
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+    if (list != nullptr) {
+        Loaded().slist_free_all(list);
+    }
+}
+
+}  // extern "C"
