@@ -1,13 +1,42 @@
-# Installing as a Linux desktop application: the programs, the library with its header and
-# pkg-config file, the desktop entry and the icon in the hicolor theme.
-# (The library, its header and the platform headers install from their own folders.)
+# Installing: the programs, the library for other programs (its header and the stand-ins it
+# names, a pkg-config file and a CMake package, both relocatable), the desktop entry and the
+# icon in the hicolor theme. The library, its headers and the programs install from their own
+# folders.
+include(CMakePackageConfigHelpers)
 
-configure_file(${CMAKE_CURRENT_LIST_DIR}/../brasswick.pc.in ${CMAKE_BINARY_DIR}/brasswick.pc @ONLY)
+set(BRASSWICK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brasswick)
+
+# pkg-config: every path relative to the file's own place, so any --prefix and a moved tree
+# work. A directory set outside the prefix stays absolute.
+function(brasswick_pc_path out dir)
+    cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${dir}" NORMALIZE inside)
+    if(inside)
+        file(RELATIVE_PATH relative "${CMAKE_INSTALL_PREFIX}" "${dir}")
+        set(${out} "\${prefix}/${relative}" PARENT_SCOPE)
+    else()
+        set(${out} "${dir}" PARENT_SCOPE)
+    endif()
+endfunction()
+file(RELATIVE_PATH BRASSWICK_PC_TO_PREFIX "${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig"
+    "${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "/$" "" BRASSWICK_PC_TO_PREFIX "${BRASSWICK_PC_TO_PREFIX}")
+brasswick_pc_path(BRASSWICK_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+brasswick_pc_path(BRASSWICK_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}/brasswick")
+configure_file(${PROJECT_SOURCE_DIR}/brasswick.pc.in ${CMAKE_BINARY_DIR}/brasswick.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/brasswick.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# find_package(Brasswick CONFIG) and target_link_libraries(app Brasswick::brasswick).
+install(EXPORT BrasswickTargets NAMESPACE Brasswick:: DESTINATION ${BRASSWICK_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/BrasswickConfig.cmake.in
+    ${CMAKE_BINARY_DIR}/BrasswickConfig.cmake INSTALL_DESTINATION ${BRASSWICK_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/BrasswickConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/BrasswickConfig.cmake
+    ${CMAKE_BINARY_DIR}/BrasswickConfigVersion.cmake DESTINATION ${BRASSWICK_CMAKE_DIR})
 
 if(TARGET quillmoth)
     install(TARGETS quillmoth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    set(quillmoth_ui_dir ${CMAKE_CURRENT_LIST_DIR}/../quillmoth/ui)
+    set(quillmoth_ui_dir ${PROJECT_SOURCE_DIR}/quillmoth/ui)
     install(FILES ${quillmoth_ui_dir}/quillmoth.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size 16 24 32 48 64 128 256)

@@ -20,6 +20,8 @@ status=0
 
 build "$out/normal"
 (cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1
+# The library as others use it: installed, found through pkg-config and find_package.
+bash "$here/scripts/check_install.sh" "$out/normal" || status=1
 
 build "$out/asan" -DBRASSWICK_SANITIZE=address,undefined
 (cd "$out/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

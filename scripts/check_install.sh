@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and builds and runs two programs of somebody else's
+# against it: one through pkg-config, one through find_package(Brasswick). Nothing of the
+# source tree is on their include or library paths.
+# Usage: check_install.sh BUILD_DIR
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$1"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+consumers="$here/testing/install_consumers"
+libdir="$(dirname "$(find "$prefix" -name brasswick.pc)")/.."
+export LD_LIBRARY_PATH="$libdir" TZ=UTC
+
+echo "install check: pkg-config"
+PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --exists brasswick
+c++ $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags brasswick) \
+    "$consumers/consumer.cpp" -o "$work/pkg_config_consumer" \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --libs brasswick)
+"$work/pkg_config_consumer"
+
+echo "install check: find_package"
+cmake -S "$consumers/find_package" -B "$work/find_package" -G Ninja \
+    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/find_package" >/dev/null
+"$work/find_package/brasswick_consumer"
+
+# A moved installation still works: every path of the package is relative to its place.
+mv "$prefix" "$work/moved"
+libdir="${libdir/$prefix/$work/moved}"
+export LD_LIBRARY_PATH="$libdir"
+echo "install check: pkg-config after moving the installation"
+c++ $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags brasswick) \
+    "$consumers/consumer.cpp" -o "$work/moved_consumer" \
+    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --libs brasswick)
+"$work/moved_consumer"
