@@ -501,6 +501,9 @@ BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t all
 // `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
 // fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
 BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
+// The running program's folder as GetApplicationPath(nullptr, 260, ...) gives it, ending in "/";
+// empty when that fails (for instance a program path of 260 units or more).
+BRASSWICK_API CStringW GetApplicationPath2();
 // Splits `path` at its last "/" and the last "." after it: folder (drive part empty on this
 // platform) with one trailing "/" ("/" for a bare name), name without extension, extension with
 // its dot. Parts with a null pointer are not asked for; components of any length are handled.
