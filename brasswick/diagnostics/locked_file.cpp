@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "brasswick.h"
+#include "platform/file_api.h"
 
 namespace diagnostics {
 namespace {
@@ -43,7 +44,10 @@ DWORD CLockedFile::Open(const CStringW& path) {
     // the lock is ours.
     const int fd = ::open(name.GetString(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return LastErrno();
+        // A missing folder on the way is 3, as the file queries report it.
+        const DWORD code = PathErrorFromErrno(errno, name.Str());
+        SetLastError(code);
+        return code;
     }
     int locked;
     do {

@@ -1,7 +1,8 @@
 #pragma once
 // CLockedFile: a file opened for writing and held under an exclusive advisory lock (flock) for
 // as long as the object holds it: the stand-in for an open that allows no sharing. Every
-// failure gives the Win32 code of the failing call; another holder of the lock gives
+// failure gives the Win32 code of the failing call (a missing folder on the way: 3,
+// ERROR_PATH_NOT_FOUND, as Windows opens report it); another holder of the lock gives
 // ERROR_SHARING_VIOLATION (32) at once, without waiting.
 
 #include <cstdint>

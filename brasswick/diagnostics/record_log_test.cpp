@@ -122,7 +122,7 @@ TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
         DWORD status;
         std::string message;
     } rows[] = {
-        {"missing folder", missing, Win32ErrorFromErrno(ENOENT), "CreateFile 打开文件【" + missing},
+        {"missing folder", missing, ERROR_PATH_NOT_FOUND, "CreateFile 打开文件【" + missing},
         {"a folder", m_folder.string(), Win32ErrorFromErrno(EISDIR),
          "CreateFile 打开文件【" + m_folder.string()},
         {"a full device", "/dev/full", Win32ErrorFromErrno(ENOSPC), "WriteFile 写文件【/dev/full"},

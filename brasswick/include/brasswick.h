@@ -391,9 +391,9 @@ constexpr std::uint64_t kLogFileSizeLimit = 104857600;
 
 // Appends `u64Len` bytes to `logFile` (null or empty: ErrorInfo.Log in the program's folder),
 // under an exclusive lock for the span of the append. A file at or above kLogFileSizeLimit is
-// emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 32 when
-// another holder has the file locked; otherwise the status of the failing step. Paths of any
-// length are used whole.
+// emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 3 when a
+// folder on the way is missing; 32 when another holder has the file locked; otherwise the status
+// of the failing step. Paths of any length are used whole.
 BRASSWICK_API DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* logFile);
 // One detailed entry (time, library name, content, position, ANSI source file and line) in the
 // ANSI code page with CR LF, shown on the diagnostic channel too. Nothing for a null library
