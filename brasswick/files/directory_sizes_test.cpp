@@ -140,4 +140,29 @@ TEST(DirectorySize, LongPathsCountedWhole) {
     EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 22.0);
 }
 
+// 25 nested folders of 200 characters: beyond the path the system takes in one call.
+TEST(DirectorySize, TreeBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.File("top", 1);
+    tree.DeepFile(folder + "/middle", 10);
+    tree.DeepFile(deepest + "/leaf", 100);
+    struct Row {
+        const char* name;
+        std::u16string path;
+        std::uint64_t size;
+    } const rows[] = {
+        {"from the top", tree.Wide(), 111},
+        {"from a folder beyond the limit", tree.Wide(folder), 110},
+        {"the deepest folder, trailing /", tree.Wide(deepest) + u"/", 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t size = 0;
+        EXPECT_EQ(GetDirectorySize(row.path.c_str(), &size), 0u);
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(GetDirSize(CStringW(row.path)), static_cast<double>(row.size));
+    }
+}
+
 }  // namespace
