@@ -479,8 +479,10 @@ BRASSWICK_API DWORD GetFileFullPathList(const char16_t* path, std::list<CStringW
                                         const char16_t* extension);
 // Deletes every listed object (null entries passed over) and empties the list; null does nothing.
 BRASSWICK_API void ReleaseCStringList(std::list<CStringW*>* paths);
-// Total bytes of the files in the tree. A subfolder that cannot be searched adds nothing; the
-// total reached is written also when the walk fails (0 when `path` cannot be searched).
+// Total bytes of the files in the tree. A subfolder the walk may not enter (5) or that is gone
+// (2, 3) adds nothing; any other failure below (4 when no descriptor is left, ...) is the status,
+// after the rest of the tree was counted. The total reached is written also when the walk fails
+// (0 when `path` cannot be searched).
 BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
 // Total bytes of the files in the tree; 0 when the folder does not exist or the path is empty.
 BRASSWICK_API double GetDirSize(CStringW path);
