@@ -129,6 +129,20 @@ class CTestTree {
         }
         ::fchmod(file.Get(), mode);  // whatever the umask
     }
+    // The content of a file at a relative path of any length; empty when it cannot be read.
+    std::string DeepText(const std::string& relative) const {
+        const auto [folderPath, name] = Split(relative);
+        const CFileDescriptor folder = OpenFolder(folderPath);
+        const CFileDescriptor file(
+            folder.IsValid() ? ::openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got;
+             file.IsValid() && (got = ::read(file.Get(), buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
     // Whether anything (a link as itself) is at a relative path of any length.
     bool DeepExists(const std::string& relative) const {
         const auto [folderPath, name] = Split(relative);

@@ -10,6 +10,7 @@
 
 #include "brasswick.h"
 #include "platform/file_api.h"
+#include "platform/long_path.h"
 
 namespace diagnostics {
 namespace {
@@ -42,7 +43,12 @@ DWORD CLockedFile::Open(const CStringW& path) {
     }
     // No O_TRUNC here: the content belongs to whoever holds the lock, so nothing changes before
     // the lock is ours.
-    const int fd = ::open(name.GetString(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const CPathAt at(name.Str());
+    const int fd =
+        at.IsValid() ? ::openat(at.Folder(), at.Rest(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
+    if (!at.IsValid()) {
+        errno = at.Error();
+    }
     if (fd < 0) {
         // A missing folder on the way is 3, as the file queries report it.
         const DWORD code = PathErrorFromErrno(errno, name.Str());

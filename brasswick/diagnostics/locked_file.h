@@ -19,8 +19,9 @@ class CLockedFile {
     CLockedFile& operator=(const CLockedFile&) = delete;
     ~CLockedFile();
 
-    // Opens `path` (UTF-16, written to the file system as UTF-8) for writing, creating it when
-    // missing (mode 0666 less the umask) and keeping its content, then takes the lock.
+    // Opens `path` (UTF-16, written to the file system as UTF-8, of any length) for writing,
+    // creating it when missing (mode 0666 less the umask) and keeping its content, then takes
+    // the lock.
     [[nodiscard]] DWORD Open(const CStringW& path);
     [[nodiscard]] DWORD GetSize(std::uint64_t* size) const;
     [[nodiscard]] DWORD SeekToStart() const;
