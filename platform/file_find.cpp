@@ -119,11 +119,7 @@ HFIND FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data, DWORD flags) {
     if ((flags & FIND_FOLDER_NO_FOLLOW) != 0) {
         openFlags |= O_NOFOLLOW;
     }
-    const CPathAt at(utf8Folder);
-    const int descriptor = at.IsValid() ? ::openat(at.Folder(), at.Rest(), openFlags) : -1;
-    if (!at.IsValid()) {
-        errno = at.Error();
-    }
+    const int descriptor = OpenPath(utf8Folder, openFlags);
     if (descriptor < 0) {
         const int error = errno;
         SetLastError(error == ENOENT || error == ENOTDIR || error == ELOOP

@@ -56,3 +56,12 @@ int StatPath(std::string_view utf8Path, struct stat* info, int flags) {
     }
     return ::fstatat(at.Folder(), at.Rest(), info, flags);
 }
+
+int OpenPath(std::string_view utf8Path, int flags, mode_t mode) {
+    const CPathAt at(utf8Path);
+    if (!at.IsValid()) {
+        errno = at.Error();
+        return -1;
+    }
+    return ::openat(at.Folder(), at.Rest(), flags, mode);
+}

@@ -37,5 +37,6 @@ class PLATFORM_API CPathAt {
     int m_nError = 0;
 };
 
-// fstatat for a path of any length: 0, or -1 with errno set.
+// fstatat and openat for a path of any length: 0 or the new descriptor, or -1 with errno set.
 PLATFORM_API int StatPath(std::string_view utf8Path, struct stat* info, int flags);
+PLATFORM_API int OpenPath(std::string_view utf8Path, int flags, mode_t mode = 0);

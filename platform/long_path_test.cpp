@@ -86,6 +86,11 @@ TEST_F(LongPathTest, ResolvesAsTheWholePathWould) {
         EXPECT_EQ(SizeAt(row.path), row.size);
         struct stat info {};
         EXPECT_EQ(StatPath(row.path, &info, 0), 0);
+        const CFileDescriptor opened(OpenPath(row.path, O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(opened.IsValid());
+        struct stat same {};
+        ASSERT_EQ(::fstat(opened.Get(), &same), 0);
+        EXPECT_EQ(same.st_ino, info.st_ino);
     }
 }
 
@@ -136,6 +141,9 @@ TEST_F(LongPathTest, FailuresOnTheWayCarryTheirErrno) {
         struct stat info {};
         errno = 0;
         EXPECT_EQ(StatPath(row.path, &info, 0), -1);
+        EXPECT_EQ(errno, row.error);
+        errno = 0;
+        EXPECT_EQ(OpenPath(row.path, O_RDONLY | O_CLOEXEC), -1);
         EXPECT_EQ(errno, row.error);
     }
 }

@@ -43,12 +43,7 @@ DWORD CLockedFile::Open(const CStringW& path) {
     }
     // No O_TRUNC here: the content belongs to whoever holds the lock, so nothing changes before
     // the lock is ours.
-    const CPathAt at(name.Str());
-    const int fd =
-        at.IsValid() ? ::openat(at.Folder(), at.Rest(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666) : -1;
-    if (!at.IsValid()) {
-        errno = at.Error();
-    }
+    const int fd = OpenPath(name.Str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         // A missing folder on the way is 3, as the file queries report it.
         const DWORD code = PathErrorFromErrno(errno, name.Str());
