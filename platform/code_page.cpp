@@ -1,6 +1,7 @@
 #include "platform/code_page.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #include <atomic>
@@ -107,6 +108,19 @@ struct ThreadConverter {
 
 thread_local ThreadConverter t_ansi;
 
+// ICU's own substitution skips the default-ignorable characters a code page lacks (U+200B,
+// U+FEFF, U+2060, variation selectors, ...); Windows replaces them like every other unmappable
+// character, so a text of nothing else still converts, to "?".
+void SubstituteEveryUnmappable(const void* /*context*/, UConverterFromUnicodeArgs* args,
+                               const UChar* /*units*/, int32_t /*length*/, UChar32 /*codePoint*/,
+                               UConverterCallbackReason reason, UErrorCode* status) {
+    if (reason > UCNV_IRREGULAR) {
+        return;  // reset, close or clone: nothing to write
+    }
+    *status = U_ZERO_ERROR;
+    ucnv_cbFromUWriteSub(args, 0, status);
+}
+
 UConverter* OpenConverter(const char* name) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* cnv = ucnv_open(name, &status);
@@ -115,7 +129,7 @@ UConverter* OpenConverter(const char* name) {
     }
     ucnv_setSubstChars(cnv, "?", 1, &status);
     ucnv_setToUCallBack(cnv, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
-    ucnv_setFromUCallBack(cnv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    ucnv_setFromUCallBack(cnv, SubstituteEveryUnmappable, nullptr, nullptr, nullptr, &status);
     return cnv;
 }
 

@@ -13,7 +13,9 @@
 //   sourceLength, a null destination with a capacity or an unknown code page;
 //   ERROR_INSUFFICIENT_BUFFER when the result does not fit (nothing is written then).
 // - Malformed input and unmappable characters are replaced, not refused: U+FFFD in UTF-16, the
-//   code page's default character '?' in narrow text.
+//   code page's default character '?' in narrow text. Invisible (default-ignorable) characters
+//   such as U+200B and U+FEFF are no exception: where the code page lacks them they become '?'
+//   too, as Windows gives them, and are never dropped.
 
 #include "platform/win_types.h"
 

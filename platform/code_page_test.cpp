@@ -6,21 +6,11 @@
 #include <string>
 
 #include "platform/win_error.h"
+#include "testing/ansi_code_page.h"
+
+using namespace testing_support;
 
 namespace {
-
-// Switches the ANSI code page for one test and restores the default behind it.
-class AnsiCodePage {
-  public:
-    explicit AnsiCodePage(const char* value) {
-        setenv("BRASSWICK_ANSI_CODEPAGE", value, 1);
-        ReloadAnsiCodePage();
-    }
-    ~AnsiCodePage() {
-        unsetenv("BRASSWICK_ANSI_CODEPAGE");
-        ReloadAnsiCodePage();
-    }
-};
 
 TEST(CodePage, DefaultIsGb18030) {
     EXPECT_EQ(GetACP(), 54936u);
@@ -84,11 +74,15 @@ TEST(CodePage, MalformedAndUnmappableAreReplaced) {
     char narrow[8] = {};
     ASSERT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\xD800", 1, narrow, 8, nullptr, nullptr), 3);
     EXPECT_EQ(std::string(narrow, 3), "\xEF\xBF\xBD");
-    AnsiCodePage gbk("936");
+    CScopedAnsiCodePage gbk("936");
     EXPECT_EQ(GetACP(), 936u);
     // U+00C0 has no place in code page 936.
     ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u00C0x", 2, narrow, 8, nullptr, nullptr), 2);
     EXPECT_EQ(std::string(narrow, 2), "?x");
+    // Nor have the invisible U+200B and U+FEFF: replaced as well, never dropped.
+    ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u200B\uFEFF", 2, narrow, 8, nullptr, nullptr), 2);
+    EXPECT_EQ(std::string(narrow, 2), "??");
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\uFEFF", -1, nullptr, 0, nullptr, nullptr), 2);
     // A lead byte without its trail byte.
     const int n = MultiByteToWideChar(CP_ACP, 0, "\xCA\xF7\x81", 3, wide, 8);
     ASSERT_GE(n, 2);
@@ -98,17 +92,17 @@ TEST(CodePage, MalformedAndUnmappableAreReplaced) {
 
 TEST(CodePage, SettingAcceptsNamesAndNumbers) {
     {
-        AnsiCodePage utf8("65001");
+        CScopedAnsiCodePage utf8("65001");
         EXPECT_EQ(GetACP(), CP_UTF8);
         char out[8] = {};
         ASSERT_EQ(WideCharToMultiByte(CP_ACP, 0, u"树", 1, out, 8, nullptr, nullptr), 3);
     }
     {
-        AnsiCodePage named("windows-936");
+        CScopedAnsiCodePage named("windows-936");
         EXPECT_EQ(GetACP(), 936u);
     }
     {
-        AnsiCodePage bogus("no-such-code-page");
+        CScopedAnsiCodePage bogus("no-such-code-page");
         EXPECT_EQ(GetACP(), 54936u);
     }
 }
@@ -161,7 +155,7 @@ TEST(CodePage, Utf8ToAnsiConvertsAsTheTwoStepsDo) {
     };
     // ibm-037 (EBCDIC) does not keep ASCII, so nothing may go through unconverted there.
     for (const char* codePage : {"gb18030", "936", "65001", "1252", "ibm-037"}) {
-        AnsiCodePage page(codePage);
+        CScopedAnsiCodePage page(codePage);
         for (const std::string& input : inputs) {
             SCOPED_TRACE(std::string(codePage) + ": " + input);
             std::string out(4 * input.size() + 8, '#');

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/code_page.h"
+#include "platform/long_path.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -20,6 +21,15 @@ BOOL FailWith(DWORD code) {
 
 BOOL FailFromErrno(const std::string& utf8Path) {
     return FailWith(PathErrorFromErrno(errno, utf8Path));
+}
+
+// Whether the way to a path could be opened; errno says why not.
+bool Reached(const CPathAt& at) {
+    if (!at.IsValid()) {
+        errno = at.Error();
+        return false;
+    }
+    return true;
 }
 
 // The last component of a path, trailing separators ignored.
@@ -109,7 +119,7 @@ DWORD PathErrorFromErrno(int errnoValue, const std::string& utf8Path) {
     }
     struct stat folder {};
     const std::string parent = ParentFolder(utf8Path);
-    if (::stat(parent.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    if (StatPath(parent, &folder, 0) != 0 || !S_ISDIR(folder.st_mode)) {
         return ERROR_PATH_NOT_FOUND;
     }
     return code;
@@ -118,7 +128,7 @@ DWORD PathErrorFromErrno(int errnoValue, const std::string& utf8Path) {
 BOOL PathFileExistsW(LPCWSTR path) {
     const std::string target = Utf8FromWidePath(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
+    if (StatPath(target, &info, 0) != 0) {
         return FailFromErrno(target);
     }
     return TRUE;
@@ -127,7 +137,7 @@ BOOL PathFileExistsW(LPCWSTR path) {
 DWORD GetFileAttributesW(LPCWSTR path) {
     const std::string target = Utf8FromWidePath(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
+    if (StatPath(target, &info, 0) != 0) {
         FailFromErrno(target);
         return INVALID_FILE_ATTRIBUTES;
     }
@@ -136,13 +146,14 @@ DWORD GetFileAttributesW(LPCWSTR path) {
 
 BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
     const std::string target = Utf8FromWidePath(path);
+    const CPathAt at(target);
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
+    if (!Reached(at) || ::fstatat(at.Folder(), at.Rest(), &info, 0) != 0) {
         return FailFromErrno(target);
     }
     const mode_t current = info.st_mode & 07777;
     const mode_t wanted = ModeWithAttributes(current, attributes);
-    if (wanted != current && ::chmod(target.c_str(), wanted) != 0) {
+    if (wanted != current && ::fchmodat(at.Folder(), at.Rest(), wanted, 0) != 0) {
         return FailFromErrno(target);
     }
     return TRUE;
@@ -150,8 +161,9 @@ BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
 
 BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
     const std::string target = Utf8FromWidePath(path);
+    const CPathAt at(target);
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0) {
+    if (!Reached(at) || ::fstatat(at.Folder(), at.Rest(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return FailFromErrno(target);
     }
     if (S_ISLNK(info.st_mode)) {
@@ -164,20 +176,20 @@ BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
     }
     // Between the lstat and the chmod the entry may have been swapped for a link: the change is
     // made without following, and a target outside is never touched.
-    if (::fchmodat(AT_FDCWD, target.c_str(), wanted, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fchmodat(at.Folder(), at.Rest(), wanted, AT_SYMLINK_NOFOLLOW) == 0) {
         return TRUE;
     }
     if (errno != EOPNOTSUPP && errno != ENOTSUP) {
         return FailFromErrno(target);
     }
     // No-follow chmod needs /proc; without it, check once more that no link stands there.
-    if (::lstat(target.c_str(), &info) != 0) {
+    if (::fstatat(at.Folder(), at.Rest(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return FailFromErrno(target);
     }
     if (S_ISLNK(info.st_mode)) {
         return TRUE;
     }
-    if (::chmod(target.c_str(), wanted) != 0) {
+    if (::fchmodat(at.Folder(), at.Rest(), wanted, 0) != 0) {
         return FailFromErrno(target);
     }
     return TRUE;
@@ -185,7 +197,8 @@ BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
 
 BOOL DeleteFileW(LPCWSTR path) {
     const std::string target = Utf8FromWidePath(path);
-    if (::unlink(target.c_str()) != 0) {
+    const CPathAt at(target);
+    if (!Reached(at) || ::unlinkat(at.Folder(), at.Rest(), 0) != 0) {
         return FailFromErrno(target);
     }
     return TRUE;
@@ -193,12 +206,17 @@ BOOL DeleteFileW(LPCWSTR path) {
 
 BOOL RemoveDirectoryW(LPCWSTR path) {
     const std::string target = Utf8FromWidePath(path);
+    const CPathAt at(target);
+    if (!Reached(at)) {
+        return FailFromErrno(target);
+    }
     struct stat info {};
     // rmdir would take "link/" through the link; a link is never a folder to us.
-    if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (::fstatat(at.Folder(), at.Rest(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
         return FailWith(ERROR_DIRECTORY);
     }
-    if (::rmdir(target.c_str()) != 0) {
+    if (::unlinkat(at.Folder(), at.Rest(), AT_REMOVEDIR) != 0) {
         return FailFromErrno(target);
     }
     return TRUE;
@@ -233,17 +251,23 @@ CFileHandle CreateFileW(LPCWSTR path, DWORD access, DWORD shareMode, DWORD dispo
         SetLastError(target.empty() ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
         return CFileHandle();
     }
+    const CPathAt at(target);
+    if (!Reached(at)) {
+        FailFromErrno(target);
+        return CFileHandle();
+    }
     const bool writing = (access & GENERIC_WRITE) != 0;
     if (writing) {
         struct stat info {};
-        if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        if (::fstatat(at.Folder(), at.Rest(), &info, 0) == 0 && S_ISREG(info.st_mode) &&
             (info.st_mode & S_IWUSR) == 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return CFileHandle();
         }
     }
     // Non-blocking so that a FIFO in the way cannot stall the open; cleared again below.
-    CFileHandle file(::open(target.c_str(), OpenFlags(access, disposition) | O_NONBLOCK, 0666));
+    CFileHandle file(
+        ::openat(at.Folder(), at.Rest(), OpenFlags(access, disposition) | O_NONBLOCK, 0666));
     if (!file.IsValid()) {
         FailFromErrno(target);
         return file;
@@ -286,7 +310,7 @@ BOOL GetFileStatus(LPCWSTR path, CFileStatus* status) {
     }
     const std::string target = Utf8FromWidePath(path);
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
+    if (StatPath(target, &info, 0) != 0) {
         return FailFromErrno(target);
     }
     status->m_ctime = CTime(static_cast<std::int64_t>(info.st_ctim.tv_sec));

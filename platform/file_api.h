@@ -3,7 +3,8 @@
 // (PathFileExistsW, GetFileAttributesW / SetFileAttributesW, CreateFileW, DeleteFileW,
 // RemoveDirectoryW, CFile::GetStatus), over POSIX.
 //
-// Wide paths are UTF-16 and reach the file system as UTF-8. Failures set the thread's last error
+// Wide paths are UTF-16 and reach the file system as UTF-8, whatever their length (beyond the
+// system's limit through their folders, platform/long_path.h). Failures set the thread's last error
 // to the Win32 code of the errno table (platform/win_error.h), with one Windows distinction kept
 // on purpose: a missing entry is 2 (ERROR_FILE_NOT_FOUND) when its folder exists and 3
 // (ERROR_PATH_NOT_FOUND) when a folder on the way is missing.

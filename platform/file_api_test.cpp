@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "platform/win_error.h"
 #include "testing/file_tree.h"
 
@@ -247,6 +249,51 @@ TEST(WidePaths, ReachTheFileSystemAsUtf8) {
     EXPECT_EQ(Utf8FromWidePath(u"树莓派"), "\xE6\xA0\x91\xE8\x8E\x93\xE6\xB4\xBE");
     EXPECT_TRUE(PathFileExistsW((tree.Wide() + u"/树莓派.txt").c_str()));
     EXPECT_EQ(Utf8FromWidePath(nullptr), "");
+}
+
+// 25 nested folders of 200 characters: every helper reaches beyond the path the system takes in
+// one call.
+TEST(WidePaths, AnyLengthBeyondTheSystemLimit) {
+    CTestTree tree;
+    const std::string deepest = tree.FoldersBeyondPathLimit().first;
+    tree.DeepFile(deepest + "/file", 6);
+    const std::u16string folder = tree.Wide(deepest);
+    const std::u16string file = folder + u"/file";
+
+    EXPECT_TRUE(PathFileExistsW(file.c_str()));
+    EXPECT_EQ(GetFileAttributesW(folder.c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), FILE_ATTRIBUTE_READONLY);
+    ASSERT_TRUE(SetEntryAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL));
+    CFileStatus status;
+    ASSERT_TRUE(GetFileStatus(file.c_str(), &status));
+    EXPECT_EQ(status.m_size, 6u);
+    EXPECT_EQ(status.m_attribute, FILE_ATTRIBUTE_NORMAL);
+    {
+        const CFileHandle opened =
+            CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, 0);
+        ASSERT_TRUE(opened.IsValid());
+        std::uint64_t size = 0;
+        ASSERT_TRUE(GetFileSizeEx(opened, &size));
+        EXPECT_EQ(size, 6u);
+        const CFileHandle created =
+            CreateFileW((folder + u"/new").c_str(), GENERIC_WRITE, 0, CREATE_NEW, 0);
+        EXPECT_TRUE(created.IsValid());
+    }
+    EXPECT_TRUE(tree.DeepExists(deepest + "/new"));
+
+    // Missing entries keep their two codes.
+    EXPECT_FALSE(PathFileExistsW((folder + u"/missing").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(PathFileExistsW((folder + u"/none/missing").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    EXPECT_FALSE(RemoveDirectoryW(folder.c_str())) << "not empty yet";
+    EXPECT_TRUE(DeleteFileW(file.c_str()));
+    EXPECT_TRUE(DeleteFileW((folder + u"/new").c_str()));
+    EXPECT_TRUE(RemoveDirectoryW((folder + u"/").c_str()));
+    EXPECT_FALSE(tree.DeepExists(deepest));
 }
 
 }  // namespace

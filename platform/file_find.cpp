@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/long_path.h"
 #include "platform/win_error.h"
 
 struct CFindSearch {
@@ -118,7 +119,7 @@ HFIND FindFirstFileW(LPCWSTR pattern, WIN32_FIND_DATAW* data, DWORD flags) {
     if ((flags & FIND_FOLDER_NO_FOLLOW) != 0) {
         openFlags |= O_NOFOLLOW;
     }
-    const int descriptor = ::open(utf8Folder.c_str(), openFlags);
+    const int descriptor = OpenPath(utf8Folder, openFlags);
     if (descriptor < 0) {
         const int error = errno;
         SetLastError(error == ENOENT || error == ENOTDIR || error == ELOOP
@@ -169,7 +170,7 @@ BOOL GetEntryData(LPCWSTR path, WIN32_FIND_DATAW* data) {
     }
     const std::string target = Utf8FromWidePath(path);
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0) {
+    if (StatPath(target, &info, AT_SYMLINK_NOFOLLOW) != 0) {
         SetLastError(PathErrorFromErrno(errno, target));
         return FALSE;
     }

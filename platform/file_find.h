@@ -6,7 +6,7 @@
 // and "?" for one; as on Windows, a trailing ".*" also matches names without that dot, so "*.*"
 // matches every entry. Names are matched as they are on disk (case-sensitive, like the file
 // system). "." and ".." are yielded like any entry, as Windows does; the order is the file
-// system's.
+// system's. The folder may lie at a path of any length.
 //
 // Entries are described as themselves, never through a link: a symbolic link carries
 // FILE_ATTRIBUTE_REPARSE_POINT, never the directory bit, and its own size. Failures set the last

@@ -203,4 +203,32 @@ TEST(FileFindNames, WideNamesComeBackWhole) {
     EXPECT_EQ(found, sorted);
 }
 
+// 25 nested folders of 200 characters: searched beyond the path the system takes in one call.
+TEST(FileFindPaths, FolderBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.DeepFile(folder + "/seven", 7);
+    const std::u16string last = tree.Wide(deepest).substr(tree.Wide(folder).size() + 1);
+
+    DWORD code = 0;
+    EXPECT_EQ(Search(tree.Wide(folder) + u"/*", 0, &code),
+              (std::vector<std::u16string>{u".", u"..", u"seven", last}));
+    EXPECT_EQ(code, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(Search(tree.Wide(folder) + u"/none/*", 0, &code), std::vector<std::u16string>{});
+    EXPECT_EQ(code, ERROR_PATH_NOT_FOUND);
+
+    CFileFind finder;
+    ASSERT_TRUE(finder.FindFile((tree.Wide(folder) + u"/s*").c_str(), FIND_FOLDER_NO_FOLLOW));
+    finder.FindNextFile();
+    EXPECT_EQ(finder.GetFilePath(), CStringW(tree.Wide(folder + "/seven")));
+    EXPECT_EQ(finder.GetLength(), 7u);
+
+    WIN32_FIND_DATAW entry{};
+    ASSERT_TRUE(GetEntryData(tree.Wide(folder + "/seven").c_str(), &entry));
+    EXPECT_EQ(entry.nFileSizeLow, 7u);
+    EXPECT_EQ(std::u16string(entry.cFileName), u"seven");
+    EXPECT_FALSE(GetEntryData(tree.Wide(folder + "/none/x").c_str(), &entry));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 }  // namespace

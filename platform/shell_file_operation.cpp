@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/file_api.h"
+#include "platform/long_path.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -75,7 +76,8 @@ DWORD DeletePath(const char16_t* path) {
     if (target.empty() || target == "/") {
         return ERROR_ACCESS_DENIED;
     }
-    const int error = RemoveTreeAt(AT_FDCWD, target.c_str());
+    const CPathAt at(target);
+    const int error = at.IsValid() ? RemoveTreeAt(at.Folder(), at.Rest()) : at.Error();
     return error == 0 ? ERROR_SUCCESS : PathErrorFromErrno(error, target);
 }
 

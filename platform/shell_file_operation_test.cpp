@@ -44,6 +44,18 @@ TEST(ShellDelete, RemovesTheTreeButNothingBehindItsLinks) {
     EXPECT_TRUE(outside.Exists("keep/precious"));
 }
 
+// A folder at a path beyond the system's limit, with its tree, goes as any other.
+TEST(ShellDelete, PathBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.DeepFile(deepest + "/file", 1);
+    tree.DeepFile(folder + "/beside", 1);
+    EXPECT_EQ(Delete(tree.Wide(deepest)), 0);
+    EXPECT_FALSE(tree.DeepExists(deepest));
+    EXPECT_TRUE(tree.DeepExists(folder + "/beside"));
+    EXPECT_EQ(Delete(tree.Wide(deepest)), static_cast<int>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(ShellDelete, FilesLinksAndRefusals) {
     CTestTree outside;
     outside.Folder("keep");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +15,11 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_descriptor.h"
 #include "testing/wide_text.h"
 
 namespace testing_support {
@@ -85,7 +88,94 @@ class CTestTree {
         return ::lstat(Path(relative).c_str(), &info) == 0;
     }
 
+    // A tree deeper than the system's path limit (PATH_MAX): `levels` folders nested below the
+    // root, each named with `nameLength` times one letter ('a' for the first level, then 'b',
+    // ...). They are made one level at a time relative to the folder above, so that no call
+    // needs the whole path. Returns the relative path of the deepest folder.
+    std::string DeepFolders(int levels, std::size_t nameLength) const {
+        std::string relative;
+        for (int level = 0; level < levels; ++level) {
+            const std::string name(nameLength, static_cast<char>('a' + level % 26));
+            const CFileDescriptor folder = OpenFolder(relative);
+            if (!folder.IsValid() || ::mkdirat(folder.Get(), name.c_str(), 0755) != 0) {
+                throw std::runtime_error("cannot make level " + std::to_string(level));
+            }
+            relative += (relative.empty() ? "" : "/") + name;
+        }
+        return relative;
+    }
+    // The tree the tests of long paths share: 25 nested folders of 200 characters, beyond the
+    // system's path limit already at the folder above the deepest. Returns the relative paths of
+    // the deepest folder and of the one above it.
+    std::pair<std::string, std::string> FoldersBeyondPathLimit() const {
+        const std::string deepest = DeepFolders(25, 200);
+        std::string above = deepest.substr(0, deepest.rfind('/'));
+        if (Path(above).size() <= PATH_MAX) {
+            throw std::runtime_error("the tree does not reach beyond the path limit");
+        }
+        return {deepest, std::move(above)};
+    }
+    // A file of `bytes` bytes and the permissions `mode` at a relative path of any length whose
+    // folders exist.
+    void DeepFile(const std::string& relative, std::size_t bytes = 0, mode_t mode = 0644) const {
+        const auto [folderPath, name] = Split(relative);
+        const CFileDescriptor folder = OpenFolder(folderPath);
+        const CFileDescriptor file(folder.IsValid()
+                                       ? ::openat(folder.Get(), name.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
+                                       : -1);
+        const std::string content(bytes, 'x');
+        if (!file.IsValid() ||
+            ::write(file.Get(), content.data(), content.size()) != static_cast<ssize_t>(bytes)) {
+            throw std::runtime_error("cannot write " + name);
+        }
+        ::fchmod(file.Get(), mode);  // whatever the umask
+    }
+    // The content of a file at a relative path of any length; empty when it cannot be read.
+    std::string DeepText(const std::string& relative) const {
+        const auto [folderPath, name] = Split(relative);
+        const CFileDescriptor folder = OpenFolder(folderPath);
+        const CFileDescriptor file(
+            folder.IsValid() ? ::openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC) : -1);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t got;
+             file.IsValid() && (got = ::read(file.Get(), buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+    // Whether anything (a link as itself) is at a relative path of any length.
+    bool DeepExists(const std::string& relative) const {
+        const auto [folderPath, name] = Split(relative);
+        const CFileDescriptor folder = OpenFolder(folderPath);
+        struct stat info {};
+        return folder.IsValid() &&
+               ::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
   private:
+    // The folder at a relative path of any length, opened one component at a time.
+    CFileDescriptor OpenFolder(const std::string& relative) const {
+        CFileDescriptor folder(::open(m_strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (std::size_t at = 0; folder.IsValid() && at < relative.size();) {
+            std::size_t end = relative.find('/', at);
+            end = end == std::string::npos ? relative.size() : end;
+            const std::string name = relative.substr(at, end - at);
+            folder.Reset(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            at = end + 1;
+        }
+        return folder;
+    }
+    // A relative path's folder part (empty for the root) and its last component.
+    static std::pair<std::string, std::string> Split(const std::string& relative) {
+        const std::size_t slash = relative.rfind('/');
+        if (slash == std::string::npos) {
+            return {std::string(), relative};
+        }
+        return {relative.substr(0, slash), relative.substr(slash + 1)};
+    }
+
     std::string m_strRoot;
 };
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 
 #include "brasswick.h"
+#include "platform/file_api.h"
+#include "platform/long_path.h"
 
 namespace diagnostics {
 namespace {
@@ -41,9 +43,12 @@ DWORD CLockedFile::Open(const CStringW& path) {
     }
     // No O_TRUNC here: the content belongs to whoever holds the lock, so nothing changes before
     // the lock is ours.
-    const int fd = ::open(name.GetString(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = OpenPath(name.Str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return LastErrno();
+        // A missing folder on the way is 3, as the file queries report it.
+        const DWORD code = PathErrorFromErrno(errno, name.Str());
+        SetLastError(code);
+        return code;
     }
     int locked;
     do {

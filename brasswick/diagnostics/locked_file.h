@@ -1,7 +1,8 @@
 #pragma once
 // CLockedFile: a file opened for writing and held under an exclusive advisory lock (flock) for
 // as long as the object holds it: the stand-in for an open that allows no sharing. Every
-// failure gives the Win32 code of the failing call; another holder of the lock gives
+// failure gives the Win32 code of the failing call (a missing folder on the way: 3,
+// ERROR_PATH_NOT_FOUND, as Windows opens report it); another holder of the lock gives
 // ERROR_SHARING_VIOLATION (32) at once, without waiting.
 
 #include <cstdint>
@@ -18,8 +19,9 @@ class CLockedFile {
     CLockedFile& operator=(const CLockedFile&) = delete;
     ~CLockedFile();
 
-    // Opens `path` (UTF-16, written to the file system as UTF-8) for writing, creating it when
-    // missing (mode 0666 less the umask) and keeping its content, then takes the lock.
+    // Opens `path` (UTF-16, written to the file system as UTF-8, of any length) for writing,
+    // creating it when missing (mode 0666 less the umask) and keeping its content, then takes
+    // the lock.
     [[nodiscard]] DWORD Open(const CStringW& path);
     [[nodiscard]] DWORD GetSize(std::uint64_t* size) const;
     [[nodiscard]] DWORD SeekToStart() const;

@@ -117,7 +117,7 @@ TEST_F(ModuleObject, WriteLogRaisesFileExceptions) {
         m_module.WriteLog(u"abc");
         ADD_FAILURE() << "no exception";
     } catch (const CFileException& e) {
-        EXPECT_EQ(e.GetOsError(), Win32ErrorFromErrno(ENOENT));
+        EXPECT_EQ(e.GetOsError(), ERROR_PATH_NOT_FOUND);
         EXPECT_EQ(e.GetFileName(), missing + u"ErrorInfo.Log");
     }
 }

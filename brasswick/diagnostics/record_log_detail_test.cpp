@@ -204,7 +204,7 @@ TEST_F(DetailEntry, AnEntryThatCannotBeAppendedIsShownWithTheFailure) {
     const std::string missing = (m_folder / "none" / "x.log").string();
     RecordLog_Detail(u"L", u"c", u"P", "a.cpp", 1, testing_support::Wide(missing).c_str());
     const std::string entry = EntryText("L", "c", "P", "a.cpp", "1");
-    const DWORD status = Win32ErrorFromErrno(ENOENT);
+    const DWORD status = ERROR_PATH_NOT_FOUND;
     EXPECT_EQ(Channel(), entry + "\r\nCreateFile 打开文件【" + missing + "】失败, 原因是：" +
                              Utf8(SystemErrorText(status)) + " 位于 RecordLog\r\n");
 }

@@ -12,6 +12,7 @@
 
 #include "brasswick.h"
 #include "testing/diagnostics_sandbox.h"
+#include "testing/file_tree.h"
 
 using namespace testing_support;
 
@@ -124,7 +125,7 @@ TEST_F(RecordLogTest, FailuresOfOpenAndWriteAreShownAndReturned) {
         DWORD status;
         std::string message;
     } rows[] = {
-        {"missing folder", missing, Win32ErrorFromErrno(ENOENT), "CreateFile 打开文件【" + missing},
+        {"missing folder", missing, ERROR_PATH_NOT_FOUND, "CreateFile 打开文件【" + missing},
         {"a folder", m_folder.string(), Win32ErrorFromErrno(EISDIR),
          "CreateFile 打开文件【" + m_folder.string()},
         {"a full device", "/dev/full", Win32ErrorFromErrno(ENOSPC), "WriteFile 写文件【/dev/full"},
@@ -164,6 +165,20 @@ TEST_F(RecordLogTest, PathsOf260UnitsAndMoreAreUsedWhole) {
     ASSERT_GE(file.u16string().size(), 260u);
     ASSERT_EQ(Append("long", file.u16string()), ERROR_SUCCESS);
     EXPECT_EQ(ReadFile(file), "long");
+}
+
+// 25 nested folders of 200 characters: beyond the path the system takes in one call.
+TEST_F(RecordLogTest, PathsBeyondTheSystemLimitAreUsedWhole) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.DeepFile(folder + "/ErrorInfo.Log", 0);
+    ASSERT_EQ(Append("long", tree.Wide(folder + "/ErrorInfo.Log")), ERROR_SUCCESS);
+    ASSERT_EQ(Append(" path", tree.Wide(folder + "/ErrorInfo.Log")), ERROR_SUCCESS);
+    ASSERT_EQ(Append("new", tree.Wide(deepest + "/created.log")), ERROR_SUCCESS);
+    EXPECT_TRUE(tree.DeepExists(deepest + "/created.log"));
+    EXPECT_EQ(Append("lost", tree.Wide(deepest + "/none/x.log")), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(tree.DeepText(folder + "/ErrorInfo.Log"), "long path");
+    EXPECT_EQ(tree.DeepText(deepest + "/created.log"), "new");
 }
 
 TEST_F(RecordLogTest, AppendsOfProcessesNeverInterleave) {

@@ -116,6 +116,33 @@ TEST(DeleteDirectory, LongPathsDeletedWhole) {
     EXPECT_FALSE(tree.Exists("top"));
 }
 
+// 25 nested folders of 200 characters: beyond the path the system takes in one call. The walk
+// and the shell's delete both remove the whole tree, a read-only file far down included.
+TEST(DeleteDirectory, TreeBeyondTheSystemLimit) {
+    using Delete = bool (*)(const std::u16string&);
+    struct Row {
+        const char* name;
+        Delete remove;
+    } const rows[] = {
+        {"DeleteDirectory",
+         [](const std::u16string& path) { return DeleteDirectory(CStringW(path)) == 0; }},
+        {"SHDeleteFolder",
+         [](const std::u16string& path) { return SHDeleteFolder(path.c_str(), 0) == 1; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTestTree tree;
+        const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+        const std::string top = deepest.substr(0, deepest.find('/'));
+        tree.DeepFile(folder + "/readonly", 3, 0444);
+        tree.DeepFile(deepest + "/leaf", 3);
+        tree.File("beside", 1);
+        EXPECT_TRUE(row.remove(tree.Wide(top)));
+        EXPECT_FALSE(tree.Exists(top));
+        EXPECT_TRUE(tree.Exists("beside"));
+    }
+}
+
 TEST(SHDeleteFolder, DeletesWithoutUndo) {
     CTestTree outside;
     outside.File("keep/precious", 8);

@@ -280,4 +280,33 @@ TEST(LongPaths, ListedWholeFarBeyond260Units) {
     EXPECT_EQ(Sorted(paths.m_list), Names{tree.Wide(deep + "/leaf.jpg")});
 }
 
+// 25 nested folders of 200 characters: beyond the path the system takes in one call.
+TEST(LongPaths, ListedBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.DeepFile(folder + "/middle.jpg", 1);
+    tree.DeepFile(folder + "/notes", 1);
+    tree.DeepFile(deepest + "/leaf.JPG", 1);
+    tree.File("top.jpg", 1);
+
+    std::list<CStringW> names;
+    EXPECT_EQ(GetDirectoryList(tree.Wide(folder).c_str(), &names), 0u);
+    EXPECT_EQ(Sorted(names), Names{tree.Wide(deepest).substr(tree.Wide(folder).size() + 1)});
+    names.clear();
+    EXPECT_EQ(GetFileList((tree.Wide(folder) + u"/").c_str(), &names), 0u);
+    EXPECT_EQ(Sorted(names), (Names{u"middle.jpg", u"notes"}));
+    names.clear();
+    EXPECT_EQ(GetFileList((tree.Wide(folder) + u"/mid").c_str(), &names), 0u);
+    EXPECT_EQ(Sorted(names), Names{u"middle.jpg"});
+
+    CPathList paths;
+    EXPECT_EQ(GetFileFullPathList(tree.Wide().c_str(), &paths.m_list, u".jpg"), 0u);
+    EXPECT_EQ(Sorted(paths.m_list),
+              (Names{tree.Wide(folder + "/middle.jpg"), tree.Wide(deepest + "/leaf.JPG"),
+                     tree.Wide("top.jpg")}));
+    CPathList all;
+    EXPECT_EQ(GetFileFullPathList(tree.Wide(folder).c_str(), &all.m_list, nullptr), 0u);
+    EXPECT_EQ(all.m_list.size(), 3u);
+}
+
 }  // namespace

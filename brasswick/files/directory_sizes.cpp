@@ -21,25 +21,40 @@ std::u16string WithSeparator(const char16_t* path) {
     return folder;
 }
 
+// A subfolder that refuses the walk, or that went away (or became a link) since it was listed,
+// is left out of the total: that is the folder's state, not a failure to measure it.
+bool IsLeftOut(DWORD status) {
+    return status == ERROR_ACCESS_DENIED || status == ERROR_FILE_NOT_FOUND ||
+           status == ERROR_PATH_NOT_FOUND;
+}
+
 DWORD AddDirectorySize(const char16_t* path, DWORD searchFlags, std::uint64_t* total) {
     *total = 0;
+    DWORD unmeasured = ERROR_SUCCESS;
     const std::u16string folder = WithSeparator(path);
-    return SearchEntries(folder + u"*", searchFlags, [&](const WIN32_FIND_DATAW& entry) {
-        if (IsDotsName(entry.cFileName)) {
-            return true;
-        }
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            *total += EntrySize(entry);
-            return true;
-        }
-        // A subfolder that cannot be searched adds nothing and does not fail the walk.
-        std::uint64_t below = 0;
-        const std::u16string subfolder = folder + entry.cFileName;
-        if (AddDirectorySize(subfolder.c_str(), FIND_FOLDER_NO_FOLLOW, &below) == ERROR_SUCCESS) {
+    const DWORD status =
+        SearchEntries(folder + u"*", searchFlags, [&](const WIN32_FIND_DATAW& entry) {
+            if (IsDotsName(entry.cFileName)) {
+                return true;
+            }
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                *total += EntrySize(entry);
+                return true;
+            }
+            std::uint64_t below = 0;
+            const std::u16string subfolder = folder + entry.cFileName;
+            const DWORD belowStatus =
+                AddDirectorySize(subfolder.c_str(), FIND_FOLDER_NO_FOLLOW, &below);
+            // Any other failure below leaves a size that was not measured: the walk still counts
+            // the rest, and the first such failure is its status.
             *total += below;
-        }
-        return true;
-    });
+            if (belowStatus != ERROR_SUCCESS && !IsLeftOut(belowStatus) &&
+                unmeasured == ERROR_SUCCESS) {
+                unmeasured = belowStatus;
+            }
+            return true;
+        });
+    return status != ERROR_SUCCESS ? status : unmeasured;
 }
 
 // Adds into `sum` as it goes, so that a walk cut short still delivers what it reached.

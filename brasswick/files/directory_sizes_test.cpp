@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +142,57 @@ TEST(DirectorySize, LongPathsCountedWhole) {
     EXPECT_EQ(GetDirectorySize(tree.Wide().c_str(), &size), 0u);
     EXPECT_EQ(size, 22u);
     EXPECT_EQ(GetDirSize(CStringW(tree.Wide())), 22.0);
+}
+
+// 25 nested folders of 200 characters: beyond the path the system takes in one call.
+TEST(DirectorySize, TreeBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.File("top", 1);
+    tree.DeepFile(folder + "/middle", 10);
+    tree.DeepFile(deepest + "/leaf", 100);
+    struct Row {
+        const char* name;
+        std::u16string path;
+        std::uint64_t size;
+    } const rows[] = {
+        {"from the top", tree.Wide(), 111},
+        {"from a folder beyond the limit", tree.Wide(folder), 110},
+        {"the deepest folder, trailing /", tree.Wide(deepest) + u"/", 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t size = 0;
+        EXPECT_EQ(GetDirectorySize(row.path.c_str(), &size), 0u);
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(GetDirSize(CStringW(row.path)), static_cast<double>(row.size));
+    }
+}
+
+// Measures the tree with only a few descriptors beyond those open now, far fewer than its levels
+// need; exits 0 when the walk said it could not go on and delivered the total it reached.
+[[noreturn]] void SizeWithFewDescriptors(const std::u16string& path, std::uint64_t reached) {
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(lowestFree + 8);
+    if (lowestFree < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        std::_Exit(2);
+    }
+    std::uint64_t size = 99;
+    const DWORD status = GetDirectorySize(path.c_str(), &size);
+    std::_Exit(status == ERROR_TOO_MANY_OPEN_FILES && size == reached ? 0 : 1);
+}
+
+// A walk cut short by something other than a folder it may not enter (here: no descriptors left
+// for the deeper levels) has not measured the tree: it says so, after counting all it could.
+TEST(DirectorySize, WalkThatCannotGoOnIsNotASuccess) {
+    CTestTree tree;
+    const std::string deepest = tree.DeepFolders(40, 10);
+    tree.File("top", 1);
+    tree.DeepFile(deepest.substr(0, 10) + "/first", 10);
+    tree.DeepFile(deepest + "/leaf", 100);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SizeWithFewDescriptors(tree.Wide(), 11), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -128,6 +128,61 @@ TEST(FileQueries, DirectoryEmptyOnTheRootAndLongPaths) {
     EXPECT_TRUE(answer);
 }
 
+// 25 nested folders of 200 characters: beyond the path the system takes in one call.
+TEST(FileQueries, PathsBeyondTheSystemLimit) {
+    CTestTree tree;
+    const auto [deepest, folder] = tree.FoldersBeyondPathLimit();
+    tree.DeepFile(folder + "/full", 10);
+    tree.DeepFile(folder + "/empty");
+    tree.DeepFile(folder + "/readonly", 1, 0444);
+    const auto W = [&](const std::string& relative) { return tree.Wide(relative); };
+
+    struct Row {
+        const char* name;
+        Query query;
+        std::u16string path;
+        DWORD status;
+        bool answer;
+    } const rows[] = {
+        {"file exists", GetIsFileExist, W(folder + "/full"), 0, true},
+        {"folder exists", GetIsFileExist, W(deepest), 0, true},
+        {"missing file", GetIsFileExist, W(folder + "/missing"), 2, false},
+        {"missing folder on the way", GetIsFileExist, W(folder + "/none/missing"), 3, false},
+        {"a folder is a folder", GetIsDirectory, W(folder), 0, true},
+        {"a file is not", GetIsDirectory, W(folder + "/full"), 0, false},
+        {"empty folder", GetIsDirectoryEmpty, W(deepest), 0, true},
+        {"empty folder, trailing /", GetIsDirectoryEmpty, W(deepest) + u"/", 0, true},
+        {"folder with entries", GetIsDirectoryEmpty, W(folder), 0, false},
+        {"empty file", GetIsFileEmpty, W(folder + "/empty"), 0, true},
+        {"file of 10 bytes", GetIsFileEmpty, W(folder + "/full"), 0, false},
+        {"missing file is empty", GetIsFileEmpty, W(folder + "/missing"), 2, true},
+        {"writable file", GetIsFileWritable, W(folder + "/full"), 0, true},
+        {"read-only file", GetIsFileWritable, W(folder + "/readonly"), 5, false},
+        {"missing file is created", GetIsFileWritable, W(folder + "/created"), 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool answer = !row.answer;
+        EXPECT_EQ(row.query(row.path.c_str(), &answer), row.status);
+        EXPECT_EQ(answer, row.answer);
+    }
+    EXPECT_TRUE(tree.DeepExists(folder + "/created"));
+
+    EXPECT_EQ(File_RemoveAttribute(W(folder + "/readonly").c_str(), FILE_ATTRIBUTE_READONLY), 0u);
+    bool writable = false;
+    EXPECT_EQ(GetIsFileWritable(W(folder + "/readonly").c_str(), &writable), 0u);
+    EXPECT_TRUE(writable);
+    EXPECT_EQ(File_RemoveAttribute(W(folder + "/missing").c_str(), FILE_ATTRIBUTE_READONLY), 2u);
+
+    const std::time_t before = std::time(nullptr);
+    tree.DeepFile(folder + "/stamped", 1);
+    CStringW text;
+    CTime modified;
+    ASSERT_EQ(GetFileModifyTime(CStringW(W(folder + "/stamped")), &text, &modified), 0u);
+    EXPECT_GE(modified.GetTime(), before - 1);
+    EXPECT_LE(modified.GetTime(), std::time(nullptr) + 1);
+}
+
 TEST(FileQueries, FileEmptyCountsTheWholeSize) {
     CTestTree tree;
     struct Row {

@@ -73,3 +73,10 @@ DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder) {
     }
     return SplitFilePathName(modulePath, capacity, folder, 0, nullptr, 0, nullptr);
 }
+
+CStringW GetApplicationPath2() {
+    char16_t folder[kModulePathCapacity] = {};
+    // Any failure leaves the buffer zeroed: the answer is then the empty string.
+    static_cast<void>(GetApplicationPath(nullptr, kModulePathCapacity, folder));
+    return CStringW(folder);
+}

@@ -212,6 +212,14 @@ TEST(GetApplicationPath, Capacities) {
     }
 }
 
+TEST(GetApplicationPath2, TheProgramsFolderAsAString) {
+    const CStringW folder = GetApplicationPath2();
+    EXPECT_EQ(folder, ProgramFolder());
+    std::vector<char16_t> buffer(300, kMarker);
+    ASSERT_EQ(GetApplicationPath(nullptr, 260, buffer.data()), ERROR_SUCCESS);
+    EXPECT_EQ(folder, CStringW(buffer.data()));
+}
+
 TEST(GetApplicationPath, HandleOfNoModule) {
     int onStack = 0;
     char16_t folder[4] = {kMarker};
@@ -229,6 +237,8 @@ TEST(GetApplicationPath, ProgramPathTooLongChild) {
     std::fill(std::begin(folder), std::end(folder), kMarker);
     EXPECT_EQ(GetApplicationPath(nullptr, 300, folder), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(folder[0], kMarker);
+    // The string form hides the failure behind an empty result.
+    EXPECT_TRUE(GetApplicationPath2().IsEmpty());
 }
 
 TEST(GetApplicationPath, ProgramPathOf260UnitsGives122) {

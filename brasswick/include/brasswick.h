@@ -391,9 +391,9 @@ constexpr std::uint64_t kLogFileSizeLimit = 104857600;
 
 // Appends `u64Len` bytes to `logFile` (null or empty: ErrorInfo.Log in the program's folder),
 // under an exclusive lock for the span of the append. A file at or above kLogFileSizeLimit is
-// emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 32 when
-// another holder has the file locked; otherwise the status of the failing step. Paths of any
-// length are used whole.
+// emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 3 when a
+// folder on the way is missing; 32 when another holder has the file locked; otherwise the status
+// of the failing step. Paths of any length are used whole.
 BRASSWICK_API DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* logFile);
 // One detailed entry (time, library name, content, position, ANSI source file and line) in the
 // ANSI code page with CR LF, shown on the diagnostic channel too. Nothing for a null library
@@ -479,8 +479,10 @@ BRASSWICK_API DWORD GetFileFullPathList(const char16_t* path, std::list<CStringW
                                         const char16_t* extension);
 // Deletes every listed object (null entries passed over) and empties the list; null does nothing.
 BRASSWICK_API void ReleaseCStringList(std::list<CStringW*>* paths);
-// Total bytes of the files in the tree. A subfolder that cannot be searched adds nothing; the
-// total reached is written also when the walk fails (0 when `path` cannot be searched).
+// Total bytes of the files in the tree. A subfolder the walk may not enter (5) or that is gone
+// (2, 3) adds nothing; any other failure below (4 when no descriptor is left, ...) is the status,
+// after the rest of the tree was counted. The total reached is written also when the walk fails
+// (0 when `path` cannot be searched).
 BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
 // Total bytes of the files in the tree; 0 when the folder does not exist or the path is empty.
 BRASSWICK_API double GetDirSize(CStringW path);
@@ -501,6 +503,9 @@ BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t all
 // `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
 // fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
 BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
+// The running program's folder as GetApplicationPath(nullptr, 260, ...) gives it, ending in "/";
+// empty when that fails (for instance a program path of 260 units or more).
+BRASSWICK_API CStringW GetApplicationPath2();
 // Splits `path` at its last "/" and the last "." after it: folder (drive part empty on this
 // platform) with one trailing "/" ("/" for a bare name), name without extension, extension with
 // its dot. Parts with a null pointer are not asked for; components of any length are handled.

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "brasswick.h"
-#include "platform/code_page.h"
+#include "testing/ansi_code_page.h"
+
+using namespace testing_support;
 
 namespace {
 
@@ -15,18 +17,6 @@ constexpr char16_t kWideMarker = u'#';
 // 树 in UTF-8 and in GB18030 / code page 936.
 constexpr char kShuUtf8[] = "\xE6\xA0\x91";
 constexpr char kShuAnsi[] = "\xCA\xF7";
-
-class AnsiCodePage {
-  public:
-    explicit AnsiCodePage(const char* value) {
-        setenv("BRASSWICK_ANSI_CODEPAGE", value, 1);
-        ReloadAnsiCodePage();
-    }
-    ~AnsiCodePage() {
-        unsetenv("BRASSWICK_ANSI_CODEPAGE");
-        ReloadAnsiCodePage();
-    }
-};
 
 TEST(UTF8ToChar, RefusesNullAndZeroBeforeWriting) {
     char destination[8];
@@ -61,7 +51,7 @@ TEST(UTF8ToChar, CountedSourceWithItsZeroByteGetsATerminator) {
 }
 
 TEST(UTF8ToChar, MalformedBytesAreReplacedNotRefused) {
-    AnsiCodePage gbk("936");
+    CScopedAnsiCodePage gbk("936");
     char destination[16];
     std::memset(destination, kMarker, sizeof destination);
     DWORD count = 0;
