@@ -16,7 +16,7 @@ if(QUILLMOTH_BUILD_TESTS)
 endif()
 
 quillmoth_add_test(NAME platform_internet_test
-    SOURCES internet_test.cpp request_target_test.cpp
-    LIBS platform loopback_http_server
+    SOURCES internet_test.cpp internet_bounds_test.cpp request_target_test.cpp
+    LIBS platform loopback_http_server quillmoth_testing_hostile
     ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)
