@@ -1,6 +1,6 @@
 # The internet client over libcurl.
 target_sources(platform PRIVATE internet_session.cpp internet_transfer.cpp request_target.cpp
-    url_handles.cpp)
+    url_file_download.cpp url_handles.cpp)
 target_link_libraries(platform PRIVATE CURL::libcurl)
 
 if(QUILLMOTH_BUILD_TESTS)
