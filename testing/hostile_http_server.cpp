@@ -174,6 +174,12 @@ CHostileHttpServer::~CHostileHttpServer() {
 
 void CHostileHttpServer::Route(const std::string& prefix, HostileRoute route) {
     std::lock_guard<std::mutex> lock(m_clsMutex);
+    for (auto& [known, earlier] : m_vecRoutes) {
+        if (known == prefix) {
+            earlier = std::move(route);
+            return;
+        }
+    }
     m_vecRoutes.emplace_back(prefix, std::move(route));
 }
 

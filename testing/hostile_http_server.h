@@ -67,7 +67,7 @@ class CHostileHttpServer {
 
     // Requests whose target begins with `prefix` get `route`; the longest matching prefix wins.
     // A target no route matches is answered 404 with a short text body. Routes may be added
-    // while the server runs.
+    // while the server runs; a route for a prefix already routed takes the earlier one's place.
     void Route(const std::string& prefix, HostileRoute route);
 
     unsigned short Port() const { return m_nPort; }

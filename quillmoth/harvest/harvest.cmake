@@ -4,17 +4,21 @@ target_sources(harvest PRIVATE
     engine_host.cpp
     engine_profiles.cpp
     harvest_run.cpp
+    harvest_settings.cpp
     link_decoding.cpp
     page_harvest.cpp
     page_links.cpp
+    picture_download.cpp
+    picture_type.cpp
     worker_frame.cpp)
 
 quillmoth_add_test(NAME harvest_links_test
     SOURCES link_decoding_test.cpp engine_profiles_test.cpp engine_host_test.cpp
-            page_links_test.cpp
+            page_links_test.cpp picture_type_test.cpp
     LIBS harvest)
 
 quillmoth_add_test(NAME harvest_run_test
     SOURCES harvest_run_test.cpp
-    LIBS harvest
+    LIBS harvest quillmoth_testing_hostile
+    ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)
