@@ -17,6 +17,7 @@ endif()
 
 quillmoth_add_test(NAME platform_internet_test
     SOURCES internet_test.cpp internet_bounds_test.cpp request_target_test.cpp
+        url_file_download_test.cpp
     LIBS platform loopback_http_server quillmoth_testing_hostile
     ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)

@@ -14,6 +14,7 @@
 #include "platform/code_page.h"
 #include "platform/internet_test_support.h"
 #include "platform/loopback_http_server.h"
+#include "testing/hostile_http_server.h"
 
 namespace {
 
@@ -180,6 +181,24 @@ TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
         DownloadUrlFile(Wide(server.BaseUrl() + "/good").c_str(), Wide(target.string()).c_str()));
     EXPECT_EQ(Contents(target), picture);
     EXPECT_EQ(Others("kept.jpg").size(), 0u);
+}
+
+TEST_F(UrlDownload, TakesAnyLengthButNeverLeavesAPartialFile) {
+    const CScopedInternetLimits limits({3000, 30, 1024, 2});
+    // Longer than any limit a harvest sets for its pictures.
+    const std::string large = Picture((64u << 20) + 4097, 6);
+    testing_support::CHostileHttpServer server;
+    server.Route("/large", testing_support::HostileReply(200, "image/jpeg", large));
+    server.Route("/drip", testing_support::HostileDrip(large.substr(0, 5000), 2ull << 30, 8));
+    server.Route("/reset", testing_support::HostileReset(large.substr(0, 9000)));
+    EXPECT_TRUE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/large").c_str(), Target("large.jpg").c_str()));
+    EXPECT_TRUE(Contents(m_folder / "large.jpg") == large);
+    EXPECT_FALSE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/drip").c_str(), Target("drip.jpg").c_str()));
+    EXPECT_FALSE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/reset").c_str(), Target("reset.jpg").c_str()));
+    EXPECT_EQ(Others("large.jpg").size(), 0u) << "neither a partial picture nor a temporary";
 }
 
 TEST_F(UrlDownload, FollowsRedirectsOverHttpOnly) {
