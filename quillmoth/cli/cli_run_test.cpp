@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,32 +321,46 @@ TEST_F(CliRunTest, LinksWithQueriesAreSavedUnderLinuxNames) {
     EXPECT_EQ(CountOf(cli->Output(), "成功!\n"), 4);
 }
 
-TEST_F(CliRunTest, UnreachableEnginesEndOnTheirOwn) {
-    // A port nobody listens on: bind one, note it, close it.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(probe, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(probe);
-    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
-                                "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
-        m_environment.push_back(std::string(setting) + "=" + closed);
+TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
+    struct Row {
+        const char* name;
+        std::string host;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"closed port", "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()),
+         "无法与服务器建立连接。"},
+        {"name that does not resolve", std::string("http://") + kUnresolvableHost,
+         "无法解析服务器的名称或地址。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_environment = {"no_proxy=*"};
+        for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
+            m_environment.push_back(std::string(setting) + "=" + row.host);
+        }
+        auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+        ASSERT_EQ(cli->Wait(120s), 0);
+        const std::string out = cli->Output();
+        // Each engine's reason stands between its start and end lines, and nothing claims that
+        // the engines found nothing.
+        for (int engine = 0; engine < 4; ++engine) {
+            SCOPED_TRACE(kEngines[engine]);
+            const std::string name = kNames[engine];
+            const std::size_t start = out.find(name + "图片下载线程开启...\n");
+            const std::size_t reason =
+                out.find(name + "图片搜索页无法打开，原因是：" + row.reason + "\n");
+            const std::size_t end = out.find(name + "图片下载结束...\n");
+            ASSERT_NE(reason, std::string::npos) << out;
+            EXPECT_LT(start, reason);
+            EXPECT_LT(reason, end);
+        }
+        EXPECT_EQ(CountOf(out, "图片无任何搜索结果"), 0);
+        const int zero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", zero, zero));
+        EXPECT_EQ(Lines(out).size(), 4u * 3u + 8u);
     }
-    auto cli = StartCli({"--dir", (m_dir / "pics").string()});
-    ASSERT_EQ(cli->Wait(120s), 0);
-    const std::string out = cli->Output();
-    // Bing and Sogou have no page at all: their no-results line at once. Baidu and 360 cannot
-    // convert a missing page and end after three dry follow-up pages, without that line.
-    EXPECT_EQ(CountOf(out, "必应图片无任何搜索结果...\n"), 1);
-    EXPECT_EQ(CountOf(out, "搜狗图片无任何搜索结果...\n"), 1);
-    EXPECT_EQ(CountOf(out, "百度图片无任何搜索结果..."), 0);
-    EXPECT_EQ(CountOf(out, "图片下载结束...\n"), 4);
-    EXPECT_EQ(CountOf(out, "*  搜索 “树莓派”结束!\n"), 1);
 }
 
 // The hostile server plays 360: its first page links to `pictures` (paths on the server),

@@ -326,7 +326,7 @@ TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {
 
 TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
     // The real crawl: a host setting it cannot use opens no connection, so Bing's first page
-    // is missing, which is its no-results case.
+    // cannot be fetched, and the log says why instead of claiming no results.
     setenv("QUILLMOTH_BING_HOST", "gopher://example", 1);
     CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
     CHarvestRun run(&frontEnd);
@@ -334,11 +334,10 @@ TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
     WaitForIdle(run);
     unsetenv("QUILLMOTH_BING_HOST");
     const std::string view = frontEnd.View();
-    EXPECT_EQ(
-        view.rfind("必应图片下载线程开启...\r\n必应图片无任何搜索结果...\r\n必应图片下载结束...\r\n"
-                   "*******",
-                   0),
-        0u)
+    EXPECT_EQ(view.rfind("必应图片下载线程开启...\r\n必应图片搜索页无法打开，原因是：URL 无效。\r\n"
+                         "必应图片下载结束...\r\n*******",
+                         0),
+              0u)
         << view;
 }
 
@@ -355,6 +354,41 @@ class CScopedSetting {
   private:
     const char* m_pName;
 };
+
+TEST_F(HarvestRunTest, FirstPageThatCannotBeFetchedSaysWhy) {
+    // The low-speed window is short, so that a dripping page ends within seconds.
+    const InternetLimits earlier = GetInternetLimits();
+    SetInternetLimits({3000, 30, 1024, 2});
+    struct Row {
+        const char* name;
+        HostileRoute page;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"server error", HostileReply(500, "text/html", "<html>busy</html>"), "HTTP 状态 500"},
+        {"not found", HostileReply(404, "text/html", "<html>gone</html>"), "HTTP 状态 404"},
+        {"page dripping at 4 bytes a second", HostileDrip("<html>", 0, 4), "操作超时。"},
+        {"connection reset in the page", HostileReset("<html><body>"), "与服务器的连接已被重置。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CHostileHttpServer server;
+        server.Route("/i?q=", row.page);
+        const CScopedSetting host("QUILLMOTH_360_HOST", server.BaseUrl());
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
+        CHarvestRun run(&frontEnd);
+        Start(run);
+        WaitForIdle(run);
+        EXPECT_EQ(
+            frontEnd.View().rfind("360图片下载线程开启...\r\n360图片搜索页无法打开，原因是：" +
+                                      row.reason + "\r\n360图片下载结束...\r\n*****",
+                                  0),
+            0u)
+            << frontEnd.View();
+        EXPECT_EQ(server.Targets().size(), 1u) << "no follow-up page after the first failed";
+    }
+    SetInternetLimits(earlier);
+}
 
 TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
     // A picture that would take days: above the low-speed limit, 2 GiB announced.

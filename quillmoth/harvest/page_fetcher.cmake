@@ -3,6 +3,6 @@ target_link_libraries(harvest PUBLIC platform)
 
 quillmoth_add_test(NAME harvest_page_fetcher_test
     SOURCES page_fetcher_test.cpp page_fetcher_simulator_test.cpp
-    LIBS harvest loopback_http_server
+    LIBS harvest loopback_http_server quillmoth_testing_hostile
     ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)
