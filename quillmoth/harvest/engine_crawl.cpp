@@ -51,7 +51,8 @@ FetchedPage FetchPage(CHttpConnection* connection, DWORD connectionError, const 
     try {
         page.result = HttpGetPage(connection, path, &body, &page.bytes, &page.report);
     } catch (const std::exception&) {
-        // A failure the fetcher does not report itself: what arrived, if anything, is the page.
+        // Out of memory, which the fetcher does not report itself; what arrived, if anything,
+        // is still handed on.
         page.report.error = ERROR_NOT_ENOUGH_MEMORY;
     }
     page.body.reset(body);
