@@ -11,11 +11,15 @@
 //   certificates are the system's (ca-certificates), or those of SSL_CERT_FILE / SSL_CERT_DIR
 //   when set.
 // - Limits (InternetLimits below): connecting gives up after about 30 s, a transfer that
-//   delivers nothing for about 30 s fails. No call waits forever on a silent peer.
+//   delivers nothing for about 30 s fails, and so does one whose average rate stays under
+//   1 KiB/s for 30 s. No call waits forever on a silent or dripping peer.
+// - Abandon flag (SetAbandonFlag, InternetSetAbandonFlag): another thread can end the transfers
+//   of a session at once; they fail with 12017.
 // - The body is streamed: the client holds at most a bounded chunk of it (well under 128 KiB)
 //   between reads, whatever the body's size.
 // - Errors carry ERROR_INTERNET_* codes (platform/win_error.h): 12029 cannot connect (refused,
-//   unreachable), 12007 name not resolved, 12002 timed out (connect or stall), 12005 bad URL,
+//   unreachable), 12007 name not resolved, 12002 timed out (connect, stall or too slow), 12005
+//   bad URL, 12017 abandoned,
 //   12006 scheme other than http/https (also as a redirect's target), 12055 certificate error,
 //   12030 connection aborted (body cut short), 12031 connection reset, 12152 invalid server
 //   response (not HTTP, or a header block over 256 KiB), 12156 more than 10 redirects, 12016
@@ -31,6 +35,7 @@
 // Threads: every object (session, connection, request, handle) is used by one thread at a time;
 // different objects may be used on different threads at once.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -78,13 +83,18 @@ constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
 constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
 
-// The limits every transfer runs under. Defaults: connectTimeoutMs 30000, stallSeconds 30 (a
-// transfer that delivers less than one byte per second over that span fails with 12002).
-// Tests shorten them with SetInternetLimits; the setting applies to transfers started after
-// the call, process-wide.
+// The limits every transfer runs under. Defaults: connectTimeoutMs 30000; stallSeconds 30 (a
+// transfer that delivers less than one byte per second over that span fails with 12002);
+// lowSpeedBytesPerSecond 1024 and lowSpeedSeconds 30 (a transfer that receives, headers and body
+// counted, less than lowSpeedBytesPerSecond on average over the last lowSpeedSeconds fails with
+// 12002, whatever size it announces). Time counts while a reader waits for the transfer, not
+// while the reader is busy elsewhere. Tests shorten them with SetInternetLimits (a value of 0 or
+// less is the default); the setting applies to transfers started after the call, process-wide.
 struct InternetLimits {
     long connectTimeoutMs = 30000;
     long stallSeconds = 30;
+    long lowSpeedBytesPerSecond = 1024;
+    long lowSpeedSeconds = 30;
 };
 PLATFORM_API InternetLimits GetInternetLimits();
 PLATFORM_API void SetInternetLimits(const InternetLimits& limits);
@@ -135,6 +145,12 @@ class PLATFORM_API CInternetSession {
 
     void Close();
     DWORD_PTR GetContext() const { return m_nContext; }
+
+    // While `*flag` reads true, every transfer of the connections opened from this session
+    // afterwards fails at once with 12017: a send that waits, a read that waits, and every call
+    // after. It is looked at several times a second, so another thread can end a transfer that
+    // is stuck on a slow peer. The flag must outlive those connections; null: never abandoned.
+    void SetAbandonFlag(const std::atomic<bool>* flag);
 
   private:
     std::shared_ptr<const internet_detail::SessionSettings> m_clsSettings;
@@ -281,5 +297,8 @@ PLATFORM_API BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, D
 // The HTTP status code of a URL handle's final response into *statusCode. FALSE for another
 // handle.
 PLATFORM_API BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode);
+// The abandon flag of CInternetSession::SetAbandonFlag for a session handle: URL handles opened
+// from it afterwards fail with 12017 while `*flag` reads true. FALSE for another handle.
+PLATFORM_API BOOL InternetSetAbandonFlag(HINTERNET session, const std::atomic<bool>* flag);
 // Releases a handle; FALSE for a null handle.
 PLATFORM_API BOOL InternetCloseHandle(HINTERNET handle);

@@ -61,6 +61,16 @@ void CInternetSession::Close() {
     m_clsSettings.reset();
 }
 
+void CInternetSession::SetAbandonFlag(const std::atomic<bool>* flag) {
+    if (!m_clsSettings) {
+        return;
+    }
+    // Connections already handed out keep the settings they were given.
+    auto settings = std::make_shared<SessionSettings>(*m_clsSettings);
+    settings->abandon = flag;
+    m_clsSettings = std::move(settings);
+}
+
 CHttpConnection* CInternetSession::GetHttpConnection(LPCWSTR server, INTERNET_PORT port,
                                                      LPCWSTR userName, LPCWSTR password) {
     return GetHttpConnection(server, DWORD{0}, port, userName, password);

@@ -19,8 +19,13 @@ constexpr long MAX_REDIRECTS = 10;
 constexpr std::size_t MAX_HEADER_BYTES = 256 * 1024;
 constexpr long POLL_MS = 250;
 
-std::atomic<long> g_connectTimeoutMs{30000};
-std::atomic<long> g_stallSeconds{30};
+const InternetLimits kDefaultLimits;
+std::atomic<long> g_connectTimeoutMs{kDefaultLimits.connectTimeoutMs};
+std::atomic<long> g_stallSeconds{kDefaultLimits.stallSeconds};
+std::atomic<long> g_lowSpeedBytes{kDefaultLimits.lowSpeedBytesPerSecond};
+std::atomic<long> g_lowSpeedSeconds{kDefaultLimits.lowSpeedSeconds};
+// A new rate sample is taken at most this often.
+constexpr auto RATE_SAMPLE_STEP = std::chrono::milliseconds(500);
 
 void GlobalInit() {
     static std::once_flag once;
@@ -63,12 +68,18 @@ InternetLimits GetInternetLimits() {
     InternetLimits limits;
     limits.connectTimeoutMs = g_connectTimeoutMs.load();
     limits.stallSeconds = g_stallSeconds.load();
+    limits.lowSpeedBytesPerSecond = g_lowSpeedBytes.load();
+    limits.lowSpeedSeconds = g_lowSpeedSeconds.load();
     return limits;
 }
 
 void SetInternetLimits(const InternetLimits& limits) {
-    g_connectTimeoutMs.store(limits.connectTimeoutMs > 0 ? limits.connectTimeoutMs : 30000);
-    g_stallSeconds.store(limits.stallSeconds > 0 ? limits.stallSeconds : 30);
+    const auto positive = [](long value, long fallback) { return value > 0 ? value : fallback; };
+    g_connectTimeoutMs.store(positive(limits.connectTimeoutMs, kDefaultLimits.connectTimeoutMs));
+    g_stallSeconds.store(positive(limits.stallSeconds, kDefaultLimits.stallSeconds));
+    g_lowSpeedBytes.store(
+        positive(limits.lowSpeedBytesPerSecond, kDefaultLimits.lowSpeedBytesPerSecond));
+    g_lowSpeedSeconds.store(positive(limits.lowSpeedSeconds, kDefaultLimits.lowSpeedSeconds));
 }
 
 namespace internet_detail {
@@ -203,6 +214,12 @@ void CTransfer::ResetResponse() {
     m_bPaused = false;
     m_clsLastProgress = std::chrono::steady_clock::now();
     m_bAnyBytes = false;
+    m_clsRateSamples.clear();
+    m_clsRateSamples.push_back({Clock::duration::zero(), 0});
+    m_durWaited = Clock::duration::zero();
+    m_nBytesReceived = 0;
+    m_nLowSpeedBytes = g_lowSpeedBytes.load();
+    m_nLowSpeedSeconds = g_lowSpeedSeconds.load();
 }
 
 DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
@@ -222,6 +239,10 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     m_hHeaderList = nullptr;
     ResetResponse();
     m_bFollow = spec.followRedirects;
+    m_pAbandon = settings.abandon;
+    if (Abandoned()) {
+        return ERROR_INTERNET_OPERATION_CANCELLED;
+    }
 
     CURL* e = m_hEasy;
     if (curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str()) != CURLE_OK) {
@@ -332,6 +353,11 @@ DWORD CTransfer::Read(unsigned long generation, void* buffer, std::size_t count,
     }
     auto* out = static_cast<char*>(buffer);
     while (*got < count) {
+        if (!m_bDone && Abandoned()) {
+            Fail(CURLE_ABORTED_BY_CALLBACK);
+            m_strPending.clear();
+            m_nPendingOffset = 0;
+        }
         const std::size_t available = m_strPending.size() - m_nPendingOffset;
         if (available > 0) {
             const std::size_t take = std::min(available, count - *got);
@@ -379,6 +405,35 @@ bool CTransfer::Silent() const {
            std::chrono::seconds(g_stallSeconds.load());
 }
 
+bool CTransfer::TooSlow(Clock::duration waited) {
+    if (waited - m_clsRateSamples.back().waited >= RATE_SAMPLE_STEP) {
+        m_clsRateSamples.push_back({waited, m_nBytesReceived});
+    }
+    const Clock::duration window = std::chrono::seconds(m_nLowSpeedSeconds);
+    // The newest sample that is at least one window old stands first.
+    while (m_clsRateSamples.size() >= 2 && waited - m_clsRateSamples[1].waited >= window) {
+        m_clsRateSamples.pop_front();
+    }
+    const RateSample& oldest = m_clsRateSamples.front();
+    const Clock::duration span = waited - oldest.waited;
+    if (span < window) {
+        return false;
+    }
+    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
+    const std::uint64_t received = m_nBytesReceived - oldest.bytes;
+    return received * 1000 <
+           static_cast<std::uint64_t>(m_nLowSpeedBytes) * static_cast<std::uint64_t>(spanMs);
+}
+
+bool CTransfer::Abandoned() const {
+    return m_pAbandon != nullptr && m_pAbandon->load();
+}
+
+void CTransfer::Fail(CURLcode code) {
+    m_bDone = true;
+    m_nResult = code;
+}
+
 DWORD CTransfer::Result() const {
     return InternetErrorFromCurl(m_nResult);
 }
@@ -402,25 +457,34 @@ void CTransfer::CollectMessages() {
 }
 
 DWORD CTransfer::Pump(Until until) {
-    // Silence is counted while a reader waits, not while it is busy elsewhere.
-    m_clsLastProgress = std::chrono::steady_clock::now();
+    // Silence and speed are counted while a reader waits, not while it is busy elsewhere.
+    const Clock::time_point start = Clock::now();
+    m_clsLastProgress = start;
+    const DWORD status = PumpFor(until, start);
+    m_durWaited += Clock::now() - start;
+    return status;
+}
+
+DWORD CTransfer::PumpFor(Until until, Clock::time_point start) {
     while (!Met(until)) {
         if (m_bDone) {
             return Result();
         }
+        if (Abandoned()) {
+            Fail(CURLE_ABORTED_BY_CALLBACK);
+            continue;
+        }
         int running = 0;
         if (curl_multi_perform(m_hMulti, &running) != CURLM_OK) {
-            m_bDone = true;
-            m_nResult = CURLE_FAILED_INIT;
+            Fail(CURLE_FAILED_INIT);
             return ERROR_INTERNET_INTERNAL_ERROR;
         }
         CollectMessages();
         if (Met(until) || m_bDone) {
             continue;
         }
-        if (Silent()) {
-            m_bDone = true;
-            m_nResult = CURLE_OPERATION_TIMEDOUT;
+        if (Silent() || TooSlow(m_durWaited + (Clock::now() - start))) {
+            Fail(CURLE_OPERATION_TIMEDOUT);
             continue;
         }
         // Waits for the socket or libcurl's own next deadline, whichever comes first.
@@ -434,6 +498,7 @@ std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, v
     const std::size_t bytes = size * count;
     transfer->m_clsLastProgress = std::chrono::steady_clock::now();
     if (!transfer->m_bHeadersDone) {
+        transfer->m_nBytesReceived += bytes;
         return bytes;  // the body of an interim or followed response
     }
     if (transfer->m_strPending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
@@ -444,6 +509,7 @@ std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, v
         transfer->m_strPending.erase(0, transfer->m_nPendingOffset);
         transfer->m_nPendingOffset = 0;
     }
+    transfer->m_nBytesReceived += bytes;
     transfer->m_strPending.append(data, bytes);
     return bytes;
 }
@@ -453,6 +519,7 @@ std::size_t CTransfer::OnHeader(char* data, std::size_t size, std::size_t count,
     const std::size_t bytes = size * count;
     transfer->m_clsLastProgress = std::chrono::steady_clock::now();
     transfer->m_bAnyBytes = true;
+    transfer->m_nBytesReceived += bytes;
     if (transfer->m_strRawHeaders.size() + bytes > MAX_HEADER_BYTES) {
         transfer->m_bOversizedHeaders = true;
         return 0;  // ends the transfer

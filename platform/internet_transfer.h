@@ -6,8 +6,11 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,7 @@ struct SessionSettings {
     DWORD accessType = 0;
     std::string proxy;
     std::string bypass;
+    const std::atomic<bool>* abandon = nullptr;  // true: every transfer fails with 12017
 };
 
 struct RequestSpec {
@@ -84,11 +88,20 @@ class CTransfer {
 
   private:
     enum class Until { Headers, Data };
+    using Clock = std::chrono::steady_clock;
+    struct RateSample {
+        Clock::duration waited;  // reader's waiting time when the sample was taken
+        std::uint64_t bytes;     // bytes received by then
+    };
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     DWORD Pump(Until until);
+    DWORD PumpFor(Until until, Clock::time_point start);
     bool Met(Until until) const;
     bool Silent() const;
+    bool TooSlow(Clock::duration waited);
+    bool Abandoned() const;
+    void Fail(CURLcode code);
     void CollectMessages();
     DWORD Result() const;
     void ResetResponse();
@@ -112,6 +125,14 @@ class CTransfer {
     // seconds, so a peer that falls silent after a first burst would be given longer.
     std::chrono::steady_clock::time_point m_clsLastProgress;
     bool m_bAnyBytes = false;
+    // The low-speed watch: samples of the bytes received against the time a reader has spent
+    // waiting, kept for one window.
+    std::deque<RateSample> m_clsRateSamples;
+    Clock::duration m_durWaited{};
+    std::uint64_t m_nBytesReceived = 0;
+    long m_nLowSpeedBytes = 1024;
+    long m_nLowSpeedSeconds = 30;
+    const std::atomic<bool>* m_pAbandon = nullptr;
 
     std::string m_strPending;
     std::size_t m_nPendingOffset = 0;

@@ -135,6 +135,17 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
     return handle.release();
 }
 
+BOOL InternetSetAbandonFlag(HINTERNET session, const std::atomic<bool>* flag) {
+    InternetHandle* handle = Checked(session, InternetHandle::Kind::Session);
+    if (handle == nullptr) {
+        return FALSE;
+    }
+    auto settings = std::make_shared<SessionSettings>(*handle->settings);
+    settings->abandon = flag;
+    handle->settings = std::move(settings);
+    return TRUE;
+}
+
 BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, DWORD* read) {
     if (read != nullptr) {
         *read = 0;

@@ -116,10 +116,23 @@ constexpr TextRow kTexts[] = {
     {WSAETIMEDOUT, u"由于连接方在一段时间后没有正确答复或连接的主机没有反应，连接尝试失败。\r\n"},
     {WSAECONNREFUSED, u"由于目标计算机积极拒绝，无法连接。\r\n"},
     {WSAHOST_NOT_FOUND, u"不知道这样的主机。\r\n"},
+    {ERROR_FILE_TOO_LARGE, u"文件大小超出允许的限制，无法保存。\r\n"},
+    {ERROR_INTERNET_OUT_OF_HANDLES, u"无法再分配 Internet 句柄。\r\n"},
     {ERROR_INTERNET_TIMEOUT, u"操作超时。\r\n"},
+    {ERROR_INTERNET_INTERNAL_ERROR, u"出现了内部错误。\r\n"},
+    {ERROR_INTERNET_INVALID_URL, u"URL 无效。\r\n"},
+    {ERROR_INTERNET_UNRECOGNIZED_SCHEME, u"无法识别 URL 的协议。\r\n"},
     {ERROR_INTERNET_NAME_NOT_RESOLVED, u"无法解析服务器的名称或地址。\r\n"},
+    {ERROR_INTERNET_INVALID_OPERATION, u"请求的操作无效。\r\n"},
+    {ERROR_INTERNET_OPERATION_CANCELLED, u"操作已取消。\r\n"},
+    {ERROR_INTERNET_INCORRECT_HANDLE_TYPE, u"所提供句柄的类型不适用于请求的操作。\r\n"},
     {ERROR_INTERNET_CANNOT_CONNECT, u"无法与服务器建立连接。\r\n"},
+    {ERROR_INTERNET_CONNECTION_ABORTED, u"与服务器的连接意外终止。\r\n"},
     {ERROR_INTERNET_CONNECTION_RESET, u"与服务器的连接已被重置。\r\n"},
+    {ERROR_INTERNET_SEC_CERT_ERRORS, u"服务器的安全证书有错误。\r\n"},
+    {ERROR_HTTP_HEADER_NOT_FOUND, u"找不到请求的标头。\r\n"},
+    {ERROR_HTTP_INVALID_SERVER_RESPONSE, u"服务器返回的响应无效或无法识别。\r\n"},
+    {ERROR_HTTP_REDIRECT_FAILED, u"重定向失败。\r\n"},
 };
 
 }  // namespace

@@ -61,6 +61,27 @@ TEST(Win32Errors, TextsEndInCrLf) {
     EXPECT_EQ(SystemErrorText(0xFFFFFFFF), nullptr);
 }
 
+// A failed transfer is reported to users by its text, so every code the internet client raises
+// has one.
+TEST(Win32Errors, EveryInternetClientCodeHasAText) {
+    for (DWORD code :
+         {ERROR_INTERNET_OUT_OF_HANDLES, ERROR_INTERNET_TIMEOUT, ERROR_INTERNET_INTERNAL_ERROR,
+          ERROR_INTERNET_INVALID_URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME,
+          ERROR_INTERNET_NAME_NOT_RESOLVED, ERROR_INTERNET_INVALID_OPERATION,
+          ERROR_INTERNET_OPERATION_CANCELLED, ERROR_INTERNET_INCORRECT_HANDLE_TYPE,
+          ERROR_INTERNET_CANNOT_CONNECT, ERROR_INTERNET_CONNECTION_ABORTED,
+          ERROR_INTERNET_CONNECTION_RESET, ERROR_INTERNET_SEC_CERT_ERRORS,
+          ERROR_HTTP_HEADER_NOT_FOUND, ERROR_HTTP_INVALID_SERVER_RESPONSE,
+          ERROR_HTTP_REDIRECT_FAILED, ERROR_NOT_ENOUGH_MEMORY, ERROR_FILE_TOO_LARGE}) {
+        SCOPED_TRACE(code);
+        const char16_t* text = SystemErrorText(code);
+        ASSERT_NE(text, nullptr);
+        const std::u16string s(text);
+        EXPECT_EQ(s.substr(s.size() - 2), u"\r\n");
+        EXPECT_EQ(s.find(u"\r\n"), s.size() - 2) << "one line";
+    }
+}
+
 TEST(Win32Errors, FormatSystemMessageCopiesOrRefuses) {
     char16_t buffer[128];
     std::fill(std::begin(buffer), std::end(buffer), u'#');

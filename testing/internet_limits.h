@@ -18,6 +18,21 @@ class CShortInternetLimits : public ::testing::Environment {
     void TearDown() override { SetInternetLimits({}); }
 };
 
+// Other limits for the life of the object, the earlier ones restored after.
+class CScopedInternetLimits {
+  public:
+    explicit CScopedInternetLimits(const InternetLimits& limits)
+        : m_clsEarlier(GetInternetLimits()) {
+        SetInternetLimits(limits);
+    }
+    ~CScopedInternetLimits() { SetInternetLimits(m_clsEarlier); }
+    CScopedInternetLimits(const CScopedInternetLimits&) = delete;
+    CScopedInternetLimits& operator=(const CScopedInternetLimits&) = delete;
+
+  private:
+    InternetLimits m_clsEarlier;
+};
+
 struct HttpConnectionCloser {
     void operator()(CHttpConnection* connection) const {
         connection->Close();

@@ -11,29 +11,11 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "testing/loopback_socket.h"
+
 namespace testing_support {
 
 namespace {
-
-int ListenOnLoopback(unsigned short* port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        throw std::runtime_error("socket");
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("bind");
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
-}
 
 bool SendAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -189,13 +171,6 @@ std::string CLoopbackHttpServer::Chunked(const std::string& body, std::size_t ch
         text += length + "\r\n" + body.substr(offset, size) + "\r\n";
     }
     return text + "0\r\n\r\n";
-}
-
-unsigned short UnusedLoopbackPort() {
-    unsigned short port = 0;
-    const int fd = ListenOnLoopback(&port);
-    ::close(fd);
-    return port;
 }
 
 }  // namespace testing_support

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/loopback_socket.h"
+
 namespace testing_support {
 
 struct RecordedRequest {
@@ -72,8 +74,5 @@ class CLoopbackHttpServer {
     std::vector<std::thread> m_clsWorkers;
     std::thread m_clsAcceptor;
 };
-
-// A loopback port on which nobody listens (bound, then closed).
-unsigned short UnusedLoopbackPort();
 
 }  // namespace testing_support

@@ -156,12 +156,8 @@ TEST(SplitFilePathName, MissingArgumentsGive87) {
     }
 }
 
-std::u16string Wide(const std::filesystem::path& path) {
-    return path.u16string();
-}
-
 std::u16string ProgramFolder() {
-    return Wide(std::filesystem::canonical(std::string(QUILLMOTH_PROGRAM_DIR))) + u"/";
+    return std::filesystem::canonical(std::string(QUILLMOTH_PROGRAM_DIR)).u16string() + u"/";
 }
 
 TEST(GetApplicationPath, FolderOfTheProgramAndOfTheLibrary) {
@@ -172,7 +168,7 @@ TEST(GetApplicationPath, FolderOfTheProgramAndOfTheLibrary) {
     } rows[] = {
         {"null handle: the program", nullptr, ProgramFolder()},
         {"the library", ModuleFromAddress(reinterpret_cast<const void*>(&GetApplicationPath)),
-         Wide(std::filesystem::canonical(std::string(QUILLMOTH_LIBRARY_DIR))) + u"/"},
+         std::filesystem::canonical(std::string(QUILLMOTH_LIBRARY_DIR)).u16string() + u"/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

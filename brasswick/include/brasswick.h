@@ -549,9 +549,10 @@ BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId, CStringW re
 // renamed onto the target only on success: on false no new file is left and an existing file
 // at the target stays as it was. False when the address cannot be opened or reached, the path
 // cannot be created or is not representable in the ANSI code page, a read or write fails
-// part-way, or a 4095-byte chunk is an error page (its text up to the first zero byte holds the
-// GBK "<h1>服务器错误</h1>" and "404", or is exactly "404 File Not Found"). The HTTP status is
-// not consulted. Safe on several threads at once.
+// part-way, the final HTTP status is not 2xx, or a 4095-byte chunk is an error page (its text
+// up to the first zero byte holds the GBK "<h1>服务器错误</h1>" and "404", or is exactly
+// "404 File Not Found"). A body of any length is taken; a transfer that stalls or stays under
+// 1 KiB/s for 30 s fails. Safe on several threads at once.
 BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath);
 
 // ---- system: commands ------------------------------------------------------------------------

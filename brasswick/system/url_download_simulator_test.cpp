@@ -73,9 +73,11 @@ TEST_F(UrlDownloadSimulator, PicturesAndFaults) {
         {"/fault/not-found-text", false, ""},
         {"/fault/not-found-text-newline", true, "404 File Not Found\r\n"},
         {"/fault/server-error-gbk", false, ""},
-        {"/fault/server-error-gbk-no404", true, ""},
-        {"/fault/server-error-utf8", true, ""},
-        {"/fault/server-error-after-nul", true, ""},
+        {"/fault/server-error-gbk-no404?status=200", true, ""},
+        {"/fault/server-error-gbk-no404", false, ""},  // status 500
+        {"/fault/server-error-utf8?status=200", true, ""},
+        {"/fault/server-error-utf8", false, ""},  // status 404
+        {"/fault/server-error-after-nul?status=200", true, ""},
         {"/fault/server-error-late?offset=10000", false, ""},
         {"/fault/empty", true, ""},
         {"/fault/chunked/data.bin?bytes=30000", true, Filler(30000)},
@@ -94,7 +96,9 @@ TEST_F(UrlDownloadSimulator, PicturesAndFaults) {
         {"/fault/stall-body/data.bin?seconds=3", false, ""},
         {"/fault/reset", false, ""},
         {"/fault/reset-body/data.bin", false, ""},
-        {"/fault/status/data.bin?code=500", true, ""},
+        {"/fault/status/data.bin?code=500", false, ""},
+        {"/fault/status/data.bin?code=203", true, ""},
+        {"/fault/not-found-text-newline?status=404", false, ""},
     };
     int index = 0;
     for (const Row& row : rows) {

@@ -13,6 +13,7 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 #include "testing/file_contents.h"
+#include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wide_text.h"
@@ -85,15 +86,19 @@ TEST_F(UrlDownload, JudgesEveryChunkForErrorPages) {
     const Row rows[] = {
         {"exact not-found text", 200, "404 File Not Found", false},
         {"not-found text with a line end", 200, "404 File Not Found\r\n", true},
-        {"not-found text after a blank", 404, " 404 File Not Found", true},
+        {"not-found text after a blank", 200, " 404 File Not Found", true},
         {"marker then 404", 200, "<html>" + GBK_MARKER + "<p>404</p></html>", false},
-        {"404 then marker", 404, "<title>404</title>" + GBK_MARKER, false},
-        {"marker without 404", 500, "<html>" + GBK_MARKER + "<p>busy</p></html>", true},
-        {"marker in UTF-8 with 404", 404, "<html>" + UTF8_MARKER + " 404</html>", true},
+        {"404 then marker", 200, "<title>404</title>" + GBK_MARKER, false},
+        {"marker without 404", 200, "<html>" + GBK_MARKER + "<p>busy</p></html>", true},
+        {"marker in UTF-8 with 404", 200, "<html>" + UTF8_MARKER + " 404</html>", true},
         {"picture starting with a zero byte", 200, zeroFirst, true},
         {"marker behind the first zero byte", 200, behindZero, true},
         {"error in a later chunk", 200, lateRejected, false},
-        {"error status with another body", 404, "<html>Not here</html>", true},
+        {"error status with another body", 404, "<html>Not here</html>", false},
+        {"server error with an HTML body", 500, "<html><h1>Internal error</h1></html>", false},
+        {"server error with a picture body", 500, picture, false},
+        {"redirect kept as the answer", 304, "", false},
+        {"other success status", 203, "partial", true},
         {"empty body", 200, "", true},
         {"picture", 200, picture, true},
     };
@@ -167,6 +172,24 @@ TEST_F(UrlDownload, ExistingFileIsReplacedOnlyBySuccess) {
         DownloadUrlFile(Wide(server.BaseUrl() + "/good").c_str(), Wide(target.string()).c_str()));
     EXPECT_EQ(ReadFile(target), picture);
     EXPECT_EQ(Others("kept.jpg").size(), 0u);
+}
+
+TEST_F(UrlDownload, TakesAnyLengthButNeverLeavesAPartialFile) {
+    const CScopedInternetLimits limits({3000, 30, 1024, 2});
+    // Longer than any limit a harvest sets for its pictures.
+    const std::string large = Picture((64u << 20) + 4097, 6);
+    testing_support::CHostileHttpServer server;
+    server.Route("/large", testing_support::HostileReply(200, "image/jpeg", large));
+    server.Route("/drip", testing_support::HostileDrip(large.substr(0, 5000), 2ull << 30, 8));
+    server.Route("/reset", testing_support::HostileReset(large.substr(0, 9000)));
+    EXPECT_TRUE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/large").c_str(), Target("large.jpg").c_str()));
+    EXPECT_TRUE(ReadFile(m_folder / "large.jpg") == large);
+    EXPECT_FALSE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/drip").c_str(), Target("drip.jpg").c_str()));
+    EXPECT_FALSE(
+        DownloadUrlFile(Wide(server.BaseUrl() + "/reset").c_str(), Target("reset.jpg").c_str()));
+    EXPECT_EQ(Others("large.jpg").size(), 0u) << "neither a partial picture nor a temporary";
 }
 
 TEST_F(UrlDownload, FollowsRedirectsOverHttpOnly) {

@@ -3,12 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +14,11 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "testing/hostile_http_server.h"
+#include "testing/result_page.h"
 #include "testing/spawned_program.h"
 #include "testing/wide_text.h"
 
@@ -26,6 +27,7 @@ using namespace testing_support;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 const char* const kEngines[] = {"baidu", "bing", "sogou", "360"};
@@ -321,32 +323,173 @@ TEST_F(CliRunTest, LinksWithQueriesAreSavedUnderLinuxNames) {
     EXPECT_EQ(CountOf(cli->Output(), "成功!\n"), 4);
 }
 
-TEST_F(CliRunTest, UnreachableEnginesEndOnTheirOwn) {
-    // A port nobody listens on: bind one, note it, close it.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(probe, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    close(probe);
-    const std::string closed = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
-                                "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
-        m_environment.push_back(std::string(setting) + "=" + closed);
+TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
+    struct Row {
+        const char* name;
+        std::string host;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"closed port", "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()),
+         "无法与服务器建立连接。"},
+        {"name that does not resolve", std::string("http://") + kUnresolvableHost,
+         "无法解析服务器的名称或地址。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_environment = {"no_proxy=*"};
+        for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
+            m_environment.push_back(std::string(setting) + "=" + row.host);
+        }
+        auto cli = StartCli({"--dir", (m_dir / "pics").string()});
+        ASSERT_EQ(cli->Wait(120s), 0);
+        const std::string out = cli->Output();
+        // Each engine's reason stands between its start and end lines, and nothing claims that
+        // the engines found nothing.
+        for (int engine = 0; engine < 4; ++engine) {
+            SCOPED_TRACE(kEngines[engine]);
+            const std::string name = kNames[engine];
+            const std::size_t start = out.find(name + "图片下载线程开启...\n");
+            const std::size_t reason =
+                out.find(name + "图片搜索页无法打开，原因是：" + row.reason + "\n");
+            const std::size_t end = out.find(name + "图片下载结束...\n");
+            ASSERT_NE(reason, std::string::npos) << out;
+            EXPECT_LT(start, reason);
+            EXPECT_LT(reason, end);
+        }
+        EXPECT_EQ(CountOf(out, "图片无任何搜索结果"), 0);
+        const int zero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", zero, zero));
+        EXPECT_EQ(Lines(out).size(), 4u * 3u + 8u);
     }
-    auto cli = StartCli({"--dir", (m_dir / "pics").string()});
-    ASSERT_EQ(cli->Wait(120s), 0);
+}
+
+// The hostile server plays 360: its first page links to `pictures` (paths on the server),
+// follow-up pages are 404.
+class CliHostileRunTest : public CliRunTest {
+  protected:
+    void ServePictures(const std::vector<std::string>& pictures) {
+        std::vector<std::string> links;
+        for (const std::string& picture : pictures) {
+            links.push_back(m_server.BaseUrl() + picture);
+        }
+        m_server.Route("/i?q=", HostileReply(200, "text/html", So360ResultPage(links)));
+        m_environment.push_back("QUILLMOTH_360_HOST=" + m_server.BaseUrl());
+        m_environment.push_back("no_proxy=127.0.0.1");
+    }
+    std::unique_ptr<CSpawnedProgram> StartHarvest() {
+        return StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360"});
+    }
+    // Waits until the server has been asked for `count` targets.
+    void WaitForRequests(std::size_t count) {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (m_server.Targets().size() < count) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never asked";
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // Every file below the run folder.
+    std::vector<std::string> Files() {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_dir / "pics")) {
+            if (!entry.is_directory()) {
+                files.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string Line(int number, const std::string& outcome) {
+        return "360下载“树莓派”第1页 第" + std::to_string(number) + "张..." + outcome;
+    }
+    std::string Failed(const std::string& picture) {
+        return "失败! 图片URL为:" + m_server.BaseUrl() + picture;
+    }
+
+    CHostileHttpServer m_server;
+};
+
+TEST_F(CliHostileRunTest, OnlyPicturesAreKept) {
+    m_server.Route("/error.png", HostileReply(500, "text/html", "<html><h1>500</h1></html>"));
+    m_server.Route("/empty.jpg", HostileReply(200, "image/jpeg", ""));
+    m_server.Route("/page.jpg", HostileReply(200, "image/jpeg", "<html>not a picture</html>"));
+    m_server.Route("/reset.jpg", HostileReset(kJpegStart));
+    m_server.Route("/good.jpg", HostileReply(200, "image/jpeg", kJpegStart + "body"));
+    m_server.Route("/good.gif", HostileReply(200, "text/plain", kGifStart + "body"));
+    ServePictures(
+        {"/error.png", "/empty.jpg", "/page.jpg", "/reset.jpg", "/good.jpg", "/good.gif"});
+    auto cli = StartHarvest();
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    const int saved[4] = {0, 0, 0, 2};
+    const int failed[4] = {0, 0, 0, 4};
+    EXPECT_EQ(cli->Output(),
+              "360图片下载线程开启...\n" + Line(1, Failed("/error.png")) + "\n" +
+                  Line(2, Failed("/empty.jpg")) + "\n" + Line(3, Failed("/page.jpg")) + "\n" +
+                  Line(4, Failed("/reset.jpg")) + "\n" + Line(5, "成功!") + "\n" +
+                  Line(6, "成功!") + "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"5_good.jpg", "6_good.gif"}));
+}
+
+TEST_F(CliHostileRunTest, PicturesBeyondTheLimitAreGivenUp) {
+    m_server.Route("/endless.jpg", HostileEndless(kJpegStart));
+    m_server.Route("/big.jpg",
+                   HostileReply(200, "image/jpeg", kJpegStart + std::string(1024 * 1024, 'b')));
+    m_server.Route("/fits.jpg",
+                   HostileReply(200, "image/jpeg", kJpegStart + std::string(1000000, 'f')));
+    ServePictures({"/endless.jpg", "/big.jpg", "/fits.jpg"});
+    m_environment.push_back("QUILLMOTH_MAX_PICTURE_MB=1");
+    auto cli = StartHarvest();
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     const std::string out = cli->Output();
-    // Bing and Sogou have no page at all: their no-results line at once. Baidu and 360 cannot
-    // convert a missing page and end after three dry follow-up pages, without that line.
-    EXPECT_EQ(CountOf(out, "必应图片无任何搜索结果...\n"), 1);
-    EXPECT_EQ(CountOf(out, "搜狗图片无任何搜索结果...\n"), 1);
-    EXPECT_EQ(CountOf(out, "百度图片无任何搜索结果..."), 0);
-    EXPECT_EQ(CountOf(out, "图片下载结束...\n"), 4);
-    EXPECT_EQ(CountOf(out, "*  搜索 “树莓派”结束!\n"), 1);
+    EXPECT_EQ(CountOf(out, Line(1, Failed("/endless.jpg")) + "\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, Line(2, Failed("/big.jpg")) + "\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, Line(3, "成功!") + "\n"), 1) << out;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"3_fits.jpg"}));
+    // The endless body was given up soon after the limit, not read on.
+    EXPECT_LT(m_server.BodyBytesSent(), 64u * 1024 * 1024);
+}
+
+TEST_F(CliHostileRunTest, StopAbandonsAStalledPictureAfterItsGrace) {
+    // Above the low-speed limit and 2 GiB announced: without the grace it would take days.
+    m_server.Route("/drip.jpg", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    ServePictures({"/drip.jpg", "/next.jpg"});
+    auto cli = StartHarvest();
+    WaitForRequests(2);
+    cli->Signal(SIGINT);
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    EXPECT_EQ(cli->Errors(), "");
+    const int saved[4] = {0, 0, 0, 0};
+    const int failed[4] = {0, 0, 0, 1};
+    EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
+                                 "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+    EXPECT_EQ(m_server.Targets().size(), 2u) << "the next picture was not asked for";
+    EXPECT_TRUE(Files().empty()) << "no partial picture, no temporary";
+}
+
+TEST_F(CliHostileRunTest, SecondSignalAbandonsAtOnce) {
+    m_server.Route("/drip.jpg", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    ServePictures({"/drip.jpg"});
+    // A grace far beyond the test's patience: only the second signal can end the wait.
+    m_environment.push_back("QUILLMOTH_STOP_GRACE_SECONDS=3600");
+    for (const int second : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(second == SIGINT ? "SIGINT" : "SIGTERM");
+        const std::size_t before = m_server.Targets().size();
+        auto cli = StartHarvest();
+        WaitForRequests(before + 2);
+        cli->Signal(SIGINT);
+        std::this_thread::sleep_for(300ms);
+        cli->Signal(second);
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        const int saved[4] = {0, 0, 0, 0};
+        const int failed[4] = {0, 0, 0, 1};
+        // While the stop waited, nothing was printed.
+        EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
+                                     "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+        EXPECT_TRUE(Files().empty());
+        fs::remove_all(m_dir / "pics");
+        fs::create_directories(m_dir / "pics");
+    }
 }
 
 TEST_F(CliRunTest, InputChecksAndUsage) {

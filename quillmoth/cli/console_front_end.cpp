@@ -38,9 +38,25 @@ bool CConsoleFrontEnd::IsEngineTicked(ENUM_SEARCH_ENGINE engine) {
 }
 
 void CConsoleFrontEnd::WaitUntil(const std::function<bool()>& ended) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
     while (!ended()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!m_fnStopSignal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        const timespec poll{0, 5 * 1000 * 1000};
+        const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
+        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
+            m_fnStopSignal();
+        }
     }
+}
+
+void CConsoleFrontEnd::OnStopSignal(std::function<void()> handler) {
+    m_fnStopSignal = std::move(handler);
 }
 
 void CConsoleFrontEnd::Write(const CStringW& text) {

@@ -1,12 +1,14 @@
 #pragma once
 // The console as the front end of a run: the log goes to stdout, one text per log line, as
 // UTF-8 with every CR LF written as a newline; nothing else is written there. Buttons have no
-// face here, and the wait simply waits. When a run has finished, kRunEndedSignal is sent to the
-// process, for a main thread that waits for it with the signal blocked (sigtimedwait).
+// face here, and the wait simply waits, taking the stop signals meanwhile (see OnStopSignal).
+// When a run has finished, kRunEndedSignal is sent to the process, for a main thread that waits
+// for it with the signal blocked (sigtimedwait).
 
 #include <signal.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/harvest/run_front_end.h"
@@ -24,9 +26,15 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
     void WaitUntil(const std::function<bool()>& ended) override;
 
+    // While WaitUntil waits (a finish waiting for its workers), SIGINT and SIGTERM, which the
+    // caller keeps blocked, are taken and `handler` is called for each: a stop that was asked
+    // for again. Without a handler they stay pending.
+    void OnStopSignal(std::function<void()> handler);
+
   private:
     void Write(const CStringW& text);
 
     bool m_bEngines[SEARCH_ENGINE_COUNT];
     std::FILE* m_pOut;
+    std::function<void()> m_fnStopSignal;
 };

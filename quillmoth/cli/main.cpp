@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
-    // stop; the worker threads inherit the blocked set and never see them. The front end's
-    // run-ended signal wakes the same wait.
+    // stop, and by the front end's wait while the stop is under way; the worker threads inherit
+    // the blocked set and never see them. The front end's run-ended signal wakes the same wait.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
 
     CConsoleFrontEnd frontEnd(options, stdout);
     CHarvestRun run(&frontEnd);
+    // A second SIGINT or SIGTERM, while the stop waits for the pictures in progress, gives them
+    // up at once.
+    frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_strKeyword = options.keyword;
     run.m_strSavePath = options.folder;
     run.StartRun();

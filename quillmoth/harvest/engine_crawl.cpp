@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "brasswick.h"
+#include "platform/win_error.h"
 #include "quillmoth/harvest/engine_host.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/page_fetcher.h"
@@ -19,32 +20,78 @@ struct ConnectionCloser {
 };
 using ConnectionPtr = std::unique_ptr<CHttpConnection, ConnectionCloser>;
 
-ConnectionPtr OpenConnection(CInternetSession& session, const EngineHost& host) {
+// The connection to the engine's host, or null with the reason in *error.
+ConnectionPtr OpenConnection(CInternetSession& session, const EngineHost& host, DWORD* error) {
     try {
         const CStringW server = CStrA2CStrW(CStringA(host.host.c_str()));
         return ConnectionPtr(
             session.GetHttpConnection(server, host.secure ? INTERNET_FLAG_SECURE : 0, host.port));
-    } catch (const CInternetException&) {
+    } catch (const CInternetException& e) {
+        *error = e.m_dwError;
         return nullptr;
     }
 }
 
-// One page: fetched (its result is not consulted: whatever arrived is harvested), harvested,
-// and its buffer released.
+// One fetched page: its body (null when none arrived), the fetcher's result and its report.
+struct FetchedPage {
+    std::unique_ptr<BYTE[]> body;
+    DWORD bytes = 0;
+    int result = -1;
+    PageFetchReport report;
+};
+
+// Fetches `path`; without a connection the page fails with `connectionError`.
+FetchedPage FetchPage(CHttpConnection* connection, DWORD connectionError, const CStringW& path) {
+    FetchedPage page;
+    if (connection == nullptr) {
+        page.report.error = connectionError;
+        return page;
+    }
+    BYTE* body = nullptr;
+    try {
+        page.result = HttpGetPage(connection, path, &body, &page.bytes, &page.report);
+    } catch (const std::exception&) {
+        // Out of memory, which the fetcher does not report itself; what arrived, if anything,
+        // is still handed on.
+        page.report.error = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    page.body.reset(body);
+    return page;
+}
+
+// The library's text for `error`, without its line end.
+CStringW ErrorText(DWORD error) {
+    char16_t text[512] = {};
+    GetLastErrorInfo(error, sizeof text, text);
+    CStringW reason(text);
+    reason.TrimRight(u"\r\n");
+    if (reason.IsEmpty()) {
+        reason.Format(u"错误 %u", static_cast<unsigned>(error));
+    }
+    return reason;
+}
+
+// Why a page is no page at all (the fetch failed, or the server answered with a status other
+// than 2xx), or empty when it is one.
+CStringW UnopenedReason(const FetchedPage& page) {
+    if (page.result != 0) {
+        return ErrorText(page.report.error);
+    }
+    if (page.report.status < 200 || page.report.status > 299) {
+        CStringW reason;
+        reason.Format(u"HTTP 状态 %d", static_cast<int>(page.report.status));
+        return reason;
+    }
+    return {};
+}
+
+// One follow-up page: fetched (a failed fetch is harvested for what arrived, so it counts as a
+// page without links), harvested, and its buffer released.
 std::int32_t FetchAndHarvest(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
                              CHttpConnection* connection, const CStringW& path,
                              std::int32_t pageNumber, const CStringW& engineFolder) {
-    BYTE* body = nullptr;
-    DWORD bodyBytes = 0;
-    if (connection != nullptr) {
-        try {
-            (void)HttpGetPage(connection, path, &body, &bodyBytes);
-        } catch (const std::exception&) {
-            // A failure the fetcher does not report itself: harvest what arrived, if anything.
-        }
-    }
-    const std::unique_ptr<BYTE[]> page(body);
-    return HarvestPage(engine, run, pageNumber, page.get(), bodyBytes, engineFolder);
+    const FetchedPage page = FetchPage(connection, ERROR_INTERNET_INVALID_OPERATION, path);
+    return HarvestPage(engine, run, pageNumber, page.body.get(), page.bytes, engineFolder);
 }
 
 }  // namespace
@@ -58,15 +105,29 @@ std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetS
         EngineHost host;
         ConnectionPtr connection;
         CStringW hostName;
+        DWORD connectionError = ERROR_INTERNET_INVALID_URL;  // a host setting that cannot be used
         if (GetEngineHost(profile, &host)) {
             hostName = CStrA2CStrW(CStringA(host.host.c_str()));
-            connection = OpenConnection(session, host);
+            connection = OpenConnection(session, host, &connectionError);
         }
 
         std::int32_t pageNumber = 1;
-        std::int32_t result = FetchAndHarvest(run, engine, connection.get(),
-                                              FormatRequestPath(profile, keyword, hostName, 0),
-                                              pageNumber, engineFolder);
+        FetchedPage first = FetchPage(connection.get(), connectionError,
+                                      FormatRequestPath(profile, keyword, hostName, 0));
+        if (const CStringW reason = UnopenedReason(first); !reason.IsEmpty()) {
+            // A fetch that a stop abandoned is no fault of the engine's: nothing to report.
+            const bool stopped = first.report.error == ERROR_INTERNET_OPERATION_CANCELLED &&
+                                 run->m_nRunState.load() != RUN_STATE_RUNNING;
+            if (!stopped) {
+                CStringW line;
+                line.Format(kPageUnopenedLine, profile.name, reason);
+                run->AppendLog(line);
+            }
+            return first.result != 0 ? first.result : -1;
+        }
+        std::int32_t result =
+            HarvestPage(engine, run, pageNumber, first.body.get(), first.bytes, engineFolder);
+        first.body.reset();
         if (result == HARVEST_NO_LINKS) {
             run->AppendLog(profile.noResultsLine);
             return result;

@@ -1,9 +1,11 @@
 #include "quillmoth/harvest/harvest_run.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "brasswick.h"
 #include "quillmoth/harvest/engine_profiles.h"
+#include "quillmoth/harvest/harvest_settings.h"
 
 CHarvestRun::CHarvestRun(IRunFrontEnd* frontEnd) : m_pFrontEnd(frontEnd) {}
 
@@ -16,6 +18,7 @@ CHarvestRun::~CHarvestRun() {
             m_pFrontEnd = nullptr;
         }
         m_nRunState.store(RUN_STATE_STOPPING);
+        m_bAbandonTransfers.store(true);
         for (HTHREAD& thread : m_hThread) {
             if (thread != nullptr) {
                 WaitForSingleObject(thread, INFINITE);
@@ -38,6 +41,7 @@ void CHarvestRun::StartRun() {
         return;
     }
     ReleaseEndedThreads(false);
+    m_bAbandonTransfers.store(false);
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         if (m_pFrontEnd != nullptr) {
@@ -147,18 +151,7 @@ void CHarvestRun::CompleteFinish() {
         std::lock_guard<std::mutex> lock(m_threadsMutex);
         std::copy(std::begin(m_hThread), std::end(m_hThread), std::begin(threads));
     }
-    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        HTHREAD thread = threads[engine];
-        if (!m_bRunning[engine].load() || thread == nullptr) {
-            continue;
-        }
-        if (frontEnd != nullptr) {
-            frontEnd->WaitUntil(
-                [thread] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-        } else {
-            WaitForSingleObject(thread, INFINITE);
-        }
-    }
+    WaitForWorkers(frontEnd, threads);
     {
         // A worker whose flag came down may still be writing its end line: it does so under
         // this lock, and the summary must come after it.
@@ -187,6 +180,48 @@ void CHarvestRun::CompleteFinish() {
     if (m_pFrontEnd != nullptr) {
         m_pFrontEnd->SetRunButton(kCaptionDownload, true);
         m_pFrontEnd->SetBrowseEnabled(true);
+    }
+}
+
+void CHarvestRun::AbandonTransfers() {
+    if (m_nRunState.load() == RUN_STATE_STOPPING) {
+        m_bAbandonTransfers.store(true);
+    }
+}
+
+void CHarvestRun::WaitForWorkers(IRunFrontEnd* frontEnd,
+                                 const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) {
+    const auto graceEnd = std::chrono::steady_clock::now() + StopGrace();
+    const auto workersEnded = [&] {
+        for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+            if (m_bRunning[engine].load() && threads[engine] != nullptr &&
+                WaitForSingleObject(threads[engine], 0) != WAIT_OBJECT_0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // The pictures in progress may complete within the grace; what still runs after it is
+    // abandoned, which ends every worker within moments. Abandoning twice does no harm, so the
+    // check may run as often as the front end polls it.
+    const auto ended = [&] {
+        if (workersEnded()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= graceEnd) {
+            m_bAbandonTransfers.store(true);
+        }
+        return false;
+    };
+    if (workersEnded()) {
+        return;  // the last worker finishing the run waits for nobody
+    }
+    if (frontEnd != nullptr) {
+        frontEnd->WaitUntil(ended);
+        return;
+    }
+    while (!ended()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -56,8 +56,14 @@ class CHarvestRun {
     // in its frame (the front end's events keep flowing), the summary, then idle with zero
     // counters, an empty log and the buttons restored. While idle it does nothing; while
     // another thread is finishing the run it waits until that finish is done (on the thread
-    // doing the finish it returns at once).
+    // doing the finish it returns at once). The workers' pictures and pages in progress may go
+    // on for StopGrace() (harvest_settings.h); after that they are abandoned (a picture counts
+    // and is logged as failed, no file is left) and the workers end at once.
     void FinishRun();
+
+    // Abandons the workers' transfers now instead of at the end of the grace. Only while a
+    // finish is under way (otherwise nothing happens); any thread.
+    void AbandonTransfers();
 
     // The state as the workers see it: RUN_STATE_IDLE, RUN_STATE_RUNNING or RUN_STATE_STOPPING.
     [[nodiscard]] std::int32_t GetRunState() const { return m_nRunState.load(); }
@@ -78,6 +84,9 @@ class CHarvestRun {
     std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
     std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
     std::atomic<bool> m_bRunning[SEARCH_ENGINE_COUNT] = {};
+    // While true, the workers' transfers fail at once (the abandon flag of their sessions and
+    // downloads); lowered when a run starts.
+    std::atomic<bool> m_bAbandonTransfers{false};
 
   protected:
     // The engine crawl run inside the worker frame; CrawlEngine unless a test replaces it.
@@ -89,6 +98,7 @@ class CHarvestRun {
     [[nodiscard]] bool AnyWorkerRunning() const;
     bool BeginFinish();
     void CompleteFinish();
+    void WaitForWorkers(IRunFrontEnd* frontEnd, const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
     void ReleaseEndedThreads(bool waitForAll);
 
     IRunFrontEnd* m_pFrontEnd = nullptr;

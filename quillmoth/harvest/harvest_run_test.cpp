@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "brasswick.h"
+#include "platform/internet.h"
+#include "testing/hostile_http_server.h"
+#include "testing/result_page.h"
 #include "testing/wide_text.h"
 
 using namespace testing_support;
@@ -20,6 +23,7 @@ using namespace testing_support;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace testing_support;
 
 // Records what the run shows; the view is kept exactly as a text control would keep it.
 class CRecordingFrontEnd : public IRunFrontEnd {
@@ -324,7 +328,7 @@ TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {
 
 TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
     // The real crawl: a host setting it cannot use opens no connection, so Bing's first page
-    // is missing, which is its no-results case.
+    // cannot be fetched, and the log says why instead of claiming no results.
     setenv("QUILLMOTH_BING_HOST", "gopher://example", 1);
     CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
     CHarvestRun run(&frontEnd);
@@ -332,12 +336,107 @@ TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
     WaitForIdle(run);
     unsetenv("QUILLMOTH_BING_HOST");
     const std::string view = frontEnd.View();
-    EXPECT_EQ(
-        view.rfind("必应图片下载线程开启...\r\n必应图片无任何搜索结果...\r\n必应图片下载结束...\r\n"
-                   "*******",
-                   0),
-        0u)
+    EXPECT_EQ(view.rfind("必应图片下载线程开启...\r\n必应图片搜索页无法打开，原因是：URL 无效。\r\n"
+                         "必应图片下载结束...\r\n*******",
+                         0),
+              0u)
         << view;
+}
+
+// Sets an environment variable for the life of the object.
+class CScopedSetting {
+  public:
+    CScopedSetting(const char* name, const std::string& value) : m_pName(name) {
+        setenv(name, value.c_str(), 1);
+    }
+    ~CScopedSetting() { unsetenv(m_pName); }
+    CScopedSetting(const CScopedSetting&) = delete;
+    CScopedSetting& operator=(const CScopedSetting&) = delete;
+
+  private:
+    const char* m_pName;
+};
+
+TEST_F(HarvestRunTest, FirstPageThatCannotBeFetchedSaysWhy) {
+    // The low-speed window is short, so that a dripping page ends within seconds.
+    const InternetLimits earlier = GetInternetLimits();
+    SetInternetLimits({3000, 30, 1024, 2});
+    struct Row {
+        const char* name;
+        HostileRoute page;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {"server error", HostileReply(500, "text/html", "<html>busy</html>"), "HTTP 状态 500"},
+        {"not found", HostileReply(404, "text/html", "<html>gone</html>"), "HTTP 状态 404"},
+        {"page dripping at 4 bytes a second", HostileDrip("<html>", 0, 4), "操作超时。"},
+        {"connection reset in the page", HostileReset("<html><body>"), "与服务器的连接已被重置。"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CHostileHttpServer server;
+        server.Route("/i?q=", row.page);
+        const CScopedSetting host("QUILLMOTH_360_HOST", server.BaseUrl());
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
+        CHarvestRun run(&frontEnd);
+        Start(run);
+        WaitForIdle(run);
+        EXPECT_EQ(
+            frontEnd.View().rfind("360图片下载线程开启...\r\n360图片搜索页无法打开，原因是：" +
+                                      row.reason + "\r\n360图片下载结束...\r\n*****",
+                                  0),
+            0u)
+            << frontEnd.View();
+        EXPECT_EQ(server.Targets().size(), 1u) << "no follow-up page after the first failed";
+    }
+    SetInternetLimits(earlier);
+}
+
+TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
+    // A picture that would take days: above the low-speed limit, 2 GiB announced.
+    CHostileHttpServer server;
+    server.Route("/i?q=", HostileReply(200, "text/html",
+                                       So360ResultPage({server.BaseUrl() + "/drip.jpg",
+                                                        server.BaseUrl() + "/next.jpg"})));
+    server.Route("/drip.jpg", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    server.Route("/next.jpg", HostileReply(200, "image/jpeg", kJpegStart));
+    const CScopedSetting host("QUILLMOTH_360_HOST", server.BaseUrl());
+    const CScopedSetting grace("QUILLMOTH_STOP_GRACE_SECONDS", "1");
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
+    CHarvestRun run(&frontEnd);
+    Start(run);
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (server.Targets().size() < 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the picture was never asked for";
+        std::this_thread::sleep_for(1ms);
+    }
+    run.FinishRun();
+    EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
+    const std::string link = server.BaseUrl() + "/drip.jpg";
+    EXPECT_EQ(frontEnd.View(),
+              "360图片下载线程开启...\r\n360下载“树莓派”第1页 第1张...失败! 图片URL为:" + link +
+                  "\r\n360图片下载结束...\r\n"
+                  "*******************************************\r\n"
+                  "*  搜索 “树莓派”结束!\r\n"
+                  "*  百度下载图片成功0张，失败0张...\r\n"
+                  "*  必应下载图片成功0张，失败0张...\r\n"
+                  "*  搜狗下载图片成功0张，失败0张...\r\n"
+                  "*  360下载图片成功0张，失败1张...\r\n"
+                  "*******************************************\r\n\r\n");
+    // The button read "正在停止.." all through the wait.
+    EXPECT_EQ(frontEnd.Buttons(),
+              (std::vector<std::string>{"停止 on", "正在停止.. off", "下载 on", "browse on"}));
+    EXPECT_EQ(server.Targets().size(), 2u) << "nothing asked for after the stop";
+    // The abandoned picture left nothing behind, not even a temporary.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder)) {
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
+    }
+    // The next run's transfers are not abandoned.
+    server.Route("/drip.jpg", HostileReply(200, "image/jpeg", kJpegStart + "rest"));
+    Start(run);
+    WaitForIdle(run);
+    EXPECT_NE(frontEnd.View().find("*  360下载图片成功2张，失败0张..."), std::string::npos)
+        << frontEnd.View();
 }
 
 TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {

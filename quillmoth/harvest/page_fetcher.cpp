@@ -71,11 +71,21 @@ BYTE* NewBuffer(DWORD capacity) {
 }  // namespace
 
 int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                DWORD* bodyBytes) {
+                DWORD* bodyBytes, PageFetchReport* report) {
     if (connection == nullptr || body == nullptr || bodyBytes == nullptr) {
         return static_cast<int>(ERROR_INVALID_PARAMETER);
     }
+    PageFetchReport unused;
+    if (report == nullptr) {
+        report = &unused;
+    }
+    *report = {};
     DWORD stored = 0;
+    const auto fail = [&](DWORD error) {
+        *bodyBytes = stored;
+        report->error = error;
+        return -1;
+    };
     try {
         Request request(connection->OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
                                                 REQUEST_CONTEXT, nullptr, u"HTTP/1.1",
@@ -84,12 +94,12 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
             request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
         }
         request->SendRequest(nullptr, 0, nullptr, 0);
+        (void)request->QueryInfoStatusCode(report->status);
 
         DWORD capacity = ChooseCapacity(*request);
         BYTE* buffer = NewBuffer(capacity);
         if (buffer == nullptr) {
-            *bodyBytes = 0;
-            return -1;
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         *body = buffer;
 
@@ -112,8 +122,7 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
                 break;
             }
             if (capacity == MAX_PAGE_BYTES) {
-                *bodyBytes = stored;
-                return -1;
+                return fail(ERROR_FILE_TOO_LARGE);
             }
             const DWORD grown = static_cast<DWORD>(std::min<std::uint64_t>(
                 std::max<std::uint64_t>(
@@ -121,8 +130,7 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
                 MAX_PAGE_BYTES));
             BYTE* larger = NewBuffer(grown);
             if (larger == nullptr) {
-                *bodyBytes = stored;
-                return -1;
+                return fail(ERROR_NOT_ENOUGH_MEMORY);
             }
             std::memcpy(larger, buffer, stored);
             delete[] buffer;
@@ -133,14 +141,12 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
             std::memcpy(buffer + stored, chunk, take);
             stored += take;
             if (take < got) {
-                *bodyBytes = stored;
-                return -1;
+                return fail(ERROR_FILE_TOO_LARGE);
             }
         }
         *bodyBytes = stored;
         return 0;
-    } catch (const CInternetException&) {
-        *bodyBytes = stored;
-        return -1;
+    } catch (const CInternetException& e) {
+        return fail(e.m_dwError);
     }
 }

@@ -27,5 +27,14 @@ constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 // Buffer size: a declared Content-Length is the first capacity only up to 8 MiB and a chunked
 // transfer starts at 3,072,000 bytes; the buffer grows as the body arrives, so what the headers
 // claim never decides an allocation by itself.
+//
+// `report`, when given, receives why a fetch gave no page and what the server answered: the
+// error code of a -1 result (the internet client's ERROR_INTERNET_* code, ERROR_FILE_TOO_LARGE
+// past MAX_PAGE_BYTES, ERROR_NOT_ENOUGH_MEMORY; 0 otherwise) and the response's HTTP status
+// (0 when none arrived).
+struct PageFetchReport {
+    DWORD error = 0;
+    DWORD status = 0;
+};
 [[nodiscard]] int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                              DWORD* bodyBytes);
+                              DWORD* bodyBytes, PageFetchReport* report = nullptr);

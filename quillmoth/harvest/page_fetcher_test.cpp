@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win_error.h"
+#include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 
@@ -33,6 +35,7 @@ struct Page {
     int result = 1234;
     BYTE* body = nullptr;
     DWORD bytes = 0xDEADBEEF;
+    PageFetchReport report{0xDEAD, 0xBEEF};
     ~Page() { delete[] body; }
     std::string Text() const {
         return body != nullptr ? std::string(reinterpret_cast<const char*>(body), bytes) : "";
@@ -40,7 +43,8 @@ struct Page {
 };
 
 void Fetch(CHttpConnection* connection, const std::u16string& path, Page* page) {
-    page->result = HttpGetPage(connection, CStringW(path.c_str()), &page->body, &page->bytes);
+    page->result =
+        HttpGetPage(connection, CStringW(path.c_str()), &page->body, &page->bytes, &page->report);
 }
 
 using Script = std::function<ScriptedReply()>;
@@ -110,6 +114,8 @@ TEST(PageFetcher, HandsBackEveryBodyWithAZeroBehind) {
         EXPECT_EQ(page.bytes, row.body.size());
         EXPECT_EQ(page.Text(), row.body);
         EXPECT_EQ(page.body[page.bytes], 0) << "no zero behind the body";
+        EXPECT_EQ(page.report.error, 0u);
+        EXPECT_EQ(page.report.status, static_cast<DWORD>(std::stoul(row.reply.substr(9, 3))));
     }
     EXPECT_EQ(server.Requests().size(), rows.size()) << "a redirect was followed";
 }
@@ -180,12 +186,21 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
         std::u16string path;
         std::string body;  // what the buffer holds
         bool buffer;
+        PageFetchReport report;
     };
     const Row rows[] = {
-        {"huge declared length, short body", u"/short", std::string(100, 'x'), true},
-        {"stall in the body", u"/stall", "hello", true},
-        {"silent peer", u"/silent", "", false},
-        {"body past the page limit", u"/huge", huge.substr(0, MAX_PAGE_BYTES), true},
+        {"huge declared length, short body",
+         u"/short",
+         std::string(100, 'x'),
+         true,
+         {ERROR_INTERNET_CONNECTION_ABORTED, 200}},
+        {"stall in the body", u"/stall", "hello", true, {ERROR_INTERNET_TIMEOUT, 200}},
+        {"silent peer", u"/silent", "", false, {ERROR_INTERNET_TIMEOUT, 0}},
+        {"body past the page limit",
+         u"/huge",
+         huge.substr(0, MAX_PAGE_BYTES),
+         true,
+         {ERROR_FILE_TOO_LARGE, 200}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -198,11 +213,26 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
         if (page.body != nullptr) {
             EXPECT_EQ(page.body[page.bytes], 0);
         }
+        EXPECT_EQ(page.report.error, row.report.error);
+        EXPECT_EQ(page.report.status, row.report.status);
     }
     // The connection still serves the next page.
     Page page;
     Fetch(connection.get(), u"/short", &page);
     EXPECT_EQ(page.bytes, 100u);
+}
+
+TEST(PageFetcher, DrippingPageEndsAsTimedOut) {
+    const CScopedInternetLimits limits({3000, 30, 1024, 2});
+    testing_support::CHostileHttpServer server;
+    server.Route("/i?q=", testing_support::HostileDrip("<html><body>", 0, 4));
+    CInternetSession session(u"360Session", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(u"127.0.0.1", server.Port()));
+    Page page;
+    Fetch(connection.get(), u"/i?q=x", &page);
+    EXPECT_EQ(page.result, -1);
+    EXPECT_EQ(page.report.error, ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(page.Text().substr(0, 12), "<html><body>") << "what came is kept";
 }
 
 TEST(PageFetcher, UnreachableHostAndNullArguments) {
@@ -213,6 +243,8 @@ TEST(PageFetcher, UnreachableHostAndNullArguments) {
     EXPECT_EQ(page.result, -1);
     EXPECT_EQ(page.body, nullptr);
     EXPECT_EQ(page.bytes, 0u);
+    EXPECT_EQ(page.report.error, ERROR_INTERNET_CANNOT_CONNECT);
+    EXPECT_EQ(page.report.status, 0u);
 
     CLoopbackHttpServer server([](const RecordedRequest&) {
         return ScriptedReply{CLoopbackHttpServer::Response(200, "page")};

@@ -1,6 +1,6 @@
 #include "quillmoth/harvest/page_harvest.h"
 
-#include "brasswick.h"
+#include "quillmoth/harvest/picture_download.h"
 
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder) {
@@ -13,7 +13,7 @@ std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32
         CStringW path;
         path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
         CStringW outcome = kOutcomeSuccess;
-        if (!DownloadUrlFile(picture.link, path)) {
+        if (!DownloadPicture(picture.link, path, &run->m_bAbandonTransfers)) {
             ++run->m_nFailCount[engine];
             outcome.Format(kOutcomeFailure, picture.link);
         }

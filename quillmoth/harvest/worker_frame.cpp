@@ -37,6 +37,7 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     std::int32_t code = 0;
     CInternetSession session(profile.sessionAgent, 0, INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                              nullptr, INTERNET_FLAG_DONT_CACHE);
+    session.SetAbandonFlag(&m_bAbandonTransfers);  // a stop past its grace ends the page fetches
     CStringW engineFolder;
     engineFolder.Format(u"%s%s/", m_strSavePath, profile.name);
     // Not consulted: a folder that cannot be made shows as failed downloads.

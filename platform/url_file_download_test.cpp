@@ -1,0 +1,129 @@
+// The download behind DownloadUrlFile and the harvest's pictures, against a hostile server:
+// every refused, failed or abandoned download leaves nothing behind.
+
+#include "platform/url_file_download.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/internet.h"
+#include "testing/internet_limits.h"
+#include "platform/win_error.h"
+#include "testing/file_contents.h"
+#include "testing/hostile_http_server.h"
+#include "testing/wide_text.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool StartsAsJpeg(std::string_view firstBytes) {
+    return firstBytes.substr(0, 3) == "\xFF\xD8\xFF";
+}
+
+class UrlFileDownload : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/url_file_download_test_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()));
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(UrlFileDownload, RulesRefuseAndLeaveNothing) {
+    const CScopedInternetLimits limits({3000, 30, 1024, 2});
+    const std::string picture = kJpegStart + std::string(100000, 'p');
+    CHostileHttpServer server;
+    server.Route("/picture", HostileReply(200, "image/jpeg", picture));
+    server.Route("/exact", HostileReply(200, "image/jpeg", std::string(8192, 'e')));
+    server.Route("/one-more", HostileReply(200, "image/jpeg", std::string(8193, 'e')));
+    server.Route("/endless", HostileEndless(kJpegStart));
+    server.Route("/drip", HostileDrip(kJpegStart, 2ull << 30, 8));
+    server.Route("/unsized-drip", HostileDrip(kJpegStart, 0, 4));
+    server.Route("/reset", HostileReset(kJpegStart));
+    server.Route("/error", HostileReply(500, "text/html", "<html><h1>500</h1></html>"));
+    server.Route("/empty", HostileReply(200, "image/jpeg", ""));
+    server.Route("/text", HostileReply(200, "image/jpeg", "<html>\x1B[2J</html>"));
+    struct Row {
+        const char* name;
+        std::string path;
+        UrlFileRules rules;
+        DWORD status;
+    };
+    const Row rows[] = {
+        {"a picture", "/picture", {0, &StartsAsJpeg, nullptr}, ERROR_SUCCESS},
+        {"exactly at the limit", "/exact", {8192, nullptr, nullptr}, ERROR_SUCCESS},
+        {"one byte beyond the limit", "/one-more", {8192, nullptr, nullptr}, ERROR_FILE_TOO_LARGE},
+        {"endless body beyond the limit",
+         "/endless",
+         {1 << 20, nullptr, nullptr},
+         ERROR_FILE_TOO_LARGE},
+        {"2 GiB announced at 8 bytes a second", "/drip", {}, ERROR_INTERNET_TIMEOUT},
+        {"unsized at 4 bytes a second", "/unsized-drip", {}, ERROR_INTERNET_TIMEOUT},
+        {"reset mid-body", "/reset", {}, ERROR_INTERNET_CONNECTION_RESET},
+        {"server error page", "/error", {}, ERROR_INVALID_DATA},
+        {"empty body the rules refuse", "/empty", {0, &StartsAsJpeg, nullptr}, ERROR_INVALID_DATA},
+        {"empty body without rules", "/empty", {}, ERROR_SUCCESS},
+        {"text the rules refuse", "/text", {0, &StartsAsJpeg, nullptr}, ERROR_INVALID_DATA},
+    };
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(row.name);
+        const fs::path target = m_folder / ("file" + std::to_string(index));
+        EXPECT_EQ(DownloadUrlToFile(Wide(server.BaseUrl() + row.path).c_str(),
+                                    Wide(target.string()).c_str(), row.rules),
+                  row.status);
+        EXPECT_EQ(fs::exists(target), row.status == ERROR_SUCCESS);
+        kept += row.status == ERROR_SUCCESS ? 1 : 0;
+        EXPECT_EQ(Entries(), kept) << "no temporary left";
+    }
+    EXPECT_EQ(ReadFile(m_folder / "file0"), picture);
+    // The endless body was given up near the limit, not read on.
+    EXPECT_LT(server.BodyBytesSent(), 64u << 20);
+}
+
+TEST_F(UrlFileDownload, AbandonFlagEndsADownloadFromAnotherThread) {
+    CHostileHttpServer server;
+    server.Route("/drip", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    std::atomic<bool> abandon{false};
+    std::thread stopper([&] {
+        while (server.Targets().empty()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(200ms);
+        abandon = true;
+    });
+    const fs::path target = m_folder / "drip.jpg";
+    EXPECT_EQ(DownloadUrlToFile(Wide(server.BaseUrl() + "/drip").c_str(),
+                                Wide(target.string()).c_str(), {0, nullptr, &abandon}),
+              ERROR_INTERNET_OPERATION_CANCELLED);
+    stopper.join();
+    EXPECT_EQ(Entries(), 0u);
+    // Raised before the start, nothing is asked for at all.
+    EXPECT_EQ(DownloadUrlToFile(Wide(server.BaseUrl() + "/drip").c_str(),
+                                Wide(target.string()).c_str(), {0, nullptr, &abandon}),
+              ERROR_INTERNET_OPERATION_CANCELLED);
+    EXPECT_EQ(server.Targets().size(), 1u);
+    EXPECT_EQ(Entries(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// The harvest's own settings from the environment (documented in the README's Settings table).
+// Each is read when it is needed; a value that is not a whole number in its range counts as
+// unset.
+
+#include <chrono>
+#include <cstdint>
+
+inline constexpr const char* kMaxPictureSetting = "QUILLMOTH_MAX_PICTURE_MB";
+inline constexpr std::uint64_t kDefaultMaxPictureMb = 64;
+inline constexpr const char* kStopGraceSetting = "QUILLMOTH_STOP_GRACE_SECONDS";
+inline constexpr long kDefaultStopGraceSeconds = 5;
+
+// The longest picture a harvest keeps, in bytes: QUILLMOTH_MAX_PICTURE_MB MiB (1 to 1048576),
+// 64 MiB by default.
+[[nodiscard]] std::uint64_t MaxPictureBytes();
+
+// How long a confirmed stop lets the pictures and pages in progress go on before they are
+// abandoned: QUILLMOTH_STOP_GRACE_SECONDS (0 to 3600), 5 s by default.
+[[nodiscard]] std::chrono::seconds StopGrace();

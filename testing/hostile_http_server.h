@@ -1,0 +1,112 @@
+#pragma once
+// Test support: an HTTP server on 127.0.0.1 (ephemeral port) that misbehaves on purpose, for the
+// tests of everything that reads from the network: bodies that drip a few bytes a second while
+// announcing gigabytes, bodies that never end, connections reset mid-body, error statuses with
+// pages, empty and odd bodies. It speaks just enough HTTP/1.1 over raw sockets: every request
+// is read up to its blank line, answered by the route its target selects, and the connection is
+// closed after the answer ("Connection: close").
+//
+// Every behaviour that could last for ever ends when the client goes away or the server is
+// destroyed; the destructor returns within about a second whatever the clients do.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/loopback_socket.h"
+
+namespace testing_support {
+
+enum ENUM_HOSTILE_BEHAVIOUR {
+    // The status, content type and body, with a Content-Length that tells the truth.
+    HOSTILE_REPLY,
+    // The status line and headers, announcing `declaredBytes` as Content-Length (none when 0:
+    // the body then lasts until the connection closes), then `body` at once, then `fill`
+    // bytes at `bytesPerSecond`, never reaching the announced length.
+    HOSTILE_DRIP,
+    // The same headers, then `body`, then `fill` bytes as fast as the client takes them, for
+    // ever.
+    HOSTILE_ENDLESS,
+    // The same headers, then `body`, then a TCP reset instead of the rest.
+    HOSTILE_RESET,
+};
+
+struct HostileRoute {
+    ENUM_HOSTILE_BEHAVIOUR behaviour = HOSTILE_REPLY;
+    int status = 200;
+    std::string contentType = "application/octet-stream";
+    std::string body;
+    std::uint64_t declaredBytes = 0;
+    unsigned bytesPerSecond = 4;
+    char fill = 'x';
+};
+
+// A full, honest answer.
+HostileRoute HostileReply(int status, std::string contentType, std::string body);
+// A drip at `bytesPerSecond` behind `head` (sent at once), announcing `declaredBytes` (0: no
+// length at all).
+HostileRoute HostileDrip(std::string head, std::uint64_t declaredBytes, unsigned bytesPerSecond);
+// An endless fast body behind `head`, without a length.
+HostileRoute HostileEndless(std::string head);
+// `head` (announced as a part of a longer body), then a reset.
+HostileRoute HostileReset(std::string head);
+
+// The first bytes of a JPEG, PNG and GIF file: bodies that pass as pictures by their start.
+extern const std::string kJpegStart;
+extern const std::string kPngStart;
+extern const std::string kGifStart;
+
+class CHostileHttpServer {
+  public:
+    CHostileHttpServer();
+    ~CHostileHttpServer();
+    CHostileHttpServer(const CHostileHttpServer&) = delete;
+    CHostileHttpServer& operator=(const CHostileHttpServer&) = delete;
+
+    // Requests whose target begins with `prefix` get `route`; the longest matching prefix wins.
+    // A target no route matches is answered 404 with a short text body. Routes may be added
+    // while the server runs; a route for a prefix already routed takes the earlier one's place.
+    void Route(const std::string& prefix, HostileRoute route);
+
+    unsigned short Port() const { return m_nPort; }
+    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    // The request targets received so far, in order of arrival.
+    std::vector<std::string> Targets() const;
+    // Connections accepted so far, and those whose answer has ended (the client hung up, the
+    // answer was complete, or the connection was reset).
+    int Accepted() const { return m_nAccepted.load(); }
+    int Finished() const { return m_nFinished.load(); }
+    // Body bytes handed to the kernel so far, over all connections.
+    std::uint64_t BodyBytesSent() const { return m_nBodyBytes.load(); }
+
+  private:
+    void AcceptLoop();
+    void Serve(int fd);
+    HostileRoute RouteFor(const std::string& target) const;
+    bool SendAll(int fd, const char* data, std::size_t size);
+    // Waits `milliseconds` or until the server stops; false once it stops.
+    bool Pause(int milliseconds);
+
+    int m_hListener = -1;
+    unsigned short m_nPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::atomic<int> m_nAccepted{0};
+    std::atomic<int> m_nFinished{0};
+    std::atomic<std::uint64_t> m_nBodyBytes{0};
+    mutable std::mutex m_clsMutex;
+    std::condition_variable m_clsStopped;
+    std::vector<std::pair<std::string, HostileRoute>> m_vecRoutes;
+    std::vector<std::string> m_vecTargets;
+    std::vector<int> m_vecOpen;
+    std::vector<std::thread> m_vecWorkers;
+    std::thread m_clsAcceptor;
+};
+
+// A host name that never resolves: the ".invalid" top-level domain is reserved for that.
+inline constexpr const char* kUnresolvableHost = "quillmoth-unreachable.invalid";
+
+}  // namespace testing_support
