@@ -98,6 +98,18 @@ inline void PauseMs(long ms) {
     ::nanosleep(&pause, nullptr);
 }
 
+// Waits (at most about 10 s) until a living child runs exactly `commandLine`: a child started
+// through the shell shows its own command line only once the shell has replaced itself with it,
+// which a busy machine may do late. The children found, empty when none came.
+inline std::vector<pid_t> AwaitRunningChildren(const std::string& commandLine) {
+    std::vector<pid_t> running = RunningChildren(commandLine);
+    for (int round = 0; round < 1000 && running.empty(); ++round) {
+        PauseMs(10);
+        running = RunningChildren(commandLine);
+    }
+    return running;
+}
+
 // Waits (at most about 5 s) until `pid` is gone or a zombie. True when it is.
 inline bool WaitUntilEnded(pid_t pid) {
     for (int round = 0; round < 500; ++round) {
