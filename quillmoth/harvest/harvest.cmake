@@ -9,6 +9,8 @@ target_sources(harvest PRIVATE
     outside_text.cpp
     page_harvest.cpp
     page_links.cpp
+    run_folder.cpp
+    system_reason.cpp
     worker_frame.cpp)
 
 quillmoth_add_test(NAME harvest_links_test
