@@ -20,5 +20,6 @@ quillmoth_add_test(NAME harvest_links_test
 
 quillmoth_add_test(NAME harvest_run_test
     SOURCES harvest_run_test.cpp
-    LIBS harvest
+    LIBS harvest loopback_http_server
+    ENV "no_proxy=127.0.0.1,localhost,::1"
     LABELS threaded)

@@ -16,6 +16,7 @@
 
 #include "brasswick.h"
 #include "platform/file_test_tree.h"
+#include "platform/loopback_http_server.h"
 #include "platform/time_class.h"
 #include "quillmoth/harvest/test_text.h"
 
@@ -501,6 +502,55 @@ TEST_F(HarvestRunTest, AKeywordsControlCharactersAreNeitherShownNorNamed) {
     EXPECT_EQ(view.find("\xC2\x9B"), std::string::npos);
     EXPECT_EQ(U8(run.m_strSavePath), m_folder.string() + "/猫_[2J__20150306060509/");
     EXPECT_TRUE(std::filesystem::exists(U8(run.m_strSavePath) + "百度/1_a.jpg"));
+}
+
+// A hostile engine of the test's own: Sogou's first page opens with a long crafted run, then
+// offers a picture and a link full of terminal commands; every later page is empty.
+TEST_F(HarvestRunTest, AHostilePageHidesNoPictureAndCommandsNoTerminal) {
+    std::string page;
+    while (page.size() < 2u << 20) {
+        page += R"("pic_url":")";
+    }
+    CLoopbackHttpServer server([&page](const RecordedRequest& request) {
+        ScriptedReply reply;
+        if (request.target.rfind("/pics?", 0) == 0) {
+            const bool first = request.target.find("start=") == std::string::npos;
+            reply.bytes = CLoopbackHttpServer::Response(200, first ? page : std::string("{}"));
+        } else if (request.target == "/p/1.jpg") {
+            reply.bytes = CLoopbackHttpServer::Response(
+                200, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, 'x'),
+                {"Content-Type: image/jpeg"});
+        } else {
+            reply.close = true;  // no answer at all: the download fails
+        }
+        return reply;
+    });
+    page += " \"pic_url\":\"" + server.BaseUrl() +
+            "/p/1.jpg\",\"similarUrlFirst\":\"\" \"pic_url\":\"" + server.BaseUrl() +
+            "/p/2.jpg\x1B]0;title\x07\x1B[2J\",\"similarUrlFirst\":\"\"";
+    setenv("QUILLMOTH_SOGOU_HOST", server.BaseUrl().c_str(), 1);
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_SOGOU});
+    CHarvestRun run(&frontEnd);
+    Start(run);
+    WaitForIdle(run);
+    unsetenv("QUILLMOTH_SOGOU_HOST");
+
+    const std::string view = frontEnd.View();
+    EXPECT_EQ(CountOf(view, "搜狗下载“树莓派”第1页 第1张...成功!\r\n"), 1) << view;
+    EXPECT_EQ(CountOf(view, "搜狗下载“树莓派”第1页 第2张...失败! 图片URL为:" + server.BaseUrl() +
+                                "/p/2.jpg\\x1B]0;title\\x07\\x1B[2J\r\n"),
+              1)
+        << view;
+    EXPECT_EQ(view.find('\x1B'), std::string::npos);
+    EXPECT_EQ(view.find('\x07'), std::string::npos);
+    EXPECT_NE(view.find("*  搜狗下载图片成功1张，失败1张..."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(U8(run.m_strSavePath) + "搜狗/1_1.jpg"));
+    // The link with the commands was asked for as the page gave it.
+    int asked = 0;
+    for (const RecordedRequest& request : server.Requests()) {
+        asked += request.target == "/p/2.jpg%1B]0;title%07%1B[2J" ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {
