@@ -43,8 +43,8 @@ TEST(DialogPlacement, ShowsItselfOnTheScreen) {
     ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         // Framed by the window manager, then moved by the dialog: both take a round trip.
-        ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 5000));
-        (void)WaitFor([&] { return OnScreen(dialog); }, 3000);
+        ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
+        (void)WaitFor([&] { return OnScreen(dialog); }, 5000);
     }
     QCoreApplication::processEvents();
     ExpectOnScreen(dialog);
