@@ -104,7 +104,7 @@ class CScriptedRun : public CHarvestRun {
     ~CScriptedRun() override = default;
 
     CStringW m_strFolders[SEARCH_ENGINE_COUNT];
-    bool m_bFolderMade[SEARCH_ENGINE_COUNT] = {};  // the engine folder existed for the crawl
+    std::atomic<bool> m_bFolderMade[SEARCH_ENGINE_COUNT] = {};  // the folder existed for the crawl
     std::atomic<int> m_nCrawls{0};
 
   protected:
