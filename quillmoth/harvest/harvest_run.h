@@ -65,7 +65,10 @@ class CHarvestRun {
     [[nodiscard]] std::int32_t GetRunState() const { return m_nRunState.load(); }
 
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
-    // the worker frame of its engine and returns the crawl's code.
+    // the worker frame of its engine and returns the crawl's code. The frame makes the engine
+    // folder below the save folder and writes it once (platform/folder_below.h); a folder that
+    // cannot be used is logged (kFolderUnusableLine: engine, folder, the system's reason) and
+    // the crawl is not run, so nothing is fetched or downloaded; the end line follows as always.
     static DWORD BaiduThreadProc(void* parameter);
     static DWORD BingThreadProc(void* parameter);
     static DWORD SogouThreadProc(void* parameter);
