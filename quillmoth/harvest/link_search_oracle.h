@@ -5,10 +5,13 @@
 
 #include <boost/regex.hpp>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brasswick.h"
+#include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/link_search.h"
 
 namespace harvest_test {
@@ -52,6 +55,22 @@ inline std::vector<std::string> LinearLinks(const harvest::CLinkSearch& search,
                              },
                              {});
     return links;
+}
+
+// The page text as the harvest matches it: converted from UTF-8 for the engines that serve it,
+// read up to its first zero byte for the others.
+inline std::string MatchedText(const EngineProfile& profile, const std::string& body) {
+    if (!profile.pageIsUtf8) {
+        return std::string(body.c_str());
+    }
+    std::string text(2 * body.size() + 1, '\0');
+    DWORD converted = 0;
+    if (body.empty() || UTF8ToChar(body.data(), static_cast<DWORD>(body.size()), text.data(),
+                                   &converted) != ERROR_SUCCESS) {
+        return {};
+    }
+    text.resize(strnlen(text.data(), converted));
+    return text;
 }
 
 }  // namespace harvest_test

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +19,7 @@ using harvest::CLinkSearch;
 using harvest::LinkPatternShape;
 using harvest::ParseLinkPattern;
 using harvest_test::LinearLinks;
+using harvest_test::MatchedText;
 using harvest_test::UnboundedLinks;
 
 TEST(ParseLinkPattern, EnginePatternsAndRefusals) {
@@ -133,21 +133,6 @@ TEST(LinkSearch, AgreesWithAnUnboundedSearchOnRandomTexts) {
 std::string ReadFixture(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The page text as the harvest matches it: converted from UTF-8 for the engines that serve it.
-std::string MatchedText(const EngineProfile& profile, const std::string& body) {
-    if (!profile.pageIsUtf8) {
-        return std::string(body.c_str());  // read up to its first zero byte
-    }
-    std::string text(2 * body.size() + 1, '\0');
-    DWORD converted = 0;
-    if (body.empty() || UTF8ToChar(body.data(), static_cast<DWORD>(body.size()), text.data(),
-                                   &converted) != ERROR_SUCCESS) {
-        return {};
-    }
-    text.resize(strnlen(text.data(), converted));
-    return text;
 }
 
 TEST(LinkSearch, AgreesWithAnUnboundedSearchOnEveryRealPage) {
