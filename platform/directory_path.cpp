@@ -42,7 +42,10 @@ BOOL MakeSureDirectoryPathExists(const char* ansiPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string path = AnsiPathToUtf8(ansiPath);
+    return MakeSureUtf8DirectoryPathExists(AnsiPathToUtf8(ansiPath));
+}
+
+BOOL MakeSureUtf8DirectoryPathExists(const std::string& path) {
     if (path.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -10,6 +10,11 @@
 // ERROR_FILENAME_EXCED_RANGE, ...) or ERROR_INVALID_PARAMETER for a null or empty path. A part
 // of the path that exists but is not a folder fails with ERROR_ALREADY_EXISTS.
 
+#include <string>
+
 #include "platform/win_types.h"
 
 PLATFORM_API BOOL MakeSureDirectoryPathExists(const char* ansiPath);
+
+// The same for a path already in the file system's encoding (UTF-8).
+PLATFORM_API BOOL MakeSureUtf8DirectoryPathExists(const std::string& path);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -281,7 +283,8 @@ TEST_F(CliRunTest, EngineWithoutResultsFinishesTheRunByItself) {
     EXPECT_EQ(cli->Output(),
               "必应图片下载线程开启...\n必应图片无任何搜索结果...\n必应图片下载结束...\n" +
                   Summary("树莓派", zero, zero));
-    EXPECT_TRUE(fs::is_directory(RunFolder() / "必应"));
+    // Its folder and the run folder held no picture: neither is left behind.
+    EXPECT_TRUE(fs::is_empty(m_dir / "pics"));
 }
 
 TEST_F(CliRunTest, AllEnginesEndingAtOnceFinishOnce) {
@@ -490,6 +493,114 @@ TEST_F(CliHostileRunTest, SecondSignalAbandonsAtOnce) {
         fs::remove_all(m_dir / "pics");
         fs::create_directories(m_dir / "pics");
     }
+}
+
+// What a terminal would obey: C0 controls but the newline, DEL, and C1 controls in UTF-8.
+std::vector<std::string> ControlBytes(const std::string& out) {
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at < out.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(out[at]);
+        const bool c1 = byte == 0xC2 && at + 1 < out.size() &&
+                        static_cast<unsigned char>(out[at + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(out[at + 1]) <= 0x9F;
+        if ((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) {
+            found.push_back(out.substr(at >= 20 ? at - 20 : 0, 40));
+        }
+    }
+    return found;
+}
+
+TEST_F(CliRunTest, ControlBytesOfLinksAndKeywordsNeverReachTheTerminal) {
+    // Bing's pages carry their links unescaped: a title change and a screen clear in each.
+    const std::string payload = "\x1B]0;title\x07\x1B[2J";
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2", "--picture-fault",
+                    "bing:1:1=not-found-text", "--link-suffix", payload});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing", "--keyword",
+                         "猫\x1B[2J\xC2\x9B"});
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    const std::string out = cli->Output();
+    EXPECT_EQ(ControlBytes(out), std::vector<std::string>()) << out;
+    const std::string shown = "\\x1B]0;title\\x07\\x1B[2J";
+    EXPECT_EQ(CountOf(out, "必应下载“猫\\x1B[2J\\x9B”第1页 第1张...失败! 图片URL为:" + m_baseUrl +
+                               "/fault/not-found-text/page1-1.jpg" + shown + "\n"),
+              1)
+        << out;
+    EXPECT_EQ(CountOf(out, "必应下载“猫\\x1B[2J\\x9B”第1页 第2张...成功!\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, "*  搜索 “猫\\x1B[2J\\x9B”结束!\n"), 1);
+    // Names hold "_" where the controls were; the picture's own link was asked for unchanged.
+    const fs::path run = RunFolder();
+    EXPECT_EQ(run.filename().string().rfind("猫_[2J__", 0), 0u) << run;
+    EXPECT_TRUE(fs::exists(run / "必应" / "2_page1-2.jpg_]0;title__[2J"));
+    int asked = 0;
+    for (const std::string& record : Records()) {
+        asked += record.find(R"("target": "/pic/bing/page1-2.jpg%1B]0;title%07%1B[2J")") !=
+                         std::string::npos
+                     ? 1
+                     : 0;
+    }
+    EXPECT_EQ(asked, 1) << Joined(Records());
+}
+
+TEST_F(CliRunTest, ParentPartsOfAKeywordStayInsideTheSaveFolder) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "1"});
+    const fs::path save = m_dir / "a" / "b" / "pics";
+    fs::create_directories(save);
+    auto cli = StartCli({"--dir", save.string(), "--engines", "360", "--keyword", "../../ESCAPED"});
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    EXPECT_EQ(CountOf(cli->Output(), "360下载“../../ESCAPED”第1页 第1张...成功!\n"), 1);
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
+        if (entry.is_regular_file() && entry.path().filename() != "record.jsonl") {
+            pictures.push_back(fs::relative(entry.path(), save));
+        }
+    }
+    ASSERT_EQ(pictures.size(), 1u);
+    const std::string picture = pictures.front().string();
+    EXPECT_EQ(picture.rfind("__/__/ESCAPED_", 0), 0u) << picture;
+    EXPECT_EQ(picture.substr(picture.size() - std::string("/360/1_page1-1.jpg").size()),
+              "/360/1_page1-1.jpg");
+}
+
+TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "3"});
+    const fs::path save = m_dir / "pics";
+    ASSERT_EQ(::chmod(save.c_str(), 0555), 0);
+    std::vector<std::string> arguments = {"--dir", save.string()};
+    std::unique_ptr<CSpawnedProgram> cli;
+    if (::geteuid() == 0) {
+        // Root writes anywhere: the run is made as the unprivileged user "nobody".
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            GTEST_SKIP() << "setpriv is needed to run quillmoth-cli unprivileged";
+        }
+        arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             "--", QUILLMOTH_CLI_PATH});
+        std::vector<std::string> command = {"/usr/bin/setpriv"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        cli = std::make_unique<CSpawnedProgram>(command, m_environment);
+    } else {
+        cli = StartCli(arguments);
+    }
+    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ::chmod(save.c_str(), 0755);
+    const std::string out = cli->Output();
+    for (int engine = 0; engine < 4; ++engine) {
+        SCOPED_TRACE(kEngines[engine]);
+        const std::string name = kNames[engine];
+        const std::string line = name + "图片保存目录无法使用：" + save.string() + "/树莓派_";
+        const std::size_t at = out.find(line);
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string whole = out.substr(at, out.find('\n', at) - at);
+        const std::string reason = "/" + name + "/，原因是：拒绝访问。";
+        ASSERT_GE(whole.size(), reason.size());
+        EXPECT_EQ(whole.substr(whole.size() - reason.size()), reason) << whole;
+        EXPECT_GT(out.find(name + "图片下载结束...\n"), at);
+        EXPECT_EQ(CountOf(out, name + "下载“"), 0);
+    }
+    const int zero[4] = {0, 0, 0, 0};
+    EXPECT_NE(out.find(Summary("树莓派", zero, zero)), std::string::npos) << out;
+    // Not one request: neither a page nor a picture.
+    EXPECT_EQ(Records(), std::vector<std::string>());
+    EXPECT_TRUE(fs::is_empty(save));
 }
 
 TEST_F(CliRunTest, InputChecksAndUsage) {

@@ -9,6 +9,7 @@
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/page_fetcher.h"
 #include "quillmoth/harvest/page_harvest.h"
+#include "quillmoth/harvest/system_reason.h"
 
 namespace {
 
@@ -59,23 +60,11 @@ FetchedPage FetchPage(CHttpConnection* connection, DWORD connectionError, const 
     return page;
 }
 
-// The library's text for `error`, without its line end.
-CStringW ErrorText(DWORD error) {
-    char16_t text[512] = {};
-    GetLastErrorInfo(error, sizeof text, text);
-    CStringW reason(text);
-    reason.TrimRight(u"\r\n");
-    if (reason.IsEmpty()) {
-        reason.Format(u"错误 %u", static_cast<unsigned>(error));
-    }
-    return reason;
-}
-
 // Why a page is no page at all (the fetch failed, or the server answered with a status other
 // than 2xx), or empty when it is one.
 CStringW UnopenedReason(const FetchedPage& page) {
     if (page.result != 0) {
-        return ErrorText(page.report.error);
+        return harvest::SystemReasonText(page.report.error);
     }
     if (page.report.status < 200 || page.report.status > 299) {
         CStringW reason;

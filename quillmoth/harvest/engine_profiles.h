@@ -63,3 +63,5 @@ struct EngineProfile {
 // Text lines shared by every engine.
 inline constexpr const char16_t* kOutcomeSuccess = u"成功!";
 inline constexpr const char16_t* kOutcomeFailure = u"失败! 图片URL为:%s";
+// The engine's name, its folder and the reason the folder cannot take pictures.
+inline constexpr const char16_t* kFolderUnusableLine = u"%s图片保存目录无法使用：%s，原因是：%s";

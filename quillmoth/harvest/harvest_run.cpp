@@ -4,8 +4,10 @@
 #include <chrono>
 
 #include "brasswick.h"
+#include "platform/folder_below.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/harvest_settings.h"
+#include "quillmoth/harvest/outside_text.h"
 
 CHarvestRun::CHarvestRun(IRunFrontEnd* frontEnd) : m_pFrontEnd(frontEnd) {}
 
@@ -48,7 +50,10 @@ void CHarvestRun::StartRun() {
             m_pFrontEnd->SetRunButton(kCaptionStop, true);
         }
     }
-    m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, GetCurrentTimeString(4));
+    const CStringW timeString = GetCurrentTimeString(4);
+    m_strSaveFolder = m_strSavePath;
+    m_strRunFolderName = RunFolderName(m_strKeyword, timeString);
+    m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, timeString);
 
     static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
         &CHarvestRun::BaiduThreadProc, &CHarvestRun::BingThreadProc, &CHarvestRun::SogouThreadProc,
@@ -157,6 +162,7 @@ void CHarvestRun::CompleteFinish() {
         // this lock, and the summary must come after it.
         std::lock_guard<std::mutex> lock(m_frameEndMutex);
     }
+    RemoveEmptyRunFolders(threads);
     {
         // The finishing worker itself is among these threads: its handle is kept until it
         // has ended and closed by the next run or by the record's end.
@@ -225,6 +231,22 @@ void CHarvestRun::WaitForWorkers(IRunFrontEnd* frontEnd,
     }
 }
 
+void CHarvestRun::RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const {
+    bool anyEngine = false;
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        if (threads[engine] == nullptr) {
+            continue;
+        }
+        anyEngine = true;
+        CStringW engineFolder;
+        engineFolder.Format(u"%s/%s", m_strRunFolderName, GetEngineProfile(engine).name);
+        (void)RemoveEmptyFolderBelow(m_strSaveFolder, engineFolder);
+    }
+    if (anyEngine) {
+        (void)RemoveEmptyFolderBelow(m_strSaveFolder, m_strRunFolderName);
+    }
+}
+
 void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
     std::lock_guard<std::mutex> lock(m_threadsMutex);
     auto kept = m_vecEndedThreads.begin();
@@ -239,18 +261,6 @@ void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
     m_vecEndedThreads.erase(kept, m_vecEndedThreads.end());
 }
 
-CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
-                        const CStringW& timeString) {
-    CStringW folder = saveFolder;
-    folder.TrimRight(u'/');
-    folder += u"/";
-    folder += keyword;
-    folder += u"_";
-    folder += timeString;
-    folder += u"/";
-    return folder;
-}
-
 CStringW FormatRunSummary(const CStringW& keyword,
                           const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                           const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]) {
@@ -261,7 +271,7 @@ CStringW FormatRunSummary(const CStringW& keyword,
     CStringW summary;
     summary += kRule;
     summary += u"\r\n";
-    summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", keyword);
+    summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", harvest::ShowableText(keyword));
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
                              failCount[engine]);

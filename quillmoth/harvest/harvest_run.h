@@ -22,6 +22,7 @@
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/run_folder.h"
 #include "quillmoth/harvest/run_front_end.h"
 #include "quillmoth/harvest/search_engine.h"
 
@@ -53,7 +54,8 @@ class CHarvestRun {
     void AppendLog(CStringW line);
 
     // Ends the run: state stopping, button "正在停止.." disabled, a wait for every worker still
-    // in its frame (the front end's events keep flowing), the summary, then idle with zero
+    // in its frame (the front end's events keep flowing), the removal of the run's folders that
+    // hold no file (engine folders, then the run folder), the summary, then idle with zero
     // counters, an empty log and the buttons restored. While idle it does nothing; while
     // another thread is finishing the run it waits until that finish is done (on the thread
     // doing the finish it returns at once). The workers' pictures and pages in progress may go
@@ -69,15 +71,20 @@ class CHarvestRun {
     [[nodiscard]] std::int32_t GetRunState() const { return m_nRunState.load(); }
 
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
-    // the worker frame of its engine and returns the crawl's code.
+    // the worker frame of its engine and returns the crawl's code. The frame makes the engine
+    // folder below the save folder and writes it once (platform/folder_below.h); a folder that
+    // cannot be used is logged (kFolderUnusableLine: engine, folder, the system's reason) and
+    // the crawl is not run, so nothing is fetched or downloaded; the end line follows as always.
     static DWORD BaiduThreadProc(void* parameter);
     static DWORD BingThreadProc(void* parameter);
     static DWORD SogouThreadProc(void* parameter);
     static DWORD So360ThreadProc(void* parameter);
 
     // The run record.
-    CStringW m_strKeyword;   // keyword of the current or last run
-    CStringW m_strSavePath;  // the save folder, turned into the run folder by StartRun
+    CStringW m_strKeyword;        // keyword of the current or last run
+    CStringW m_strSavePath;       // the save folder, turned into the run folder by StartRun
+    CStringW m_strSaveFolder;     // the save folder as the run started with it
+    CStringW m_strRunFolderName;  // the run folder below it (run_folder.h)
     std::atomic<std::int32_t> m_nRunState{RUN_STATE_IDLE};
     HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
     CStringW m_strLog;  // every line of the run, each with CR LF; guarded by the log lock
@@ -100,6 +107,9 @@ class CHarvestRun {
     void CompleteFinish();
     void WaitForWorkers(IRunFrontEnd* frontEnd, const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
     void ReleaseEndedThreads(bool waitForAll);
+    // The engine folders of the engines given a thread, then the run folder, where they hold
+    // nothing: a run that saved no picture leaves no folder behind.
+    void RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;  // m_strLog and every front-end call
@@ -109,12 +119,8 @@ class CHarvestRun {
     std::vector<HTHREAD> m_vecEndedThreads;  // handles of finished runs, closed once ended
 };
 
-// The run folder: `saveFolder` without its trailing "/", then "/", the keyword, "_", the
-// fourteen-digit time and "/". The keyword goes in as typed.
-[[nodiscard]] CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
-                                      const CStringW& timeString);
-
-// The summary: seven lines, each with CR LF, from the keyword and the eight counters.
+// The summary: seven lines, each with CR LF, from the keyword (its control characters written
+// out, outside_text.h) and the eight counters.
 [[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
                                         const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                                         const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);

@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,7 +16,10 @@
 
 #include "brasswick.h"
 #include "platform/internet.h"
+#include "platform/time_class.h"
+#include "testing/file_tree.h"
 #include "testing/hostile_http_server.h"
+#include "testing/loopback_http_server.h"
 #include "testing/result_page.h"
 #include "testing/wide_text.h"
 
@@ -105,17 +110,29 @@ class CScriptedRun : public CHarvestRun {
     ~CScriptedRun() override = default;
 
     CStringW m_strFolders[SEARCH_ENGINE_COUNT];
+    std::atomic<bool> m_bFolderMade[SEARCH_ENGINE_COUNT] = {};  // the folder existed for the crawl
+    std::atomic<int> m_nCrawls{0};
 
   protected:
     std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& /*session*/,
                        const CStringW& engineFolder) override {
+        ++m_nCrawls;
         m_strFolders[engine] = engineFolder;
+        m_bFolderMade[engine] = std::filesystem::is_directory(U8(engineFolder));
         return m_script(*this, engine);
     }
 
   private:
     Script m_script;
 };
+
+void WaitForIdle(CHarvestRun& run) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (run.GetRunState() != RUN_STATE_IDLE) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the run never finished";
+        std::this_thread::sleep_for(1ms);
+    }
+}
 
 class HarvestRunTest : public testing::Test {
   protected:
@@ -130,14 +147,6 @@ class HarvestRunTest : public testing::Test {
         run.m_strKeyword = keyword;
         run.m_strSavePath = CStringW(std::u16string(m_folder.u16string()) + u"//");
         run.StartRun();
-    }
-
-    static void WaitForIdle(CHarvestRun& run) {
-        const auto limit = std::chrono::steady_clock::now() + 30s;
-        while (run.GetRunState() != RUN_STATE_IDLE) {
-            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the run never finished";
-            std::this_thread::sleep_for(1ms);
-        }
     }
 
     std::filesystem::path m_folder;
@@ -187,14 +196,16 @@ TEST_F(HarvestRunTest, LastWorkerFinishesTheRunOnItsOwnThread) {
     EXPECT_NE(frontEnd.Finisher(), std::this_thread::get_id());
     EXPECT_EQ(frontEnd.Waits(), 0);  // a finishing worker waits for nobody
 
-    // The engine folders exist below the run folder: save folder, keyword_14 digits.
+    // The engine folders existed below the run folder (save folder, keyword_14 digits) for the
+    // crawls; holding no file at the end, they are gone with the run folder.
     const std::string folder = U8(run.m_strFolders[SEARCH_ENGINE_BAIDU]);
     const std::string prefix = m_folder.string() + "/树莓派_";
     ASSERT_EQ(folder.rfind(prefix, 0), 0u) << folder;
     EXPECT_EQ(folder.size(), prefix.size() + 14 + std::string("/百度/").size());
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
-    EXPECT_TRUE(std::filesystem::is_directory(U8(run.m_strFolders[SEARCH_ENGINE_SOGOU])));
+    EXPECT_TRUE(run.m_bFolderMade[SEARCH_ENGINE_BAIDU]);
+    EXPECT_TRUE(run.m_bFolderMade[SEARCH_ENGINE_SOGOU]);
     EXPECT_TRUE(run.m_strFolders[SEARCH_ENGINE_BING].IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder));
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         EXPECT_EQ(run.m_hThread[engine], nullptr);
         EXPECT_FALSE(run.m_bRunning[engine].load());
@@ -439,6 +450,210 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
         << frontEnd.View();
 }
 
+// The clock pinned for one test: run folders get a name known beforehand.
+class CPinnedClock {
+  public:
+    CPinnedClock() { PinClock(1425621909); }  // 2015-03-06 06:05:09 UTC
+    ~CPinnedClock() { UnpinClock(); }
+    CPinnedClock(const CPinnedClock&) = delete;
+    CPinnedClock& operator=(const CPinnedClock&) = delete;
+};
+
+// A picture saved by a scripted crawl: a file in the engine folder it was given.
+std::int32_t SaveOnePicture(CScriptedRun& run, ENUM_SEARCH_ENGINE engine) {
+    std::ofstream(U8(run.m_strFolders[engine]) + "1_a.jpg") << "picture";
+    return 0;
+}
+
+// Every folder below `root`, as paths relative to it.
+std::vector<std::string> FoldersBelow(const std::filesystem::path& root) {
+    std::vector<std::string> folders;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.is_directory() && !entry.is_symlink()) {
+            folders.push_back(std::filesystem::relative(entry.path(), root).string());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+TEST_F(HarvestRunTest, KeywordsNeverLeadOutOfTheSaveFolder) {
+    const CPinnedClock pinned;
+    struct Row {
+        const char* name;
+        const char16_t* keyword;
+    };
+    const Row rows[] = {
+        {"parents", u"../../ESCAPED"},
+        {"parent alone", u".."},
+        {"parent inside", u"a/../../b"},
+        {"current", u"./."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(m_folder);
+        const std::filesystem::path save = m_folder / "a" / "b" / "save";
+        std::filesystem::create_directories(save);
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU});
+        CScriptedRun run(&frontEnd, SaveOnePicture);
+        run.m_strKeyword = row.keyword;
+        run.m_strSavePath = CStringW(save.u16string());
+        run.StartRun();
+        WaitForIdle(run);
+        // The picture is below the save folder, and nothing was made anywhere else.
+        const std::filesystem::path picture = U8(run.m_strFolders[SEARCH_ENGINE_BAIDU]) + "1_a.jpg";
+        EXPECT_TRUE(std::filesystem::exists(picture));
+        const std::string inside = std::filesystem::weakly_canonical(picture).string();
+        EXPECT_EQ(inside.rfind(save.string() + "/", 0), 0u) << inside;
+        for (const std::string& folder : FoldersBelow(m_folder)) {
+            EXPECT_TRUE(folder == "a" || folder == "a/b" || folder.rfind("a/b/save", 0) == 0)
+                << folder;
+        }
+    }
+}
+
+TEST_F(HarvestRunTest, ALinkAtTheRunFolderFailsEveryEngineBeforeItsCrawl) {
+    const CPinnedClock pinned;
+    const CStringW runFolder =
+        BuildRunFolder(CStringW(m_folder.u16string()), u"树莓派", GetCurrentTimeString(4));
+    const std::filesystem::path elsewhere = m_folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere,
+                                              U8(runFolder).substr(0, U8(runFolder).size() - 1));
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_360});
+    CScriptedRun run(&frontEnd, SaveOnePicture);
+    Start(run);
+    WaitForIdle(run);
+    EXPECT_EQ(run.m_nCrawls.load(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(std::filesystem::is_symlink(U8(runFolder).substr(0, U8(runFolder).size() - 1)));
+    const std::string view = frontEnd.View();
+    for (const char* name : {"百度", "360"}) {
+        SCOPED_TRACE(name);
+        const std::string line = std::string(name) + "图片保存目录无法使用：" + U8(runFolder) +
+                                 name + "/，原因是：当文件已存在时，无法创建该文件。\r\n";
+        const std::size_t at = view.find(line);
+        ASSERT_NE(at, std::string::npos) << view;
+        EXPECT_GT(view.find(std::string(name) + "图片下载结束...\r\n"), at);
+    }
+}
+
+TEST(HarvestRunFolders, AReadOnlySaveFolderFailsEveryEngineBeforeItsCrawl) {
+    CTestTree tree;
+    tree.Folder("save");
+    ::chmod(tree.Path("save").c_str(), 0555);
+    RunUnprivileged(tree, [&] {
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU});
+        CScriptedRun run(&frontEnd, SaveOnePicture);
+        run.m_strKeyword = u"树莓派";
+        run.m_strSavePath = CStringW(tree.Wide("save"));
+        run.StartRun();
+        WaitForIdle(run);
+        EXPECT_EQ(run.m_nCrawls.load(), 0);
+        const std::string view = frontEnd.View();
+        for (const char* name : {"必应", "搜狗"}) {
+            SCOPED_TRACE(name);
+            const std::string line = std::string(name) + "图片保存目录无法使用：" +
+                                     U8(run.m_strSavePath) + name + "/，原因是：拒绝访问。\r\n";
+            const std::size_t at = view.find(line);
+            ASSERT_NE(at, std::string::npos) << view;
+            EXPECT_GT(view.find(std::string(name) + "图片下载结束...\r\n"), at);
+        }
+        EXPECT_NE(view.find("*  必应下载图片成功0张，失败0张..."), std::string::npos);
+        EXPECT_TRUE(std::filesystem::is_empty(tree.Path("save")));
+    });
+}
+
+TEST_F(HarvestRunTest, FoldersWithoutAFileAreRemovedAtTheEnd) {
+    // Baidu saves a picture, Sogou none: Baidu's folder and the run folder stay.
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_SOGOU});
+    CScriptedRun run(&frontEnd, [](CScriptedRun& self, ENUM_SEARCH_ENGINE engine) {
+        return engine == SEARCH_ENGINE_BAIDU ? SaveOnePicture(self, engine) : 0;
+    });
+    Start(run);
+    WaitForIdle(run);
+    EXPECT_TRUE(run.m_bFolderMade[SEARCH_ENGINE_SOGOU]);
+    const std::string runFolder = U8(run.m_strSavePath);
+    EXPECT_TRUE(std::filesystem::exists(runFolder + "百度/1_a.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(runFolder + "搜狗"));
+
+    // A stopped run that saved nothing leaves nothing behind; the save folder itself stays.
+    CRecordingFrontEnd stopped({SEARCH_ENGINE_BING, SEARCH_ENGINE_360});
+    CScriptedRun empty(&stopped, CountUntilStopped);
+    Start(empty, u"猫");
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!empty.m_bFolderMade[SEARCH_ENGINE_360] || !empty.m_bFolderMade[SEARCH_ENGINE_BING]) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit);
+        std::this_thread::sleep_for(1ms);
+    }
+    empty.FinishRun();
+    EXPECT_FALSE(std::filesystem::exists(U8(empty.m_strSavePath)));
+    EXPECT_TRUE(std::filesystem::is_directory(m_folder));
+}
+
+TEST_F(HarvestRunTest, AKeywordsControlCharactersAreNeitherShownNorNamed) {
+    const CPinnedClock pinned;
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU});
+    CScriptedRun run(&frontEnd, SaveOnePicture);
+    Start(run, u"猫\x1B[2J\u009B");
+    WaitForIdle(run);
+    const std::string view = frontEnd.View();
+    EXPECT_NE(view.find("*  搜索 “猫\\x1B[2J\\x9B”结束!\r\n"), std::string::npos) << view;
+    EXPECT_EQ(view.find('\x1B'), std::string::npos);
+    EXPECT_EQ(view.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(U8(run.m_strSavePath), m_folder.string() + "/猫_[2J__20150306060509/");
+    EXPECT_TRUE(std::filesystem::exists(U8(run.m_strSavePath) + "百度/1_a.jpg"));
+}
+
+// A hostile engine of the test's own: Sogou's first page opens with a long crafted run, then
+// offers a picture and a link full of terminal commands; every later page is empty.
+TEST_F(HarvestRunTest, AHostilePageHidesNoPictureAndCommandsNoTerminal) {
+    std::string page;
+    while (page.size() < 2u << 20) {
+        page += R"("pic_url":")";
+    }
+    CLoopbackHttpServer server([&page](const RecordedRequest& request) {
+        ScriptedReply reply;
+        if (request.target.rfind("/pics?", 0) == 0) {
+            const bool first = request.target.find("start=") == std::string::npos;
+            reply.bytes = CLoopbackHttpServer::Response(200, first ? page : std::string("{}"));
+        } else if (request.target == "/p/1.jpg") {
+            reply.bytes = CLoopbackHttpServer::Response(
+                200, std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) + std::string(200, 'x'),
+                {"Content-Type: image/jpeg"});
+        } else {
+            reply.close = true;  // no answer at all: the download fails
+        }
+        return reply;
+    });
+    page += " \"pic_url\":\"" + server.BaseUrl() +
+            "/p/1.jpg\",\"similarUrlFirst\":\"\" \"pic_url\":\"" + server.BaseUrl() +
+            "/p/2.jpg\x1B]0;title\x07\x1B[2J\",\"similarUrlFirst\":\"\"";
+    setenv("QUILLMOTH_SOGOU_HOST", server.BaseUrl().c_str(), 1);
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_SOGOU});
+    CHarvestRun run(&frontEnd);
+    Start(run);
+    WaitForIdle(run);
+    unsetenv("QUILLMOTH_SOGOU_HOST");
+
+    const std::string view = frontEnd.View();
+    EXPECT_EQ(CountOf(view, "搜狗下载“树莓派”第1页 第1张...成功!\r\n"), 1) << view;
+    EXPECT_EQ(CountOf(view, "搜狗下载“树莓派”第1页 第2张...失败! 图片URL为:" + server.BaseUrl() +
+                                "/p/2.jpg\\x1B]0;title\\x07\\x1B[2J\r\n"),
+              1)
+        << view;
+    EXPECT_EQ(view.find('\x1B'), std::string::npos);
+    EXPECT_EQ(view.find('\x07'), std::string::npos);
+    EXPECT_NE(view.find("*  搜狗下载图片成功1张，失败1张..."), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(U8(run.m_strSavePath) + "搜狗/1_1.jpg"));
+    // The link with the commands was asked for as the page gave it.
+    int asked = 0;
+    for (const RecordedRequest& request : server.Requests()) {
+        asked += request.target == "/p/2.jpg%1B]0;title%07%1B[2J" ? 1 : 0;
+    }
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {
     struct Row {
         const char* name;
@@ -452,6 +667,11 @@ TEST(BuildRunFolder, TrailingSeparatorsAndKeywords) {
          u"/home/u/pics/树莓派_20150306140509/"},
         {"root", u"/", u"cat", u"/cat_20150306140509/"},
         {"keyword with a separator nests", u"/p", u"a/b", u"/p/a/b_20150306140509/"},
+        {"parent parts stay inside", u"/p", u"../../ESCAPED", u"/p/__/__/ESCAPED_20150306140509/"},
+        {"parent as the whole keyword", u"/p", u"..", u"/p/___20150306140509/"},
+        {"current parts", u"/p", u"./a/.", u"/p/_/a/__20150306140509/"},
+        {"dots inside names stay", u"/p", u"...a/.b/c..", u"/p/...a/.b/c.._20150306140509/"},
+        {"control characters", u"/p", u"猫\x1B[2J\u009B/\x7F", u"/p/猫_[2J_/__20150306140509/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -470,6 +690,9 @@ TEST(FormatRunSummary, SevenLinesWithSavedAndFailed) {
               "*  搜狗下载图片成功0张，失败3张...\r\n"
               "*  360下载图片成功59张，失败1张...\r\n"
               "*******************************************\r\n");
+    // A keyword is shown, never obeyed, by a terminal.
+    const std::string escaped = U8(FormatRunSummary(u"猫\x1B]0;t\x07", pictures, failed));
+    EXPECT_NE(escaped.find("*  搜索 “猫\\x1B]0;t\\x07”结束!\r\n"), std::string::npos) << escaped;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "quillmoth/harvest/page_links.h"
 
-#include <boost/regex.hpp>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -8,17 +7,19 @@
 
 #include "brasswick.h"
 #include "quillmoth/harvest/link_decoding.h"
+#include "quillmoth/harvest/link_search.h"
+#include "quillmoth/harvest/outside_text.h"
 
 namespace {
 
-// Compiled once per process: a boost::regex is safe to share for matching.
-const boost::regex& EnginePattern(ENUM_SEARCH_ENGINE engine) {
-    static const boost::regex patterns[SEARCH_ENGINE_COUNT] = {
-        boost::regex(GetEngineProfile(SEARCH_ENGINE_BAIDU).linkPattern),
-        boost::regex(GetEngineProfile(SEARCH_ENGINE_BING).linkPattern),
-        boost::regex(GetEngineProfile(SEARCH_ENGINE_SOGOU).linkPattern),
-        boost::regex(GetEngineProfile(SEARCH_ENGINE_360).linkPattern)};
-    return patterns[engine];
+// Compiled once per process: a compiled pattern is safe to share for matching.
+const harvest::CLinkSearch& EngineSearch(ENUM_SEARCH_ENGINE engine) {
+    static const harvest::CLinkSearch searches[SEARCH_ENGINE_COUNT] = {
+        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BAIDU).linkPattern),
+        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BING).linkPattern),
+        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_SOGOU).linkPattern),
+        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_360).linkPattern)};
+    return searches[engine];
 }
 
 PageLink ProcessLink(ENUM_LINK_PROCESSING processing, CStringW captured) {
@@ -40,50 +41,44 @@ PageLink ProcessLink(ENUM_LINK_PROCESSING processing, CStringW captured) {
             result.fileName = FileNameFromLink(captured);
             break;
     }
+    result.fileName = harvest::NameableText(result.fileName);
     result.link = std::move(captured);
     return result;
 }
 
 std::int32_t ScanText(const EngineProfile& profile, std::string_view text,
-                      const PageLinkVisitor& visit) {
-    const boost::regex& pattern = EnginePattern(profile.engine);
-    const char* position = text.data();
-    const char* const end = text.data() + text.size();
+                      const PageLinkVisitor& visit, const PageScanStopped& stopped) {
     bool found = false;
-    boost::cmatch match;
-    while (true) {
-        try {
-            if (!boost::regex_search(position, end, match, pattern)) {
-                break;
-            }
-        } catch (const std::exception&) {
-            break;  // complexity limit or another failure of the search: no further match
-        }
-        found = true;
-        const std::string capture = match[1].str();
-        if (!visit(ProcessLink(profile.linkProcessing, CStrA2CStrW(CStringA(capture.c_str()))))) {
-            break;
-        }
-        // Every pattern has text before its group, so the end of the group always moves on;
-        // the check only guards against a pattern that would match empty.
-        if (match[1].second <= position) {
-            break;
-        }
-        position = match[1].second;
+    const harvest::CLinkSearch::Ending ending =
+        EngineSearch(profile.engine)
+            .ForEachLink(
+                text,
+                [&](std::string_view capture) {
+                    // An empty capture stays empty through every step, so it takes none of them (a
+                    // page can hold millions).
+                    if (capture.empty()) {
+                        return visit(PageLink{});
+                    }
+                    return visit(
+                        ProcessLink(profile.linkProcessing, CStrA2CStrW(CStringA(capture))));
+                },
+                stopped, &found);
+    if (found) {
+        return 0;
     }
-    return found ? 0 : HARVEST_NO_LINKS;
+    return ending == harvest::CLinkSearch::Ending::Stopped ? HARVEST_STOPPED : HARVEST_NO_LINKS;
 }
 
 }  // namespace
 
 std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD pageBytes,
-                           const PageLinkVisitor& visit) {
+                           const PageLinkVisitor& visit, const PageScanStopped& stopped) {
     const char* body = reinterpret_cast<const char*>(page);
     if (!profile.pageIsUtf8) {
         if (body == nullptr) {
             return HARVEST_NO_LINKS;
         }
-        return ScanText(profile, std::string_view(body, strnlen(body, pageBytes)), visit);
+        return ScanText(profile, std::string_view(body, strnlen(body, pageBytes)), visit, stopped);
     }
     if (body == nullptr || pageBytes == 0) {
         return static_cast<std::int32_t>(ERROR_INVALID_PARAMETER);
@@ -100,5 +95,5 @@ std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD
         return static_cast<std::int32_t>(status);
     }
     text.resize(strnlen(text.data(), converted));
-    return ScanText(profile, text, visit);
+    return ScanText(profile, text, visit, stopped);
 }

@@ -12,22 +12,33 @@
 
 // Result of a page that holds no match of the engine's pattern.
 constexpr std::int32_t HARVEST_NO_LINKS = 99998;
+// Result of a page whose scan was stopped before it found a link.
+constexpr std::int32_t HARVEST_STOPPED = 99997;
 
 struct PageLink {
     CStringW link;      // the processed link: the address to download, shown when it fails
-    CStringW fileName;  // the name the picture is saved under (without its number)
+    CStringW fileName;  // the name the picture is saved under (without its number); every
+                        // control character of the link is "_" here
 };
 
 // Called for every link in page order; returns false to end the page (a stop).
 using PageLinkVisitor = std::function<bool(const PageLink& link)>;
+
+// Asked during the scan whether the run was stopped; true ends the page.
+using PageScanStopped = std::function<bool()>;
 
 // Finds the links of one page. The page text is the body converted from UTF-8 to ANSI for an
 // engine whose pages are UTF-8 (a failed conversion is returned at once: 87 for no body), or
 // the body as it came, read up to its first zero byte. Links are widened with the ANSI code
 // page and processed as the profile says (a Baidu link is decoded only when it is not already a
 // plain http/https address). Returns 0 when the page held at least one link, HARVEST_NO_LINKS
-// when it held none (also for a missing body of an unconverted engine), or the conversion's
-// code. A failing search (the regex library's complexity limit, any of its exceptions) ends the
-// page as if no further match existed.
+// when it held none (also for a missing body of an unconverted engine), HARVEST_STOPPED when
+// `stopped` ended the scan before any link, or the conversion's code.
+//
+// The scan takes time linear in the page for any page (link_search.h), and `stopped` (may be
+// empty) is asked before every link and after every mebibyte scanned, so that a stop ends even
+// the scan of the largest page at once. A link the regex library refuses to complete (its
+// complexity limit) is passed over.
 [[nodiscard]] std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page,
-                                         DWORD pageBytes, const PageLinkVisitor& visit);
+                                         DWORD pageBytes, const PageLinkVisitor& visit,
+                                         const PageScanStopped& stopped = {});

@@ -132,6 +132,13 @@ TEST(ScanPageLinks, ProcessingOrderPerEngine) {
          u"c.gif"},
         {"link without slash", SEARCH_ENGINE_360, R"(","img":"abc.jpg","thumb":)", u"abc.jpg",
          u"abc.jpg"},
+        // The link is fetched as the page gave it; no control character reaches a file name.
+        {"control bytes", SEARCH_ENGINE_BING,
+         "<a m=\"{ns:x,imgurl:&quot;http://h/a\x1B]0;t\x07\x7F.jpg&quot;,ow:1\">",
+         u"http://h/a\x1B]0;t\x07\x7F.jpg", u"a_]0;t__.jpg"},
+        {"C1 control from UTF-8", SEARCH_ENGINE_360,
+         "\",\"img\":\"http://h/b\xC2\x9B\xC2\x85.png\",\"thumb\":", u"http://h/b\u009B\u0085.png",
+         u"b__.png"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,19 +189,53 @@ TEST(ScanPageLinks, VisitorEndsThePage) {
     EXPECT_EQ(visits, 1);
 }
 
-TEST(ScanPageLinks, FailingSearchEndsThePageWithoutCrashing) {
-    // Every "m=\"{ns:" opens a lazy run to the end of the page that never finds its imgurl, so
-    // the search cost grows with the square of the page and the regex library gives up.
+TEST(ScanPageLinks, CraftedRunsBetweenLinksHideNeither) {
+    // Every "m=\"{ns:" opens a lazy run to the end of the page that never finds its imgurl: an
+    // unbounded search costs the square of the page there, until the regex library gave up and
+    // the link behind the runs was lost.
     std::string page = R"(<a m="{ns:x,imgurl:&quot;http://h/ok.jpg&quot;,ow:1}">)";
     const std::string tail(64, 'a');
     while (page.size() < 600000) {
         page += R"(m="{ns:)";
         page += tail;
     }
+    page += R"( <a m="{ns:x,imgurl:&quot;http://h/behind.jpg&quot;,ow:1}">)";
     const Scan scan = ScanBytes(SEARCH_ENGINE_BING, page);
     EXPECT_EQ(scan.result, 0);
-    ASSERT_GE(scan.links.size(), 1u);
+    ASSERT_EQ(scan.links.size(), 2u);
     EXPECT_EQ(scan.links[0].link, u"http://h/ok.jpg");
+    EXPECT_EQ(scan.links[1].link, u"http://h/behind.jpg");
+}
+
+TEST(ScanPageLinks, AStopEndsTheScan) {
+    // 8 MiB of Sogou openings without a link, then one: the stop is seen before the scan gets
+    // there, and the page then ended neither with links nor without any.
+    std::string page;
+    while (page.size() < 8u << 20) {
+        page += R"("pic_url":")";
+    }
+    page += R"( "pic_url":"http://h/1.jpg","similarUrlFirst":)";
+    std::vector<BYTE> bytes(page.begin(), page.end());
+    bytes.push_back(0);
+    int asked = 0;
+    int visits = 0;
+    const std::int32_t result = ScanPageLinks(
+        GetEngineProfile(SEARCH_ENGINE_SOGOU), bytes.data(), static_cast<DWORD>(page.size()),
+        [&](const PageLink&) { return ++visits, true; }, [&] { return ++asked > 1; });
+    EXPECT_EQ(result, HARVEST_STOPPED);
+    EXPECT_EQ(visits, 0);
+    EXPECT_EQ(asked, 2);
+
+    // Stopped after a link was found, the page counts as harvested.
+    const std::string two = R"("objURL":"http://a/1.jpg" "objURL":"http://a/2.jpg")";
+    asked = 0;
+    visits = 0;
+    EXPECT_EQ(ScanPageLinks(
+                  GetEngineProfile(SEARCH_ENGINE_BAIDU), reinterpret_cast<const BYTE*>(two.c_str()),
+                  static_cast<DWORD>(two.size()), [&](const PageLink&) { return ++visits, true; },
+                  [&] { return ++asked > 1; }),
+              0);
+    EXPECT_EQ(visits, 1);
 }
 
 }  // namespace

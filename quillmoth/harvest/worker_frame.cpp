@@ -4,11 +4,13 @@
 #include <exception>
 
 #include "brasswick.h"
-#include "platform/directory_path.h"
+#include "platform/folder_below.h"
 #include "platform/internet.h"
 #include "quillmoth/harvest/engine_crawl.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/harvest_run.h"
+#include "quillmoth/harvest/outside_text.h"
+#include "quillmoth/harvest/system_reason.h"
 
 DWORD CHarvestRun::BaiduThreadProc(void* parameter) {
     return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BAIDU);
@@ -40,12 +42,23 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     session.SetAbandonFlag(&m_bAbandonTransfers);  // a stop past its grace ends the page fetches
     CStringW engineFolder;
     engineFolder.Format(u"%s%s/", m_strSavePath, profile.name);
-    // Not consulted: a folder that cannot be made shows as failed downloads.
-    (void)MakeSureDirectoryPathExists(CStrW2CStrA(engineFolder));
-    try {
-        code = Crawl(engine, session, engineFolder);
-    } catch (const std::exception&) {
-        code = -1;
+    // Made without following a link planted below the save folder, and written once before
+    // any picture: a folder that cannot take the pictures ends the crawl before it fetches
+    // anything, with the reason, instead of showing as one failed picture after another.
+    CStringW inSaveFolder;
+    inSaveFolder.Format(u"%s/%s", m_strRunFolderName, profile.name);
+    const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
+    if (folderStatus != ERROR_SUCCESS) {
+        CStringW line;
+        line.Format(kFolderUnusableLine, profile.name, harvest::ShowableText(engineFolder),
+                    harvest::SystemReasonText(folderStatus));
+        AppendLog(line);
+    } else {
+        try {
+            code = Crawl(engine, session, engineFolder);
+        } catch (const std::exception&) {
+            code = -1;
+        }
     }
     session.Close();
     bool last = false;

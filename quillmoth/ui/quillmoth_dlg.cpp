@@ -11,9 +11,13 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -317,6 +321,42 @@ void CQuillmothDlg::paintEvent(QPaintEvent* event) {
     const int x = (width() - side + 1) / 2;
     const int y = (height() - side + 1) / 2;
     m_hIcon.paint(&painter, x, y, side, side);
+}
+
+void CQuillmothDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    KeepOnScreen();
+    // A window manager puts its frame around the window once it is mapped, keeping the
+    // window's own place: the title bar can then stand above the screen. The frame is known
+    // when the window is first exposed.
+    if (frameGeometry() == geometry() && windowHandle() != nullptr) {
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+bool CQuillmothDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
+        windowHandle()->removeEventFilter(this);
+        KeepOnScreen();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CQuillmothDlg::KeepOnScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
+    if (x != frame.left() || y != frame.top()) {
+        move(x, y);  // a window's position is its frame's
+    }
 }
 
 void CQuillmothDlg::contextMenuEvent(QContextMenuEvent* event) {

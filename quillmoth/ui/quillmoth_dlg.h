@@ -2,6 +2,10 @@
 // The main window: engine boxes, keyword, save folder, the Download/Stop button and the log.
 // It holds the run record (CHarvestRun) and is the run's front end on the window thread.
 //
+// Shown, the window places itself wholly on its screen at any scale, and again once the window
+// manager has put its frame around it (its title bar stays reachable even where the screen is
+// smaller than the window).
+//
 // Close requests (the close box, Alt+F4, Enter and Escape) go through one check: during a run
 // the user is asked whether to stop it, and on Yes the run is finished and the window closes;
 // while a run is stopping the request is ignored; while idle the window closes. The about box
@@ -66,12 +70,17 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     bool OnInitDialog();
     // Whether a close request may close the window now (asks first during a run).
     bool ConfirmClose();
+    // Moves the window so that its frame lies in its screen's available area; a frame larger
+    // than the area keeps its top left corner, where the title bar starts, in the area.
+    void KeepOnScreen();
 
     std::map<int, QWidget*> m_mapControls;
     QMenu* m_menuSystem = nullptr;

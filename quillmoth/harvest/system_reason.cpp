@@ -1,0 +1,18 @@
+#include "quillmoth/harvest/system_reason.h"
+
+#include "brasswick.h"
+
+namespace harvest {
+
+CStringW SystemReasonText(DWORD code) {
+    char16_t text[512] = {};
+    GetLastErrorInfo(code, sizeof text, text);
+    CStringW reason(text);
+    reason.TrimRight(u"\r\n");
+    if (reason.IsEmpty()) {
+        reason.Format(u"错误代码 %u", code);
+    }
+    return reason;
+}
+
+}  // namespace harvest

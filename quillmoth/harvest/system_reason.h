@@ -1,0 +1,13 @@
+#pragma once
+// A system error code as the reason in a log line.
+
+#include "platform/cstring.h"
+#include "platform/win_types.h"
+
+namespace harvest {
+
+// The library's Chinese text for `code` (GetLastErrorInfo) without its line end, or
+// "错误代码 <code>" for a code the library has no text for.
+[[nodiscard]] CStringW SystemReasonText(DWORD code);
+
+}  // namespace harvest

@@ -1,0 +1,143 @@
+// Where the dialog shows itself: wholly on the screen, at whatever scale the desktop runs
+// (this program is run at QT_SCALE_FACTOR 1 and 2), its title bar in any case. One case runs
+// the dialog under a real window manager (openbox on Xvfb), which frames the window only once
+// it is mapped.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+
+#include "testing/qt/dialog_under_test.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The frame in the screen's available area, or, where it cannot fit, its top left corner
+// (where the title bar starts) at the area's.
+bool OnScreen(const CTestDlg& dialog) {
+    const QRect frame = dialog.frameGeometry();
+    const QRect area = dialog.screen()->availableGeometry();
+    const bool across = frame.width() <= area.width()
+                            ? frame.left() >= area.left() && frame.right() <= area.right()
+                            : frame.left() == area.left();
+    const bool down = frame.height() <= area.height()
+                          ? frame.top() >= area.top() && frame.bottom() <= area.bottom()
+                          : frame.top() == area.top();
+    return across && down;
+}
+
+void ExpectOnScreen(const CTestDlg& dialog) {
+    const QRect frame = dialog.frameGeometry();
+    const QRect area = dialog.screen()->availableGeometry();
+    EXPECT_TRUE(OnScreen(dialog)) << "frame " << frame.x() << "," << frame.y() << " "
+                                  << frame.width() << "x" << frame.height() << ", area " << area.x()
+                                  << "," << area.y() << " " << area.width() << "x" << area.height();
+}
+
+TEST(DialogPlacement, ShowsItselfOnTheScreen) {
+    TestApplication();
+    CTestDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        // Framed by the window manager, then moved by the dialog: both take a round trip.
+        ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
+        (void)WaitFor([&] { return OnScreen(dialog); }, 5000);
+    }
+    QCoreApplication::processEvents();
+    ExpectOnScreen(dialog);
+}
+
+TEST(DialogPlacement, APlaceOffTheScreenIsCorrected) {
+    TestApplication();
+    struct Row {
+        const char* name;
+        QPoint place;
+    };
+    const Row rows[] = {
+        {"above and left", QPoint(-3000, -3000)},
+        {"below and right", QPoint(5000, 5000)},
+        {"title bar just above", QPoint(0, -20)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTestDlg dialog;
+        dialog.move(row.place);
+        dialog.show();
+        ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+        QCoreApplication::processEvents();
+        ExpectOnScreen(dialog);
+    }
+}
+
+// A program the test needs, or an empty text.
+QString Program(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name));
+}
+
+TEST(DialogPlacement, UnderAWindowManagerAtScaleTwoTheTitleBarStaysOnTheScreen) {
+    TestApplication();
+    const QString xvfb = Program("Xvfb");
+    const QString openbox = Program("openbox");
+    const QString xprop = Program("xprop");
+    if (xvfb.isEmpty() || openbox.isEmpty() || xprop.isEmpty()) {
+        GTEST_SKIP() << "Xvfb, openbox and xprop are needed (scripts/install_deps.sh)";
+    }
+    // A screen lower than the dialog at scale 2 (683 x 384 logical pixels).
+    QProcess server;
+    server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                  QStringLiteral("0"), QStringLiteral("1366x768x24"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    QString display;
+    for (int waited = 0; waited < 100 && !display.endsWith('\n'); ++waited) {
+        server.waitForReadyRead(100);
+        display += QString::fromLatin1(server.readAllStandardOutput());
+    }
+    ASSERT_FALSE(display.trimmed().isEmpty()) << "Xvfb gave no display";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + display.trimmed());
+    QProcess manager;
+    manager.setProcessEnvironment(environment);
+    manager.start(openbox, {});
+    ASSERT_TRUE(manager.waitForStarted(10000));
+    // The window manager is up once it has announced itself on the root window.
+    bool managing = false;
+    for (int waited = 0; waited < 100 && !managing; ++waited) {
+        QProcess query;
+        query.setProcessEnvironment(environment);
+        query.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        query.waitForFinished(5000);
+        managing = query.readAllStandardOutput().contains("window id");
+        if (!managing) {
+            QTest::qWait(100);
+        }
+    }
+    ASSERT_TRUE(managing) << "openbox did not start";
+
+    // This program once more, on that display, for the plain placement case.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=DialogPlacement.ShowsItselfOnTheScreen")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+
+    manager.terminate();
+    manager.waitForFinished(5000);
+    server.terminate();
+    server.waitForFinished(5000);
+}
+
+}  // namespace
