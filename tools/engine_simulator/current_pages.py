@@ -166,3 +166,16 @@ def home_page(engine_names):
 VERIFICATION_PAGE = ('<!DOCTYPE html>\n<html lang="zh-CN"><head><meta charset="utf-8"><title>'
                      '安全验证</title></head><body><div id="verify">请完成安全验证</div></body>'
                      '</html>\n').encode("utf-8")
+
+
+if __name__ == "__main__":
+    # python3 current_pages.py TEMPLATE BASE KEYWORD PAGE COUNT: that page's body on standard
+    # output, offering COUNT pictures (for tests of the harvest's readers without a server).
+    import sys
+
+    from current_requests import template_named
+    name, base, keyword, page, count = sys.argv[1:6]
+    offered = ["%s/pic/%s/page%s-%d.jpg" % (base, template_named(name).engine, page, index)
+               for index in range(1, int(count) + 1)]
+    sys.stdout.buffer.write(build_current_page(template_named(name), base, keyword, int(page),
+                                               offered)[0])
