@@ -79,9 +79,8 @@ const EngineProfile& GetEngineProfile(ENUM_SEARCH_ENGINE engine) {
     return kProfiles[static_cast<int>(engine)];
 }
 
-CStringW FormatRequestPath(const EngineProfile& profile, const CStringW& keyword,
-                           const CStringW& hostName, std::int32_t followUp) {
-    const PathTemplate& path = followUp == 0 ? profile.firstPage : profile.followUpPage;
+CStringW FormatPathTemplate(const PathTemplate& path, const CStringW& keyword,
+                            const CStringW& hostName, std::int32_t k) {
     FormatArg values[3];
     for (int index = 0; index < path.argumentCount; ++index) {
         const PathArgument& argument = path.arguments[index];
@@ -93,11 +92,17 @@ CStringW FormatRequestPath(const EngineProfile& profile, const CStringW& keyword
                 values[index] = FormatArg(hostName);
                 break;
             case PathArgument::Number:
-                values[index] = FormatArg(argument.factor * followUp + argument.offset);
+                values[index] = FormatArg(argument.factor * k + argument.offset);
                 break;
         }
     }
     CStringW result;
     result.Format(path.format, values[0], values[1], values[2]);
     return result;
+}
+
+CStringW FormatRequestPath(const EngineProfile& profile, const CStringW& keyword,
+                           const CStringW& hostName, std::int32_t followUp) {
+    return FormatPathTemplate(followUp == 0 ? profile.firstPage : profile.followUpPage, keyword,
+                              hostName, followUp);
 }

@@ -31,6 +31,11 @@ struct PathTemplate {
     int argumentCount;
 };
 
+// `path` formatted for page k: the percent-encoded keyword, the host name (the host alone,
+// without scheme and port) and the numbers factor x k + offset.
+[[nodiscard]] CStringW FormatPathTemplate(const PathTemplate& path, const CStringW& keyword,
+                                          const CStringW& hostName, std::int32_t k);
+
 using KeywordEncoder = void (*)(const CStringW& keyword, CStringW& encoded);
 
 struct EngineProfile {

@@ -8,6 +8,7 @@
 #include "brasswick.h"
 #include "quillmoth/harvest/link_decoding.h"
 #include "testing/fixtures.h"
+#include "testing/plausible_link.h"
 #include "testing/wide_text.h"
 
 using namespace testing_support;
@@ -30,18 +31,6 @@ Scan ScanBytes(ENUM_SEARCH_ENGINE engine, const std::string& body) {
                                     return true;
                                 });
     return scan;
-}
-
-bool LooksLikeAddress(const CStringW& link) {
-    if (!link.View().starts_with(u"http://") && !link.View().starts_with(u"https://")) {
-        return false;
-    }
-    for (const char16_t unit : link.View()) {
-        if (unit <= u' ' || unit == u'\\' || unit == u'"') {
-            return false;
-        }
-    }
-    return link.Find(u'.') > 0;
 }
 
 TEST(ScanPageLinks, RealBaiduResultJsonDecodesThirtyAddresses) {

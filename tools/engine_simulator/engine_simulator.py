@@ -20,6 +20,7 @@ import time  # noqa: E402
 
 import handlers  # noqa: E402
 from http_server import SimulatorServer  # noqa: E402
+from refusals import EngineState  # noqa: E402
 from request_log import RequestLog  # noqa: E402
 from scenario import (Scenario, ScenarioError, ansi_encoding_from_setting,  # noqa: E402
                       apply_options, apply_scenario_file, demo_scenario)
@@ -66,6 +67,14 @@ def parse_arguments(argv):
         help="answer that result page with FAULT (name[?params])")
     add("--picture-fault", action="append", default=[], metavar="ENGINE:[PAGE:]INDEX=FAULT",
         help="link picture INDEX (of PAGE, or of every page) to /fault/FAULT")
+    add("--engine-era", action="append", default=[], metavar="ENGINE=ERA",
+        help="classic (default): classic paths in classic formats; current: as today's engine")
+    add("--require-cookie", action="append", default=[], metavar="ENGINE[,ENGINE]",
+        help="today's requests must send back the engine's cookie, else 403")
+    add("--refuse", action="append", default=[], metavar="ENGINE[:SCOPE]=KIND[:N]",
+        help="refuse the engine's page requests (of SCOPE: current, classic, all) N times")
+    add("--repeat-when-dry", action="append", default=[], metavar="ENGINE[,ENGINE]",
+        help="pages past the last one repeat its links")
     add("--picture-bytes", type=int, help="pad every picture to this many bytes")
     add("--picture-size", metavar="WxH", help="picture dimensions in pixels (default 16x16)")
     add("--picture-format", choices=("jpg", "png", "gif", "mixed"))
@@ -162,6 +171,7 @@ def main(argv=None):
         log = RequestLog(options.record, sys.stderr if options.log or options.demo else None)
         server = SimulatorServer(scenario, log, handlers.handle_exchange,
                                  host=options.bind, port=options.port, tls_context=tls_context)
+        server.engine_state = EngineState()
     except OSError as error:
         sys.stdout.write("ERROR %s\n" % error)
         return 1

@@ -7,10 +7,14 @@ import sys
 import traceback
 from urllib.parse import parse_qsl
 
+import current_pages
 import engine_pages
 import faults
 import pictures
-from request_templates import check_page_headers, engine_of_target, match_page_request
+from current_requests import (check_current_headers, current_difference,
+                              current_engine_of_target, match_current_request, template_named)
+from refusals import serve_refusal, set_cookie_header
+from request_templates import ENGINES, check_page_headers, engine_of_target, match_page_request
 from scenario import parse_fault_text
 
 PICTURE_FORMAT_CYCLE = ("jpg", "png", "gif")
@@ -63,33 +67,118 @@ def _plain(exchange, status, text):
     exchange.respond(status, (text + "\n").encode("utf-8"), "text/plain; charset=utf-8")
 
 
+def _offered_links(exchange, engine, page):
+    """The links page `page` of `engine` offers; past the last page none,
+    or the last page's once more for an engine that repeats itself."""
+    settings = exchange.scenario.engines[engine]
+    count = 0 if settings.no_results else settings.pictures_per_page
+    if page > settings.pages:
+        if not settings.repeat_when_dry or settings.pages < 1:
+            count = 0
+        page = settings.pages
+    return picture_links(exchange, engine, page, count)
+
+
+def _refused(exchange, engine, api, extra=()):
+    """Serve the scenario's refusal of `engine` if it applies to this
+    request; True when it did."""
+    settings = exchange.scenario.engines[engine]
+    refusal = settings.refusal()
+    if refusal is None or settings.refuse_scope not in (api, "all"):
+        return False
+    kind, limit = refusal
+    if not exchange.server.engine_state.take_refusal(engine, limit):
+        return False
+    exchange.record["refusal"] = kind
+    serve_refusal(exchange, engine, kind, extra)
+    return True
+
+
+def _serve_page(exchange, engine, page, body, content_type, extra=()):
+    fault = exchange.scenario.engines[engine].page_faults.get(page)
+    if fault:
+        name, params = parse_fault_text(fault)
+        exchange.record["fault"] = name
+        faults.serve_fault(exchange, name, params, faults.Content(body, content_type))
+    else:
+        exchange.respond(200, body, content_type, extra)
+
+
 def _answer_page(exchange, engine):
     scenario, request, record = exchange.scenario, exchange.request, exchange.record
-    record["kind"] = "page"
+    record.update(kind="page", cookie=request.header("Cookie"))
     sogou_host = scenario.sogou_host_name or exchange.host_name
     found = match_page_request(request.target, sogou_host, scenario.ansi_encoding,
                                scenario.keyword)
+    if found.template is None:
+        current = match_current_request(request.target, scenario.keyword)
+        if current.template is not None or current_engine_of_target(request.target):
+            _answer_current_page(exchange, engine, current)
+            return
     header_problem = check_page_headers(request.header_lines)
     record.update(engine=engine, template=found.template, page=found.page,
                   keyword=found.keyword, keyword_hex=found.keyword_hex,
                   matched=found.matched and header_problem is None,
-                  problem=found.problem or header_problem)
+                  problem=found.problem or header_problem, api="classic")
     if not record["matched"]:
         _plain(exchange, 400, "Bad request: " + record["problem"])
         return
     settings = scenario.engines[engine]
+    state = exchange.server.engine_state
+    extra = []
+    if settings.require_cookie and not state.has_valid_cookie(engine, record["cookie"]):
+        extra.append(set_cookie_header(engine, state.issue_cookie(engine)))
+    if _refused(exchange, engine, "classic", extra):
+        return
     page = found.page
-    count = 0 if settings.no_results or page > settings.pages else settings.pictures_per_page
-    links = picture_links(exchange, engine, page, count)
-    record["links"] = links
-    body, content_type = engine_pages.build_page(engine, exchange.base, found.keyword, page, links)
-    fault = settings.page_faults.get(page)
-    if fault:
-        name, params = parse_fault_text(fault)
-        record["fault"] = name
-        faults.serve_fault(exchange, name, params, faults.Content(body, content_type))
+    links = _offered_links(exchange, engine, page)
+    if settings.era == "current":
+        if engine == "bing":
+            body, content_type = current_pages.bing_classic_in_current_era(
+                exchange.base, found.keyword, page, links)
+        else:
+            links = []
+            body, content_type = current_pages.modern_shell(engine, found.keyword)
     else:
-        exchange.respond(200, body, content_type)
+        body, content_type = engine_pages.build_page(engine, exchange.base, found.keyword, page,
+                                                     links)
+    record["links"] = links
+    _serve_page(exchange, engine, page, body, content_type, extra)
+
+
+def _answer_current_page(exchange, engine, found):
+    scenario, request, record = exchange.scenario, exchange.request, exchange.record
+    header_problem = check_current_headers(request.header_lines, exchange.base)
+    problem = found.problem if found.template else current_difference(request.target, engine)
+    record.update(engine=engine, template=found.template, page=found.page,
+                  keyword=found.keyword, keyword_hex=found.keyword_hex,
+                  matched=found.matched and header_problem is None,
+                  problem=problem or header_problem, api="current")
+    if not record["matched"]:
+        _plain(exchange, 400, "Bad request: " + record["problem"])
+        return
+    settings = scenario.engines[engine]
+    if settings.require_cookie and not exchange.server.engine_state.has_valid_cookie(
+            engine, record["cookie"]):
+        record.update(refusal="no-cookie", problem="no cookie of the engine's home page")
+        serve_refusal(exchange, engine, "forbidden")
+        return
+    if _refused(exchange, engine, "current"):
+        return
+    links = _offered_links(exchange, engine, found.page)
+    record["links"] = links
+    body, content_type = current_pages.build_current_page(
+        template_named(found.template), exchange.base, found.keyword, found.page, links)
+    _serve_page(exchange, engine, found.page, body, content_type)
+
+
+def _answer_home(exchange):
+    """The engines' home page: it hands out every engine's cookie."""
+    exchange.record.update(kind="home", cookie=exchange.request.header("Cookie"))
+    state = exchange.server.engine_state
+    extra = [set_cookie_header(engine, state.issue_cookie(engine)) for engine in ENGINES]
+    body, content_type = current_pages.home_page(ENGINES)
+    exchange.respond(200, body, content_type, extra)
 
 
 def _answer_picture(exchange, path):
@@ -143,9 +232,14 @@ def handle_exchange(exchange):
             record["problem"] = "method not allowed"
             exchange.respond(405, b"", None, extra=[("Allow", "GET, HEAD")])
             return
-        engine = engine_of_target(target)
+        engine = engine_of_target(target) or current_engine_of_target(target)
         if engine is not None:
             _answer_page(exchange, engine)
+        elif path == "/":
+            _answer_home(exchange)
+        elif path.startswith("/captcha/"):
+            record["kind"] = "verification"
+            exchange.respond(200, current_pages.VERIFICATION_PAGE, "text/html; charset=utf-8")
         elif path.startswith("/pic/") or path.startswith("/thumb/"):
             _answer_picture(exchange, path)
         elif path.startswith("/fault/"):

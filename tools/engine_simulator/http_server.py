@@ -28,7 +28,7 @@ FIRST_REQUEST_SECONDS = 5.0
 EMPTY_RECORD = dict(method=None, target=None, version=None, header_lines=[], headers=[],
                     user_agent=None, kind=None, engine=None, page=None, template=None,
                     keyword=None, keyword_hex=None, matched=None, problem=None, links=None,
-                    fault=None)
+                    fault=None, api=None, refusal=None, cookie=None)
 SERVER_NAME = "QuillmothEngineSimulator/1.0"
 _SANE_HOST = re.compile(r"^(?:[A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(?::[0-9]{1,5})?$")
 

@@ -48,6 +48,10 @@ def summary_line(entry):
             what += ", %d links" % len(entry["links"])
     else:
         what = "%s %s" % (entry.get("kind"), entry.get("target") or "")
+    if entry.get("api") == "current":
+        what += " (today's endpoint)"
+    if entry.get("refusal"):
+        what += " [refused: %s]" % entry["refusal"]
     if entry.get("fault"):
         what += " [fault %s]" % entry["fault"]
     if entry.get("problem"):

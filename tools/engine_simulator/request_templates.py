@@ -194,22 +194,35 @@ def _decode_keyword(keyword_hex, encoding):
     return raw.decode(encoding, errors="replace")
 
 
-def _first_difference(target, engine, host):
-    """Where `target` leaves the nearest template of `engine`, for the record."""
+def loose_keyword_hex(target):
+    """The percent-encoded keyword of a target that fits no template."""
     loose = re.search(r"(?:word|q|query)=((?:%[0-9A-Fa-f]{2})*)", target)
-    keyword_hex = loose.group(1) if loose else ""
+    return loose.group(1) if loose else ""
+
+
+def nearest_difference(target, candidates):
+    """Where `target` leaves the nearest of `candidates` ((template name,
+    expected target) pairs), for the record."""
     best = None
-    for template in (t for t in TEMPLATES if t.engine == engine):
-        numbers = None if template.first_page else _FOLLOW_UP_NUMBERS[engine](1)
-        expected = encode_request_target(format_path(template, keyword_hex, numbers, host))
+    for name, expected in candidates:
         common = 0
         while common < min(len(expected), len(target)) and expected[common] == target[common]:
             common += 1
         if best is None or common > best[0]:
-            best = (common, template.name, expected)
+            best = (common, name, expected)
     common, name, expected = best
     return "differs from %s at offset %d: expected %r, got %r" % (
         name, common, expected[common:common + 24], target[common:common + 24])
+
+
+def _first_difference(target, engine, host):
+    keyword_hex = loose_keyword_hex(target)
+    candidates = []
+    for template in (t for t in TEMPLATES if t.engine == engine):
+        numbers = None if template.first_page else _FOLLOW_UP_NUMBERS[engine](1)
+        candidates.append((template.name, encode_request_target(
+            format_path(template, keyword_hex, numbers, host))))
+    return nearest_difference(target, candidates)
 
 
 def match_page_request(target, sogou_host, ansi_encoding="gb18030", keyword=None):

@@ -11,9 +11,11 @@ from dataclasses import dataclass, field
 from typing import Dict, Optional, Tuple
 
 from faults import FAULTS
+from refusals import REFUSAL_KINDS, REFUSAL_SCOPES
 from request_templates import ENGINES
 
 PICTURE_FORMATS = ("jpg", "png", "gif", "mixed")
+ERAS = ("classic", "current")
 
 
 class ScenarioError(ValueError):
@@ -40,9 +42,23 @@ class EngineScenario:
     page_faults: Dict[int, str] = field(default_factory=dict)  # page -> fault
     # (page or 0 for every page, picture index from 1) -> fault
     picture_faults: Dict[Tuple[int, int], str] = field(default_factory=dict)
+    # "classic": the classic paths answer in their classic formats; "current": they answer as
+    # today's engine does.  Today's endpoints answer in today's formats in both eras.
+    era: str = "classic"
+    require_cookie: bool = False  # today's requests need the cookie the engine handed out
+    refuse: Optional[str] = None  # "KIND" (every time) or "KIND:N" (the first N times)
+    refuse_scope: str = "current"  # which page requests a refusal applies to
+    repeat_when_dry: bool = False  # pages past the last one repeat its links
 
     def picture_fault(self, page, index):
         return self.picture_faults.get((page, index)) or self.picture_faults.get((0, index))
+
+    def refusal(self):
+        """(kind, limit or None) of the scenario's refusal, or None."""
+        if not self.refuse:
+            return None
+        kind, _, times = self.refuse.partition(":")
+        return kind, (int(times) if times else None)
 
 
 @dataclass
@@ -70,6 +86,11 @@ class Scenario:
                 "no_results": e.no_results,
                 "page_faults": {str(p): f for p, f in e.page_faults.items()},
                 "picture_faults": {"%d:%d" % k: f for k, f in e.picture_faults.items()},
+                "era": e.era,
+                "require_cookie": e.require_cookie,
+                "refuse": e.refuse,
+                "refuse_scope": e.refuse_scope,
+                "repeat_when_dry": e.repeat_when_dry,
             } for name, e in self.engines.items()}
         return out
 
@@ -165,8 +186,15 @@ def _apply_engine_settings(engine, settings):
     for key, value in settings.items():
         if key in ("pictures_per_page", "pages"):
             setattr(engine, key, _positive_int(value, key))
-        elif key == "no_results":
-            engine.no_results = bool(value)
+        elif key in ("no_results", "require_cookie", "repeat_when_dry"):
+            setattr(engine, key, bool(value))
+        elif key == "era":
+            engine.era = _era(value)
+        elif key == "refuse":
+            engine.refuse = parse_refusal(value, settings.get("refuse_scope", engine.refuse_scope))
+        elif key == "refuse_scope":
+            parse_refusal("forbidden", value)
+            engine.refuse_scope = value
         elif key == "page_faults":
             for page, fault in value.items():
                 parse_fault_text(fault)
@@ -177,6 +205,24 @@ def _apply_engine_settings(engine, settings):
                 engine.picture_faults[_picture_key(where)] = fault
         else:
             raise ScenarioError("unknown engine key %r" % key)
+
+
+def parse_refusal(text, scope):
+    """Check "KIND" or "KIND:N" and a scope; returns the refusal text."""
+    kind, sep, times = text.partition(":")
+    if kind not in REFUSAL_KINDS:
+        raise ScenarioError("unknown refusal %r (%s)" % (kind, ", ".join(REFUSAL_KINDS)))
+    if sep:
+        _positive_int(times, "refusal count")
+    if scope not in REFUSAL_SCOPES:
+        raise ScenarioError("refusal scope must be one of %s" % ", ".join(REFUSAL_SCOPES))
+    return text
+
+
+def _era(text):
+    if text not in ERAS:
+        raise ScenarioError("era must be classic or current, not %r" % text)
+    return text
 
 
 def _split_assignment(text, what):
@@ -217,6 +263,24 @@ def apply_options(scenario, options):
         parse_fault_text(fault)
         for engine in _engines_named(name):
             scenario.engines[engine].picture_faults[_picture_key(position)] = fault
+    for text in options.engine_era:
+        name, value = _split_assignment(text, "--engine-era")
+        for engine in _engines_named(name):
+            scenario.engines[engine].era = _era(value)
+    for option, key in ((options.require_cookie, "require_cookie"),
+                        (options.repeat_when_dry, "repeat_when_dry")):
+        for text in option:
+            for name in filter(None, text.split(",")):
+                for engine in _engines_named(name):
+                    setattr(scenario.engines[engine], key, True)
+    for text in options.refuse:
+        where, refusal = _split_assignment(text, "--refuse")
+        name, _, scope = where.partition(":")
+        scope = scope or "current"
+        parse_refusal(refusal, scope)
+        for engine in _engines_named(name):
+            scenario.engines[engine].refuse = refusal
+            scenario.engines[engine].refuse_scope = scope
     for key in ("picture_bytes", "picture_format", "picture_delay", "link_suffix", "keyword",
                 "sogou_host_name", "ansi_encoding", "max_stall_seconds", "idle_seconds"):
         value = getattr(options, key)

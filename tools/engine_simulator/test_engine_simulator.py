@@ -139,7 +139,7 @@ class EnginePagesTest(ServerTestCase):
         for key in ("seq", "time", "connection", "connection_request", "client", "method",
                     "target", "version", "header_lines", "headers", "user_agent", "kind",
                     "engine", "page", "template", "keyword", "keyword_hex", "matched",
-                    "problem", "links", "fault", "status"):
+                    "problem", "links", "fault", "status", "api", "refusal", "cookie"):
             self.assertIn(key, record)
         self.assertEqual((record["kind"], record["status"], record["method"]),
                          ("control", 200, "GET"))

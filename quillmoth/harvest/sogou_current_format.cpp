@@ -1,0 +1,87 @@
+// Sogou's results: the napi answer's data.items[], or the HTML page's
+// window.__INITIAL_STATE__ (searchList.searchList[]).
+
+#include <array>
+#include <string>
+
+#include "quillmoth/harvest/bounded_json.h"
+#include "quillmoth/harvest/current_format_readers.h"
+
+namespace quillmoth::current_formats_internal {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array<std::string_view, 7> kKeptMembers = {
+    "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList",
+};
+
+const Json* MemberObject(const Json& value, std::string_view name) {
+    if (!value.is_object()) {
+        return nullptr;
+    }
+    const auto found = value.find(name);
+    return found != value.end() && found->is_object() ? &*found : nullptr;
+}
+
+void OfferFirst(const Json& record, std::initializer_list<std::string_view> names,
+                CLinkCollector& links) {
+    for (const std::string_view name : names) {
+        const std::string* address = StringMember(record, name);
+        if (address != nullptr && links.Offer(*address)) {
+            return;
+        }
+    }
+}
+
+void OfferRecords(const Json* records, std::initializer_list<std::string_view> names,
+                  CLinkCollector& links) {
+    if (records == nullptr) {
+        return;
+    }
+    for (const Json& record : *records) {
+        if (links.Full()) {
+            return;
+        }
+        OfferFirst(record, names, links);
+    }
+}
+
+// {"status":1,"info":"forbid"} and its kin: a non-zero status instead of results.
+ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
+    if (!FlagMemberSet(answer, "status")) {
+        return REFUSAL_NONE;
+    }
+    const std::string* info = StringMember(answer, "info");
+    std::string lower = info != nullptr ? *info : std::string();
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower.find("forbid") != std::string::npos ? REFUSAL_SPIDER_FORBIDDEN
+                                                     : REFUSAL_NOT_SEARCH_RESULTS;
+}
+
+}  // namespace
+
+void ReadSogouPage(std::string_view page, PageReading& reading) {
+    if (const auto answer = ParseBoundedJson(page, kKeptMembers, JSON_WHOLE_TEXT)) {
+        const Json* data = MemberObject(*answer, "data");
+        const Json* items = data != nullptr ? ArrayMember(*data, "items") : nullptr;
+        if (items != nullptr) {
+            OfferRecords(items, {"oriPicUrl", "picUrl"}, reading.links);
+        } else {
+            reading.refusal = RefusalOfStatus(*answer);
+        }
+        return;
+    }
+    static const boost::regex kInitialState(R"re(window\.__INITIAL_STATE__\s*=\s*)re");
+    for (const std::string_view embedded : TextsAfterMarker(page, kInitialState)) {
+        if (const auto state = ParseBoundedJson(embedded, kKeptMembers, JSON_VALUE_FIRST)) {
+            const Json* outer = MemberObject(*state, "searchList");
+            OfferRecords(outer != nullptr ? ArrayMember(*outer, "searchList") : nullptr, {"picUrl"},
+                         reading.links);
+        }
+    }
+}
+
+}  // namespace quillmoth::current_formats_internal
