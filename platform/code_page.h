@@ -17,6 +17,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_THREAD_ACP = 3;
@@ -49,3 +51,5 @@ PLATFORM_API const char* AnsiCodePageName();
 // Reads BRASSWICK_ANSI_CODEPAGE again (tests switch code pages within one process). Threads
 // pick up the new code page at their next conversion.
 PLATFORM_API void ReloadAnsiCodePage();
+
+}  // namespace platform

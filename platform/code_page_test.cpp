@@ -7,6 +7,8 @@
 
 #include "platform/win_error.h"
 
+using namespace platform;
+
 namespace {
 
 // Switches the ANSI code page for one test and restores the default behind it.

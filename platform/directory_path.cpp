@@ -9,6 +9,8 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // ANSI bytes to UTF-8 over UTF-16; an unconvertible path yields an empty text.
@@ -70,3 +72,5 @@ BOOL MakeSureDirectoryPathExists(const char* ansiPath) {
     }
     return TRUE;
 }
+
+}  // namespace platform

@@ -12,4 +12,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 PLATFORM_API BOOL MakeSureDirectoryPathExists(const char* ansiPath);
+
+}  // namespace platform

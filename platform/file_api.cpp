@@ -11,6 +11,8 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 BOOL FailWith(DWORD code) {
@@ -296,3 +298,5 @@ BOOL GetFileStatus(LPCWSTR path, CFileStatus* status) {
     status->m_attribute = AttributesFromMode(info.st_mode, LastComponent(target));
     return TRUE;
 }
+
+}  // namespace platform

@@ -11,6 +11,7 @@
 #include "testing/file_tree.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 struct CFindSearch {
     DIR* m_hDirectory = nullptr;
     std::u16string m_strNamePattern;
@@ -240,3 +242,5 @@ std::uint64_t CFileFind::GetLength() const {
 CStringW CFileFind::GetFilePath() const {
     return m_strRoot + m_current.cFileName;
 }
+
+}  // namespace platform

@@ -40,6 +40,8 @@
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 using INTERNET_PORT = WORD;
 using DWORD_PTR = std::uintptr_t;
 
@@ -283,3 +285,5 @@ PLATFORM_API BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, D
 PLATFORM_API BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode);
 // Releases a handle; FALSE for a null handle.
 PLATFORM_API BOOL InternetCloseHandle(HINTERNET handle);
+
+}  // namespace platform

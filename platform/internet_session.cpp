@@ -7,6 +7,8 @@
 #include "platform/internet_transfer.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 using internet_detail::CTransfer;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
@@ -338,3 +340,5 @@ void CHttpFile::Close() {
     }
     m_clsTransfer.reset();
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 constexpr qsizetype kPathUnits = 260;
 }
@@ -26,3 +28,5 @@ BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int folder, BOOL /*cre
     path[desktop.size()] = u'\0';
     return TRUE;
 }
+
+}  // namespace platform

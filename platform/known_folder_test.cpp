@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+using namespace platform;
+
 namespace {
 
 // Points HOME and XDG_CONFIG_HOME at a fresh folder for one test and restores them after.

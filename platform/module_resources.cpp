@@ -10,6 +10,8 @@
 
 #include "platform/win_error.h"
 
+namespace platform {
+
 struct HRSRC__ {
     const uchar* data;
     DWORD size;
@@ -69,3 +71,5 @@ const void* LockResource(HGLOBAL data) {
 DWORD SizeofResource(HMODULE /*module*/, HRSRC resource) {
     return resource != nullptr ? resource->size : 0;
 }
+
+}  // namespace platform

@@ -14,6 +14,8 @@
 #include "platform/module_handle.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct HRSRC__;
 using HRSRC = HRSRC__*;
 using HGLOBAL = void*;
@@ -25,3 +27,5 @@ using HGLOBAL = void*;
 PLATFORM_API const void* LockResource(HGLOBAL data);
 // The size of the resource in bytes; 0 for a null or unknown resource.
 PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+
+}  // namespace platform

@@ -12,6 +12,8 @@
 #include "platform/file_api.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // Removes `name` in the folder `parentFd` with everything below it, never through a link: every
@@ -99,3 +101,5 @@ int SHFileOperationW(SHFILEOPSTRUCTW* operation) {
     }
     return 0;
 }
+
+}  // namespace platform

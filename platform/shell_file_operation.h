@@ -17,6 +17,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 constexpr UINT FO_MOVE = 1;
 constexpr UINT FO_COPY = 2;
 constexpr UINT FO_DELETE = 3;
@@ -43,3 +45,5 @@ PLATFORM_API int SHFileOperationW(SHFILEOPSTRUCTW* operation);
 // Moves one path (UTF-8) to the user's trash as described above; 0 or a Win32 code. Nothing is
 // left half-done: on failure the path stays where it was and no info file remains.
 PLATFORM_API DWORD MoveToTrash(const char* utf8Path);
+
+}  // namespace platform

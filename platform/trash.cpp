@@ -19,6 +19,8 @@
 #include "platform/time_class.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kMaxNameAttempts = 10000;
@@ -242,3 +244,5 @@ DWORD MoveToTrash(const char* utf8Path) {
     const std::string relative = top == "/" ? original.substr(1) : original.substr(top.size() + 1);
     return MoveIntoTrash(path, name, trash, relative);
 }
+
+}  // namespace platform

@@ -14,23 +14,23 @@ namespace testing_support {
 // ::testing::AddGlobalTestEnvironment(new CShortInternetLimits).
 class CShortInternetLimits : public ::testing::Environment {
   public:
-    void SetUp() override { SetInternetLimits({3000, 1}); }
-    void TearDown() override { SetInternetLimits({}); }
+    void SetUp() override { platform::SetInternetLimits({3000, 1}); }
+    void TearDown() override { platform::SetInternetLimits({}); }
 };
 
 struct HttpConnectionCloser {
-    void operator()(CHttpConnection* connection) const {
+    void operator()(platform::CHttpConnection* connection) const {
         connection->Close();
         delete connection;
     }
 };
 struct HttpFileCloser {
-    void operator()(CHttpFile* file) const {
+    void operator()(platform::CHttpFile* file) const {
         file->Close();
         delete file;
     }
 };
-using HttpConnectionPtr = std::unique_ptr<CHttpConnection, HttpConnectionCloser>;
-using HttpFilePtr = std::unique_ptr<CHttpFile, HttpFileCloser>;
+using HttpConnectionPtr = std::unique_ptr<platform::CHttpConnection, HttpConnectionCloser>;
+using HttpFilePtr = std::unique_ptr<platform::CHttpFile, HttpFileCloser>;
 
 }  // namespace testing_support

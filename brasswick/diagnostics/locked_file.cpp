@@ -10,7 +10,7 @@
 
 #include "brasswick.h"
 
-namespace diagnostics {
+namespace brasswick_internal {
 namespace {
 
 // One write call never asks for more than this; larger lengths are written in turns.
@@ -115,4 +115,4 @@ DWORD CLockedFile::Close() {
     return ::close(fd) != 0 ? LastErrno() : ERROR_SUCCESS;
 }
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

@@ -7,6 +7,16 @@
 #include "platform/proc_info.h"
 #include "platform/process.h"
 
+using platform::CP_THREAD_ACP;
+using platform::FindTcpPortOwner;
+using platform::GetCurrentProcessId;
+using platform::INADDR_NONE_VALUE;
+using platform::ParseIPv4Literal;
+using platform::ReadParentProcessId;
+using platform::ResolveIPv4;
+using platform::TerminateProcessById;
+using platform::WideCharToMultiByte;
+
 DWORD GetParentProcessID(DWORD processId) {
     return ReadParentProcessId(processId).value_or(BRASSWICK_NO_PROCESS);
 }

@@ -15,6 +15,15 @@
 #include "platform/file_descriptor.h"
 #include "platform/internet.h"
 
+using platform::CFileDescriptor;
+using platform::INTERNET_FLAG_NO_CACHE_WRITE;
+using platform::INTERNET_OPEN_TYPE_PRECONFIG;
+using platform::InternetCloseHandle;
+using platform::InternetHandle;
+using platform::InternetOpenW;
+using platform::InternetReadFile;
+using platform::Utf8FromWidePath;
+
 namespace {
 
 constexpr const char16_t* AGENT = u" Wendar/1.0 ";

@@ -8,6 +8,8 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr char kMarker = '#';

@@ -11,6 +11,8 @@
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/harvest/run_front_end.h"
 
+namespace quillmoth {
+
 constexpr int kRunEndedSignal = SIGUSR1;
 
 class CConsoleFrontEnd : public IRunFrontEnd {
@@ -30,3 +32,5 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     bool m_bEngines[SEARCH_ENGINE_COUNT];
     std::FILE* m_pOut;
 };
+
+}  // namespace quillmoth

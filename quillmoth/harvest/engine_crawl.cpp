@@ -9,6 +9,14 @@
 #include "quillmoth/harvest/page_fetcher.h"
 #include "quillmoth/harvest/page_harvest.h"
 
+namespace quillmoth {
+
+using platform::CHttpConnection;
+using platform::CInternetException;
+using platform::CInternetSession;
+using platform::DWORD_PTR;
+using platform::INTERNET_FLAG_SECURE;
+
 namespace {
 
 struct ConnectionCloser {
@@ -83,3 +91,5 @@ std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetS
         return -1;  // out of memory in the middle of a page: the worker ends as usual
     }
 }
+
+}  // namespace quillmoth

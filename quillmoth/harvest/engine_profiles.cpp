@@ -3,6 +3,8 @@
 #include "brasswick.h"
 #include "platform/format_args.h"
 
+namespace quillmoth {
+
 namespace {
 
 constexpr PathArgument kKeyword{PathArgument::Keyword, 0, 0};
@@ -101,3 +103,5 @@ CStringW FormatRequestPath(const EngineProfile& profile, const CStringW& keyword
     result.Format(path.format, values[0], values[1], values[2]);
     return result;
 }
+
+}  // namespace quillmoth

@@ -5,6 +5,14 @@
 #include "brasswick.h"
 #include "quillmoth/harvest/engine_profiles.h"
 
+namespace quillmoth {
+
+using platform::CreateThread;
+using platform::HTHREAD;
+using platform::LPTHREAD_START_ROUTINE;
+using platform::WAIT_OBJECT_0;
+using platform::WaitForSingleObject;
+
 CHarvestRun::CHarvestRun(IRunFrontEnd* frontEnd) : m_pFrontEnd(frontEnd) {}
 
 CHarvestRun::~CHarvestRun() {
@@ -235,3 +243,5 @@ CStringW FormatRunSummary(const CStringW& keyword,
     summary += u"\r\n";
     return summary;
 }
+
+}  // namespace quillmoth

@@ -25,7 +25,11 @@
 #include "quillmoth/harvest/run_front_end.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace platform {
 class CInternetSession;
+}  // namespace platform
+
+namespace quillmoth {
 
 constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
@@ -73,7 +77,7 @@ class CHarvestRun {
     CStringW m_strKeyword;   // keyword of the current or last run
     CStringW m_strSavePath;  // the save folder, turned into the run folder by StartRun
     std::atomic<std::int32_t> m_nRunState{RUN_STATE_IDLE};
-    HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
+    platform::HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
     CStringW m_strLog;  // every line of the run, each with CR LF; guarded by the log lock
     std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
     std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
@@ -81,7 +85,7 @@ class CHarvestRun {
 
   protected:
     // The engine crawl run inside the worker frame; CrawlEngine unless a test replaces it.
-    virtual std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& session,
+    virtual std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, platform::CInternetSession& session,
                                const CStringW& engineFolder);
 
   private:
@@ -94,9 +98,10 @@ class CHarvestRun {
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;  // m_strLog and every front-end call
     std::atomic<std::thread::id> m_idFinisher{};
-    std::mutex m_frameEndMutex;              // a worker's flag, end line and last-worker test
-    std::mutex m_threadsMutex;               // m_hThread while a run starts, m_vecEndedThreads
-    std::vector<HTHREAD> m_vecEndedThreads;  // handles of finished runs, closed once ended
+    std::mutex m_frameEndMutex;  // a worker's flag, end line and last-worker test
+    std::mutex m_threadsMutex;   // m_hThread while a run starts, m_vecEndedThreads
+    std::vector<platform::HTHREAD>
+        m_vecEndedThreads;  // handles of finished runs, closed once ended
 };
 
 // The run folder: `saveFolder` without its trailing "/", then "/", the keyword, "_", the
@@ -108,3 +113,5 @@ class CHarvestRun {
 [[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
                                         const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                                         const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);
+
+}  // namespace quillmoth

@@ -20,6 +20,8 @@ using namespace testing_support;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace platform;
+using namespace quillmoth;
 
 // Records what the run shows; the view is kept exactly as a text control would keep it.
 class CRecordingFrontEnd : public IRunFrontEnd {

@@ -7,6 +7,8 @@
 #include "platform/internet.h"
 #include "platform/win_types.h"
 
+namespace quillmoth {
+
 // The largest page the fetcher stores (64 MiB); a longer body ends the call with -1.
 constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 
@@ -27,5 +29,7 @@ constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 // Buffer size: a declared Content-Length is the first capacity only up to 8 MiB and a chunked
 // transfer starts at 3,072,000 bytes; the buffer grows as the body arrives, so what the headers
 // claim never decides an allocation by itself.
-[[nodiscard]] int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                              DWORD* bodyBytes);
+[[nodiscard]] int HttpGetPage(platform::CHttpConnection* connection, const CStringW& objectPath,
+                              BYTE** body, DWORD* bodyBytes);
+
+}  // namespace quillmoth

@@ -14,6 +14,8 @@
 #include "testing/loopback_http_server.h"
 
 using namespace testing_support;
+using namespace platform;
+using namespace quillmoth;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include "brasswick.h"
 
+namespace quillmoth {
+
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder) {
     const EngineProfile& profile = GetEngineProfile(engine);
@@ -23,3 +25,5 @@ std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32
         return true;
     });
 }
+
+}  // namespace quillmoth

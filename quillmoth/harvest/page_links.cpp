@@ -9,6 +9,8 @@
 #include "brasswick.h"
 #include "quillmoth/harvest/link_decoding.h"
 
+namespace quillmoth {
+
 namespace {
 
 // Compiled once per process: a boost::regex is safe to share for matching.
@@ -102,3 +104,5 @@ std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD
     text.resize(strnlen(text.data(), converted));
     return ScanText(profile, text, visit);
 }
+
+}  // namespace quillmoth

@@ -10,6 +10,8 @@
 #include "platform/win_types.h"
 #include "quillmoth/harvest/engine_profiles.h"
 
+namespace quillmoth {
+
 // Result of a page that holds no match of the engine's pattern.
 constexpr std::int32_t HARVEST_NO_LINKS = 99998;
 
@@ -31,3 +33,5 @@ using PageLinkVisitor = std::function<bool(const PageLink& link)>;
 // page as if no further match existed.
 [[nodiscard]] std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page,
                                          DWORD pageBytes, const PageLinkVisitor& visit);
+
+}  // namespace quillmoth

@@ -10,6 +10,13 @@
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/harvest_run.h"
 
+namespace quillmoth {
+
+using platform::CInternetSession;
+using platform::INTERNET_FLAG_DONT_CACHE;
+using platform::INTERNET_OPEN_TYPE_PRECONFIG;
+using platform::MakeSureDirectoryPathExists;
+
 DWORD CHarvestRun::BaiduThreadProc(void* parameter) {
     return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BAIDU);
 }
@@ -61,3 +68,5 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     }
     return static_cast<DWORD>(code);
 }
+
+}  // namespace quillmoth

@@ -27,6 +27,11 @@
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 
+namespace quillmoth {
+
+using platform::CSIDL_DESKTOP;
+using platform::SHGetSpecialFolderPathW;
+
 namespace {
 
 constexpr int kPathUnits = 260;
@@ -374,3 +379,5 @@ void CQuillmothDlg::WaitUntil(const std::function<bool()>& ended) {
         }
     }
 }
+
+}  // namespace quillmoth

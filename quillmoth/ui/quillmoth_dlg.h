@@ -23,6 +23,9 @@
 class QCheckBox;
 class QMenu;
 class QAction;
+
+namespace quillmoth {
+
 class CLogView;
 
 class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
@@ -77,3 +80,5 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     QMenu* m_menuSystem = nullptr;
     QAction* m_actAbout = nullptr;
 };
+
+}  // namespace quillmoth
