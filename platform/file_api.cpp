@@ -169,7 +169,7 @@ BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
     if (::fchmodat(AT_FDCWD, target.c_str(), wanted, AT_SYMLINK_NOFOLLOW) == 0) {
         return TRUE;
     }
-    if (errno != EOPNOTSUPP && errno != ENOTSUP) {
+    if (errno != ENOTSUP) {  // EOPNOTSUPP on Linux, the same value
         return FailFromErrno(target);
     }
     // No-follow chmod needs /proc; without it, check once more that no link stands there.

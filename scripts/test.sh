@@ -8,10 +8,11 @@ bash "$here/scripts/install_deps.sh"
 jobs="$(nproc)"
 out="${QUILLMOTH_BUILD_ROOT:-$here/build}"
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]; warnings are errors here
     local dir="$1"
     shift
-    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOTH_WERROR=ON \
+        "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
