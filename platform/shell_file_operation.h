@@ -5,7 +5,7 @@
 // removes each path: a file or a link as itself, a folder with its whole tree (links inside are
 // removed, never followed). With FOF_ALLOWUNDO each path is moved to the user's trash instead,
 // as the freedesktop.org Trash standard describes: into $XDG_DATA_HOME/Trash/files (default
-// ~/.local/share/Trash) beside an info file in Trash/info that records the original absolute path
+// ~/.local/share/Trash) beside an info file in Trash/info that records the absolute path it had
 // and the local deletion time. An item on another volume than that trash goes to the volume's own
 // trash instead ($topdir/.Trash/$uid where the administrator made a sticky $topdir/.Trash, else
 // $topdir/.Trash-$uid), which records the path from $topdir: a trashed item is always moved,

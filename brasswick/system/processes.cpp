@@ -1,5 +1,6 @@
 // Process and port lookups and name resolution. The facts come from /proc and the C library's
-// resolver; the failure values are those of the Windows original, kept for its callers.
+// resolver; the "none" values are the Windows ones (all bits set for no process, INADDR_NONE for
+// a name that does not resolve), kept for callers that test them.
 
 #include "brasswick.h"
 #include "platform/code_page.h"
