@@ -98,6 +98,18 @@ inline void PauseMs(long ms) {
     ::nanosleep(&pause, nullptr);
 }
 
+// RunningChildren, asked again for about 5 s while it finds none: a child that has only just been
+// started shows its command line once its exec has laid out the new program's arguments, a
+// moment after the parent has gone on.
+inline std::vector<pid_t> AwaitRunningChildren(const std::string& commandLine) {
+    std::vector<pid_t> found = RunningChildren(commandLine);
+    for (int round = 0; round < 500 && found.empty(); ++round) {
+        PauseMs(10);
+        found = RunningChildren(commandLine);
+    }
+    return found;
+}
+
 // Waits (at most about 5 s) until `pid` is gone or a zombie. True when it is.
 inline bool WaitUntilEnded(pid_t pid) {
     for (int round = 0; round < 500; ++round) {

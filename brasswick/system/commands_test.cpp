@@ -98,7 +98,7 @@ TEST_F(Commands, RunCMDLeavesALateProgramRunning) {
         SCOPED_TRACE(row.name);
         CStringW commandLine(Wide(row.commandLine));
         EXPECT_EQ(RunCMD(commandLine, row.limit), ERROR_TIMEOUT);
-        const std::vector<pid_t> running = RunningChildren(row.commandLine);
+        const std::vector<pid_t> running = AwaitRunningChildren(row.commandLine);
         ASSERT_EQ(running.size(), 1u);
         EXPECT_NE(StateOf(running[0]), 'Z');
         KillAndReap(running[0]);
@@ -125,7 +125,7 @@ TEST_F(Commands, RunCmdFileStatuses) {
     EXPECT_EQ(ReadFile(marker), "0\n");  // started with no arguments
 
     EXPECT_EQ(RunCmdFile(CStringW(Wide(sleeper.string())), 100), ERROR_TIMEOUT);
-    const std::vector<pid_t> running = RunningChildren("sleep 30.65");
+    const std::vector<pid_t> running = AwaitRunningChildren("sleep 30.65");
     ASSERT_EQ(running.size(), 1u);
     KillAndReap(running[0]);
 }
@@ -201,13 +201,7 @@ TEST_F(Commands, RunCmdWithPipeKeepsToItsLimit) {
         EXPECT_EQ(RunCmdWithPipe(CStringW(row.command), &output, row.limit), ERROR_SUCCESS);
         EXPECT_EQ(output.Str(), row.expected);
         // The command is not stopped; find it, whatever it has become by now, and stop it.
-        std::vector<pid_t> running;
-        for (int round = 0; round < 500 && running.empty(); ++round) {
-            running = RunningChildren(row.leftRunning);
-            if (running.empty()) {
-                PauseMs(10);
-            }
-        }
+        const std::vector<pid_t> running = AwaitRunningChildren(row.leftRunning);
         ASSERT_EQ(running.size(), 1u);
         KillAndReap(running[0]);
     }
@@ -252,12 +246,7 @@ TEST_F(Commands, NoZombiesAreLeftBehind) {
     }
     CStringW brief(u"sleep 1.05");
     ASSERT_EQ(RunCMD(brief, 0), ERROR_TIMEOUT);
-    // A busy machine may show the child in /proc a moment late.
-    std::vector<pid_t> late = RunningChildren("sleep 1.05");
-    for (int round = 0; round < 50 && late.empty(); ++round) {
-        PauseMs(10);
-        late = RunningChildren("sleep 1.05");
-    }
+    const std::vector<pid_t> late = AwaitRunningChildren("sleep 1.05");
     ASSERT_EQ(late.size(), 1u);
     ASSERT_TRUE(WaitUntilEnded(late[0]));
     CStringW next(u"true");
