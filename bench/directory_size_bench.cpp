@@ -17,6 +17,8 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr int kFolders = 200;

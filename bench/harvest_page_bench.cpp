@@ -19,6 +19,8 @@
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/page_links.h"
 
+using namespace quillmoth;
+
 namespace {
 
 // Records shaped like Baidu's resultjson pages: obfuscated objURL values, Chinese titles.

@@ -15,6 +15,8 @@
 
 #include "quillmoth/ui/log_view.h"
 
+using namespace quillmoth;
+
 namespace {
 
 constexpr int kLines = 20000;

@@ -14,6 +14,8 @@
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/page_links.h"
 
+using namespace quillmoth;
+
 namespace {
 
 constexpr std::size_t kPageBytes = 8 * 1000 * 1000;

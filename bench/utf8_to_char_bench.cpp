@@ -14,6 +14,8 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using namespace platform;
+
 namespace {
 
 // JSON records shaped like an engine's result page; about a third of the bytes Chinese.

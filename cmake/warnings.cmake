@@ -1,8 +1,18 @@
-# Every target of ours compiles with the same strict warnings.
+# Every target of ours compiles with the same strict warnings. They are errors where we build
+# and test (scripts/test.sh, CI); a packager's build with other flags or a newer compiler only
+# reports them.
+option(QUILLMOTH_WERROR "Treat compiler warnings as errors" OFF)
+
 function(quillmoth_strict target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic -Werror
-        -Wno-error=deprecated-declarations)
-    if(BRASSWICK_SANITIZE)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -pedantic -Wshadow -Wnon-virtual-dtor
+        -Woverloaded-virtual -Wcast-qual -Wnull-dereference)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wlogical-op -Wduplicated-cond)
+    endif()
+    if(QUILLMOTH_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    if(BRASSWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # GCC's flow analysis sees through the instrumentation badly and reports uninitialised
         # values inside the standard library; the normal build keeps that warning.
         target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)

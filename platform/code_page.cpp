@@ -14,6 +14,8 @@
 
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 constexpr char kDefaultAnsi[] = "gb18030";
@@ -368,3 +370,5 @@ void ReloadAnsiCodePage() {
     }
     g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
+
+}  // namespace platform

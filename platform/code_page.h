@@ -19,6 +19,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 constexpr UINT CP_ACP = 0;
 constexpr UINT CP_OEMCP = 1;
 constexpr UINT CP_THREAD_ACP = 3;
@@ -51,3 +53,5 @@ PLATFORM_API const char* AnsiCodePageName();
 // Reads BRASSWICK_ANSI_CODEPAGE again (tests switch code pages within one process). Threads
 // pick up the new code page at their next conversion.
 PLATFORM_API void ReloadAnsiCodePage();
+
+}  // namespace platform

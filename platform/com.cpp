@@ -7,6 +7,8 @@
 
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 thread_local int t_comStarts = 0;
 }
@@ -46,3 +48,5 @@ HRESULT CoCreateGuid(GUID* guid) {
     std::memcpy(guid->Data4, bytes + 8, 8);
     return S_OK;
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct GUID {
     std::uint32_t Data1;
     std::uint16_t Data2;
@@ -17,3 +19,5 @@ PLATFORM_API void CoUninitialize();
 
 // A random (version 4, RFC 4122 variant) GUID from the kernel's random source.
 PLATFORM_API HRESULT CoCreateGuid(GUID* guid);
+
+}  // namespace platform

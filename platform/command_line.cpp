@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace platform {
+
 namespace {
 
 bool IsBlank(char16_t unit) {
@@ -88,3 +90,5 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view line) {
     }
     return words;
 }
+
+}  // namespace platform

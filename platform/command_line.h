@@ -17,4 +17,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 PLATFORM_API std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine);
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace platform;
+
 namespace {
 
 using Words = std::vector<std::u16string>;

@@ -9,6 +9,8 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // ANSI bytes to UTF-8 over UTF-16; an unconvertible path yields an empty text.
@@ -73,3 +75,5 @@ BOOL MakeSureUtf8DirectoryPathExists(const std::string& path) {
     }
     return TRUE;
 }
+
+}  // namespace platform

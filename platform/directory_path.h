@@ -14,7 +14,11 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 PLATFORM_API BOOL MakeSureDirectoryPathExists(const char* ansiPath);
 
 // The same for a path already in the file system's encoding (UTF-8).
 PLATFORM_API BOOL MakeSureUtf8DirectoryPathExists(const std::string& path);
+
+}  // namespace platform

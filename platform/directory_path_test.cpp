@@ -11,6 +11,8 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+using namespace platform;
+
 namespace {
 
 namespace fs = std::filesystem;

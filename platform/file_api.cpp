@@ -12,6 +12,8 @@
 #include "platform/long_path.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 BOOL FailWith(DWORD code) {
@@ -179,7 +181,7 @@ BOOL SetEntryAttributesW(LPCWSTR path, DWORD attributes) {
     if (::fchmodat(at.Folder(), at.Rest(), wanted, AT_SYMLINK_NOFOLLOW) == 0) {
         return TRUE;
     }
-    if (errno != EOPNOTSUPP && errno != ENOTSUP) {
+    if (errno != ENOTSUP) {  // EOPNOTSUPP on Linux, the same value
         return FailFromErrno(target);
     }
     // No-follow chmod needs /proc; without it, check once more that no link stands there.
@@ -320,3 +322,5 @@ BOOL GetFileStatus(LPCWSTR path, CFileStatus* status) {
     status->m_attribute = AttributesFromMode(info.st_mode, LastComponent(target));
     return TRUE;
 }
+
+}  // namespace platform

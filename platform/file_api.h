@@ -20,6 +20,8 @@
 #include "platform/time_class.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 // The attribute bits of an entry named `name` (its last path component) with the given stat mode;
 // a symbolic link is reported by FILE_ATTRIBUTE_REPARSE_POINT and never as a folder.
 PLATFORM_API DWORD AttributesFromMode(mode_t mode, std::string_view name);
@@ -103,3 +105,5 @@ struct CFileStatus {
 // CFile::GetStatus: fills *status and returns TRUE; FALSE with the last error set, *status
 // untouched.
 PLATFORM_API BOOL GetFileStatus(LPCWSTR path, CFileStatus* status);
+
+}  // namespace platform

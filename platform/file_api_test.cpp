@@ -13,6 +13,7 @@
 #include "testing/file_tree.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace platform {
+
 class CFileDescriptor {
   public:
     CFileDescriptor() = default;
@@ -35,3 +37,5 @@ class CFileDescriptor {
   private:
     int m_hFd = -1;
 };
+
+}  // namespace platform

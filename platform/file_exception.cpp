@@ -4,6 +4,9 @@
 
 #include "platform/code_page.h"
 
+using platform::CP_UTF8;
+using platform::WideCharToMultiByte;
+
 CFileException::CFileException(DWORD osError, CStringW fileName)
     : m_nOsError(osError), m_strFileName(std::move(fileName)) {
     m_strWhat = "file error " + std::to_string(osError) + ": ";

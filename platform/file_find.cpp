@@ -14,6 +14,8 @@
 #include "platform/long_path.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 struct CFindSearch {
     DIR* m_hDirectory = nullptr;
     std::u16string m_strNamePattern;
@@ -241,3 +243,5 @@ std::uint64_t CFileFind::GetLength() const {
 CStringW CFileFind::GetFilePath() const {
     return m_strRoot + m_current.cFileName;
 }
+
+}  // namespace platform

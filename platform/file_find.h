@@ -20,6 +20,8 @@
 #include "platform/file_api.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct WIN32_FIND_DATAW {
     DWORD dwFileAttributes;
     DWORD nFileSizeHigh;
@@ -82,3 +84,5 @@ class PLATFORM_API CFileFind {
     WIN32_FIND_DATAW m_next{};
     bool m_bHaveNext = false;
 };
+
+}  // namespace platform

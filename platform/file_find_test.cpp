@@ -10,6 +10,7 @@
 #include "testing/file_tree.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace platform {
+
 namespace {
 
 constexpr std::int64_t kIntervalsPerSecond = 10000000;
@@ -93,3 +95,5 @@ BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local) {
     *local = Uint64ToFileTime(static_cast<std::uint64_t>(shifted));
     return TRUE;
 }
+
+}  // namespace platform

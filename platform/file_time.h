@@ -11,6 +11,8 @@
 #include "platform/time_class.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
@@ -43,3 +45,5 @@ PLATFORM_API BOOL FileTimeToSystemTime(const FILETIME* file, SYSTEMTIME* system)
 // moment (as the zone data records them), so a summer date converted in winter is not an hour
 // off. Refuses counts whose local value would fall outside 0 to kFileTimeLimit.
 PLATFORM_API BOOL FileTimeToLocalFileTime(const FILETIME* utc, FILETIME* local);
+
+}  // namespace platform

@@ -9,6 +9,7 @@
 #include "testing/time_zone.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include "platform/file_descriptor.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
@@ -151,3 +153,5 @@ DWORD RemoveEmptyFolderBelow(const char16_t* base, const char16_t* relative) {
                ? ERROR_SUCCESS
                : Win32ErrorFromErrno(errno);
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 // Makes `base` and the folders above it as MakeSureDirectoryPathExists does, then every folder
 // of `relative` below it; a name there that exists as anything but a real folder (a symbolic
 // link, a file) fails with ERROR_ALREADY_EXISTS. Then a probe file is created in the last
@@ -23,3 +25,5 @@
 // following a link. 0 when it was removed; ERROR_DIR_NOT_EMPTY when it holds anything;
 // another code when it is missing or not a real folder (then nothing is touched).
 PLATFORM_API DWORD RemoveEmptyFolderBelow(const char16_t* base, const char16_t* relative);
+
+}  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/win_error.h"
 #include "testing/file_tree.h"
 
+using namespace platform;
 using namespace testing_support;
 
 namespace {

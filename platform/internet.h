@@ -45,6 +45,8 @@
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 using INTERNET_PORT = WORD;
 using DWORD_PTR = std::uintptr_t;
 
@@ -302,3 +304,5 @@ PLATFORM_API BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode);
 PLATFORM_API BOOL InternetSetAbandonFlag(HINTERNET session, const std::atomic<bool>* flag);
 // Releases a handle; FALSE for a null handle.
 PLATFORM_API BOOL InternetCloseHandle(HINTERNET handle);
+
+}  // namespace platform

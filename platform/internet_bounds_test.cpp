@@ -9,14 +9,15 @@
 #include <thread>
 
 #include "platform/internet.h"
-#include "testing/internet_limits.h"
-#include "testing/loopback_http_server.h"
 #include "platform/win_error.h"
 #include "testing/hostile_http_server.h"
+#include "testing/internet_limits.h"
+#include "testing/loopback_http_server.h"
 #include "testing/wide_text.h"
 
 namespace {
 
+using namespace platform;
 using namespace testing_support;
 using namespace std::chrono_literals;
 

@@ -7,6 +7,8 @@
 #include "platform/internet_transfer.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 using internet_detail::CTransfer;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
@@ -348,3 +350,5 @@ void CHttpFile::Close() {
     }
     m_clsTransfer.reset();
 }
+
+}  // namespace platform

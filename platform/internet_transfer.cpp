@@ -9,6 +9,8 @@
 #include "platform/internet.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // The most body bytes held between two reads before the transfer is paused. libcurl hands over
@@ -561,3 +563,5 @@ std::size_t CTransfer::OnHeader(char* data, std::size_t size, std::size_t count,
 }
 
 }  // namespace internet_detail
+
+}  // namespace platform

@@ -17,7 +17,7 @@
 
 #include "platform/win_types.h"
 
-namespace internet_detail {
+namespace platform::internet_detail {
 
 struct SessionSettings {
     std::string agent;  // UTF-8; empty = no User-Agent of the client's own
@@ -139,4 +139,4 @@ class CTransfer {
     bool m_bPaused = false;
 };
 
-}  // namespace internet_detail
+}  // namespace platform::internet_detail

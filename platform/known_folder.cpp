@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 constexpr std::size_t kPathUnits = 260;
@@ -100,3 +102,5 @@ BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int folder, BOOL /*cre
     path[wide.size()] = u'\0';
     return TRUE;
 }
+
+}  // namespace platform

@@ -10,7 +10,11 @@
 #include "platform/win_types.h"
 #include "platform/window_handle.h"
 
+namespace platform {
+
 constexpr int CSIDL_DESKTOP = 0x0000;
 constexpr int CSIDL_DESKTOPDIRECTORY = 0x0010;
 
 PLATFORM_API BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+using namespace platform;
+
 namespace {
 
 // Points HOME and XDG_CONFIG_HOME at a fresh folder for one test and restores them after.

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <climits>
 
+namespace platform {
+
 namespace {
 
 // The longest text a path may have in one call: PATH_MAX counts the terminator.
@@ -65,3 +67,5 @@ int OpenPath(std::string_view utf8Path, int flags, mode_t mode) {
     }
     return ::openat(at.Folder(), at.Rest(), flags, mode);
 }
+
+}  // namespace platform

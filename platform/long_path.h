@@ -17,6 +17,8 @@
 #include "platform/file_descriptor.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 class PLATFORM_API CPathAt {
   public:
     explicit CPathAt(std::string_view utf8Path);
@@ -40,3 +42,5 @@ class PLATFORM_API CPathAt {
 // fstatat and openat for a path of any length: 0 or the new descriptor, or -1 with errno set.
 PLATFORM_API int StatPath(std::string_view utf8Path, struct stat* info, int flags);
 PLATFORM_API int OpenPath(std::string_view utf8Path, int flags, mode_t mode = 0);
+
+}  // namespace platform

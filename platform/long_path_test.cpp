@@ -14,6 +14,7 @@
 
 #include "testing/file_tree.h"
 
+using namespace platform;
 using namespace testing_support;
 
 namespace {

@@ -13,6 +13,9 @@
 #include "platform/code_page.h"
 #include "platform/win_error.h"
 
+using platform::CP_UTF8;
+using platform::MultiByteToWideChar;
+
 namespace {
 
 // The program's own path; readlink gives no terminator and cuts silently, so grow until the

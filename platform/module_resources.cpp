@@ -33,8 +33,6 @@ void RegisterModuleResources(const EmbeddedResource* resources, std::size_t coun
     Tables().push_back({resources, count, module});
 }
 
-}  // namespace platform
-
 HRSRC FindResourceW(HMODULE module, WORD identifier, LPCWSTR type) {
     if (module == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -42,13 +40,13 @@ HRSRC FindResourceW(HMODULE module, WORD identifier, LPCWSTR type) {
     }
     const std::u16string_view wanted = type != nullptr ? type : u"";
     bool typeFound = false;
-    const std::lock_guard<std::mutex> lock(platform::g_tablesMutex);
-    for (const platform::ResourceTable& table : platform::Tables()) {
+    const std::lock_guard<std::mutex> lock(g_tablesMutex);
+    for (const ResourceTable& table : Tables()) {
         if (table.module != module) {
             continue;
         }
         for (std::size_t i = 0; i < table.count; ++i) {
-            const platform::EmbeddedResource& entry = table.entries[i];
+            const EmbeddedResource& entry = table.entries[i];
             if (!wanted.empty() && entry.type == wanted) {
                 typeFound = true;
                 if (entry.identifier == identifier) {
@@ -76,3 +74,5 @@ const void* LockResource(HGLOBAL data) {
 DWORD SizeofResource(HMODULE /*module*/, HRSRC resource) {
     return resource != nullptr ? resource->size : 0;
 }
+
+}  // namespace platform

@@ -28,9 +28,7 @@ struct EmbeddedResource {
 // by its generated table while the module loads.
 PLATFORM_API void RegisterModuleResources(const EmbeddedResource* resources, std::size_t count);
 
-}  // namespace platform
-
-using HRSRC = const platform::EmbeddedResource*;
+using HRSRC = const EmbeddedResource*;
 using HGLOBAL = const void*;
 
 [[nodiscard]] PLATFORM_API HRSRC FindResourceW(HMODULE module, WORD identifier, LPCWSTR type);
@@ -40,3 +38,5 @@ using HGLOBAL = const void*;
 PLATFORM_API const void* LockResource(HGLOBAL data);
 // The size of the resource in bytes; 0 for a null resource.
 PLATFORM_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+
+}  // namespace platform

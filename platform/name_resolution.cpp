@@ -12,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+namespace platform {
+
 namespace {
 
 struct CAddressListFree {
@@ -43,3 +45,5 @@ std::optional<std::uint32_t> ResolveIPv4(const char* name) {
     std::memcpy(&address, list->ai_addr, sizeof address);
     return address.sin_addr.s_addr;
 }
+
+}  // namespace platform

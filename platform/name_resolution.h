@@ -8,6 +8,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 // INADDR_NONE: the "none" value of a dotted literal that does not read (255.255.255.255 too).
 constexpr std::uint32_t INADDR_NONE_VALUE = 0xFFFFFFFFu;
 
@@ -17,3 +19,5 @@ PLATFORM_API std::uint32_t ParseIPv4Literal(const char* text);
 
 // The first IPv4 address the resolver gives for `name` (hosts file, DNS, ...), or nothing.
 PLATFORM_API std::optional<std::uint32_t> ResolveIPv4(const char* name);
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+using namespace platform;
+
 namespace {
 
 // The address whose bytes lie in memory as a.b.c.d.

@@ -11,6 +11,8 @@
 
 #include "platform/win_error.h"
 
+namespace platform {
+
 DWORD CreateAnonymousPipe(CPipe* pipe) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -52,3 +54,5 @@ ENUM_PIPE_READ ReadPipeWithin(int fd, char* buffer, std::size_t capacity, const 
         return PIPE_READ_FAILED;
     }
 }
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include "platform/file_descriptor.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct CPipe {
     CFileDescriptor clsReadEnd;
     CFileDescriptor clsWriteEnd;
@@ -28,3 +30,5 @@ enum ENUM_PIPE_READ {
 [[nodiscard]] PLATFORM_API ENUM_PIPE_READ ReadPipeWithin(int fd, char* buffer, std::size_t capacity,
                                                          const CDeadline& deadline,
                                                          std::size_t* bytesRead);
+
+}  // namespace platform

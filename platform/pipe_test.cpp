@@ -9,6 +9,8 @@
 
 #include "platform/win_error.h"
 
+using namespace platform;
+
 namespace {
 
 TEST(AnonymousPipe, BothEndsAreCloseOnExec) {

@@ -14,6 +14,8 @@
 
 #include "platform/file_descriptor.h"
 
+namespace platform {
+
 namespace {
 
 struct CDirCloser {
@@ -162,3 +164,5 @@ std::optional<DWORD> FindTcpPortOwner(int port) {
         FindTcpSocketByLocalPort(ReadWhole("/proc/net/tcp"), port);
     return inode ? FindSocketHolder(*inode) : std::nullopt;
 }
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 // The parent of `processId` from /proc/<id>/stat; nothing when no such process is visible.
 PLATFORM_API std::optional<DWORD> ReadParentProcessId(DWORD processId);
 
@@ -24,3 +26,5 @@ PLATFORM_API std::optional<DWORD> FindSocketHolder(std::uint64_t inode);
 // The owner of local IPv4 TCP port `port` (host order, 0 to 65535): the holder of the first
 // matching row of /proc/net/tcp.
 PLATFORM_API std::optional<DWORD> FindTcpPortOwner(int port);
+
+}  // namespace platform

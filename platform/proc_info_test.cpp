@@ -12,6 +12,8 @@
 
 #include "platform/file_descriptor.h"
 
+using namespace platform;
+
 namespace {
 
 // Rows as the kernel writes them; ports 8080 = 1F90, 5037 = 13AD.

@@ -22,6 +22,8 @@
 
 extern char** environ;
 
+namespace platform {
+
 namespace {
 
 // Children whose callers stopped waiting for them, each as a pidfd.
@@ -285,3 +287,5 @@ bool TerminateProcessById(DWORD processId) {
     }
     return ::kill(static_cast<pid_t>(processId), SIGKILL) == 0;
 }
+
+}  // namespace platform

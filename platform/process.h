@@ -20,6 +20,8 @@
 #include "platform/file_descriptor.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 enum ENUM_CHILD_STDIO {
     CHILD_STDIO_INHERIT,         // the caller's standard descriptors
     CHILD_STDIO_NULL,            // all three on /dev/null: nothing to read, output goes nowhere
@@ -71,3 +73,5 @@ PLATFORM_API DWORD GetCurrentProcessId();
 // signalled; ids that are no single process (0 and above INT_MAX, which kill() would take as
 // process groups or "every process") are refused without signalling anything.
 PLATFORM_API bool TerminateProcessById(DWORD processId);
+
+}  // namespace platform

@@ -15,6 +15,7 @@
 #include "testing/processes.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

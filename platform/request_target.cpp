@@ -2,6 +2,8 @@
 
 #include "platform/internet.h"
 
+namespace platform {
+
 // HTTP allows neither controls, the blank, DEL, bytes above 0x7E nor these in a request target;
 // everything else, '%' of an existing escape included, is the caller's and goes unchanged.
 std::string EncodeRequestTarget(std::string_view path) {
@@ -21,3 +23,5 @@ std::string EncodeRequestTarget(std::string_view path) {
     }
     return target;
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include "platform/internet.h"
 
+using namespace platform;
+
 namespace {
 
 struct TargetRow {

@@ -13,6 +13,8 @@
 #include "platform/long_path.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // Removes `name` in the folder `parentFd` with everything below it, never through a link: every
@@ -101,3 +103,5 @@ int SHFileOperationW(SHFILEOPSTRUCTW* operation) {
     }
     return 0;
 }
+
+}  // namespace platform

@@ -5,7 +5,7 @@
 // removes each path: a file or a link as itself, a folder with its whole tree (links inside are
 // removed, never followed). With FOF_ALLOWUNDO each path is moved to the user's trash instead,
 // as the freedesktop.org Trash standard describes: into $XDG_DATA_HOME/Trash/files (default
-// ~/.local/share/Trash) beside an info file in Trash/info that records the original absolute path
+// ~/.local/share/Trash) beside an info file in Trash/info that records the absolute path it had
 // and the local deletion time. An item on another volume than that trash goes to the volume's own
 // trash instead ($topdir/.Trash/$uid where the administrator made a sticky $topdir/.Trash, else
 // $topdir/.Trash-$uid), which records the path from $topdir: a trashed item is always moved,
@@ -16,6 +16,8 @@
 // attempted. A path whose tree could not be removed entirely keeps what resisted.
 
 #include "platform/win_types.h"
+
+namespace platform {
 
 constexpr UINT FO_MOVE = 1;
 constexpr UINT FO_COPY = 2;
@@ -43,3 +45,5 @@ PLATFORM_API int SHFileOperationW(SHFILEOPSTRUCTW* operation);
 // Moves one path (UTF-8) to the user's trash as described above; 0 or a Win32 code. Nothing is
 // left half-done: on failure the path stays where it was and no info file remains.
 PLATFORM_API DWORD MoveToTrash(const char* utf8Path);
+
+}  // namespace platform

@@ -13,6 +13,8 @@
 #include "platform/deadline.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 struct AddressListDeleter {
@@ -143,3 +145,5 @@ DWORD CTcpClient::Receive(void* buffer, std::size_t capacity, DWORD limitMs,
         }
     }
 }
+
+}  // namespace platform

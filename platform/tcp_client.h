@@ -12,6 +12,8 @@
 #include "platform/file_descriptor.h"
 #include "platform/win_types.h"
 
+namespace platform {
+
 class PLATFORM_API CTcpClient {
   public:
     CTcpClient() = default;
@@ -37,3 +39,5 @@ class PLATFORM_API CTcpClient {
   private:
     CFileDescriptor m_hSocket;
 };
+
+}  // namespace platform

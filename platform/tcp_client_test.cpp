@@ -11,6 +11,8 @@
 
 #include "platform/win_error.h"
 
+using namespace platform;
+
 namespace {
 
 // A TCP socket bound to an ephemeral port of 127.0.0.1; listening with `backlog` when asked.

@@ -9,6 +9,8 @@
 
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 // What the handle and the running thread share; whichever lets go last frees it.
@@ -97,3 +99,5 @@ BOOL CloseHandle(HTHREAD thread) {
     }
     return TRUE;
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 #include "platform/deadline.h"  // INFINITE
 #include "platform/win_types.h"
 
+namespace platform {
+
 struct ThreadRecord;
 using HTHREAD = ThreadRecord*;
 using LPTHREAD_START_ROUTINE = DWORD (*)(void* parameter);
@@ -33,3 +35,5 @@ PLATFORM_API BOOL GetExitCodeThread(HTHREAD thread, DWORD* exitCode);
 
 // Releases the handle; the thread itself is not affected. FALSE for a null handle.
 PLATFORM_API BOOL CloseHandle(HTHREAD thread);
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/win_error.h"
 
+using namespace platform;
+
 namespace {
 
 std::atomic<bool> g_release{false};

@@ -19,6 +19,8 @@
 #include "platform/time_class.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int kMaxNameAttempts = 10000;
@@ -224,14 +226,14 @@ DWORD MoveToTrash(const char* utf8Path) {
         return PathErrorFromErrno(errno, parent);
     }
     const std::string folder(resolved);
-    const std::string original = (folder == "/" ? std::string() : folder) + "/" + name;
+    const std::string formerPath = (folder == "/" ? std::string() : folder) + "/" + name;
 
     // The home trash when it is on the item's volume (a move never copies).
     const std::string home = TrashFolder();
     struct stat homeInfo {};
     if (!home.empty() && MakeFolders(home + "/files") && MakeFolders(home + "/info") &&
         ::stat((home + "/files").c_str(), &homeInfo) == 0 && homeInfo.st_dev == item.st_dev) {
-        return MoveIntoTrash(path, name, home, original);
+        return MoveIntoTrash(path, name, home, formerPath);
     }
     // Otherwise the trash of the item's own volume, which records paths from its top.
     const std::string top = VolumeTop(folder, item.st_dev);
@@ -239,6 +241,9 @@ DWORD MoveToTrash(const char* utf8Path) {
     if (trash.empty()) {
         return home.empty() ? ERROR_PATH_NOT_FOUND : ERROR_NOT_SAME_DEVICE;
     }
-    const std::string relative = top == "/" ? original.substr(1) : original.substr(top.size() + 1);
+    const std::string relative =
+        top == "/" ? formerPath.substr(1) : formerPath.substr(top.size() + 1);
     return MoveIntoTrash(path, name, trash, relative);
 }
+
+}  // namespace platform

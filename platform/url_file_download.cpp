@@ -15,6 +15,8 @@
 #include "platform/internet.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 namespace {
 
 constexpr const char16_t* AGENT = u" Wendar/1.0 ";
@@ -226,3 +228,5 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     }
     return file.Commit(target);
 }
+
+}  // namespace platform

@@ -22,6 +22,8 @@
 
 #include "platform/win_types.h"
 
+namespace platform {
+
 // Bytes of one read chunk, and so the most the first-bytes judgement is shown.
 constexpr DWORD URL_FILE_CHUNK_BYTES = 4095;
 
@@ -49,3 +51,5 @@ struct UrlFileRules {
 // code when the file cannot be created, written or put in place. Safe on several threads at once.
 [[nodiscard]] PLATFORM_API DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath,
                                                    const UrlFileRules& rules = {});
+
+}  // namespace platform

@@ -15,14 +15,15 @@
 #include <thread>
 
 #include "platform/internet.h"
-#include "testing/internet_limits.h"
 #include "platform/win_error.h"
 #include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
+#include "testing/internet_limits.h"
 #include "testing/wide_text.h"
 
 namespace {
 
+using namespace platform;
 using namespace testing_support;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

@@ -8,6 +8,8 @@
 #include "platform/internet_transfer.h"
 #include "platform/win_error.h"
 
+namespace platform {
+
 using internet_detail::CTransfer;
 using internet_detail::HeaderLines;
 using internet_detail::RequestSpec;
@@ -190,3 +192,5 @@ BOOL InternetCloseHandle(HINTERNET handle) {
     delete handle;
     return TRUE;
 }
+
+}  // namespace platform

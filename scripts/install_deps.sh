@@ -9,7 +9,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox
     sox xinetd nginx-light wget iproute2 procps psmisc
-    clang-format
+    clang clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,22 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test twice: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build; the threaded harvest tests run a third
-# time under ThreadSanitizer.
+# Installs what is missing, checks the layout of every tracked C++ source against .clang-format,
+# then builds and runs every test: a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer
+# build, the threaded tests under ThreadSanitizer, and a clang build. Warnings are errors in all
+# of them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install_deps.sh"
 jobs="$(nproc)"
 out="${QUILLMOTH_BUILD_ROOT:-$here/build}"
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]; warnings are errors here
     local dir="$1"
     shift
-    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOTH_WERROR=ON \
+        "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+}
+
+# Every tracked C++ source as .clang-format lays it out.
+check_format() {
+    if ! git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "test.sh: not a git checkout; the format check is skipped" >&2
+        return 0
+    fi
+    (cd "$here" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror)
 }
 
 export QT_QPA_PLATFORM=offscreen
 status=0
+
+if ! check_format; then
+    echo "test.sh: the sources above differ from .clang-format (clang-format -i mends them)" >&2
+    status=1
+fi
 
 build "$out/normal"
 (cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1
@@ -32,5 +48,9 @@ if ctest --test-dir "$out/normal" -N -L threaded | grep -q 'Total Tests: [1-9]';
     (cd "$out/tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$here/scripts/tsan.supp" \
         ctest --output-on-failure -j "$jobs" -L threaded) || status=1
 fi
+
+# clang warns where GCC does not; its build runs the tests once.
+build "$out/clang" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+(cd "$out/clang" && ctest --output-on-failure -j "$jobs") || status=1
 
 exit $status

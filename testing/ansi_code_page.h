@@ -13,13 +13,13 @@ class CScopedAnsiCodePage {
   public:
     explicit CScopedAnsiCodePage(const char* value) {
         setenv("BRASSWICK_ANSI_CODEPAGE", value, 1);
-        ReloadAnsiCodePage();
+        platform::ReloadAnsiCodePage();
     }
     CScopedAnsiCodePage(const CScopedAnsiCodePage&) = delete;
     CScopedAnsiCodePage& operator=(const CScopedAnsiCodePage&) = delete;
     ~CScopedAnsiCodePage() {
         unsetenv("BRASSWICK_ANSI_CODEPAGE");
-        ReloadAnsiCodePage();
+        platform::ReloadAnsiCodePage();
     }
 };
 

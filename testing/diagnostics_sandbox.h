@@ -55,7 +55,7 @@ class DiagnosticsTest : public ::testing::Test {
         setenv("TZ", "Asia/Shanghai", 1);
         tzset();
         setenv("BRASSWICK_ANSI_CODEPAGE", "gb18030", 1);
-        ReloadAnsiCodePage();
+        platform::ReloadAnsiCodePage();
     }
     void TearDown() override {
         unsetenv("BRASSWICK_DEBUG_OUTPUT");

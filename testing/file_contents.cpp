@@ -1,13 +1,18 @@
 #include "testing/file_contents.h"
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
+#include <utility>
 
 namespace testing_support {
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream bytes;
+    if (in) {
+        bytes << in.rdbuf();
+    }
+    return std::move(bytes).str();
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {

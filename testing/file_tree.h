@@ -96,7 +96,7 @@ class CTestTree {
         std::string relative;
         for (int level = 0; level < levels; ++level) {
             const std::string name(nameLength, static_cast<char>('a' + level % 26));
-            const CFileDescriptor folder = OpenFolder(relative);
+            const platform::CFileDescriptor folder = OpenFolder(relative);
             if (!folder.IsValid() || ::mkdirat(folder.Get(), name.c_str(), 0755) != 0) {
                 throw std::runtime_error("cannot make level " + std::to_string(level));
             }
@@ -119,11 +119,11 @@ class CTestTree {
     // folders exist.
     void DeepFile(const std::string& relative, std::size_t bytes = 0, mode_t mode = 0644) const {
         const auto [folderPath, name] = Split(relative);
-        const CFileDescriptor folder = OpenFolder(folderPath);
-        const CFileDescriptor file(folder.IsValid()
-                                       ? ::openat(folder.Get(), name.c_str(),
-                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
-                                       : -1);
+        const platform::CFileDescriptor folder = OpenFolder(folderPath);
+        const platform::CFileDescriptor file(
+            folder.IsValid() ? ::openat(folder.Get(), name.c_str(),
+                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode)
+                             : -1);
         const std::string content(bytes, 'x');
         if (!file.IsValid() ||
             ::write(file.Get(), content.data(), content.size()) != static_cast<ssize_t>(bytes)) {
@@ -134,8 +134,8 @@ class CTestTree {
     // The content of a file at a relative path of any length; empty when it cannot be read.
     std::string DeepText(const std::string& relative) const {
         const auto [folderPath, name] = Split(relative);
-        const CFileDescriptor folder = OpenFolder(folderPath);
-        const CFileDescriptor file(
+        const platform::CFileDescriptor folder = OpenFolder(folderPath);
+        const platform::CFileDescriptor file(
             folder.IsValid() ? ::openat(folder.Get(), name.c_str(), O_RDONLY | O_CLOEXEC) : -1);
         std::string text;
         char buffer[4096];
@@ -148,7 +148,7 @@ class CTestTree {
     // Whether anything (a link as itself) is at a relative path of any length.
     bool DeepExists(const std::string& relative) const {
         const auto [folderPath, name] = Split(relative);
-        const CFileDescriptor folder = OpenFolder(folderPath);
+        const platform::CFileDescriptor folder = OpenFolder(folderPath);
         struct stat info {};
         return folder.IsValid() &&
                ::fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -156,8 +156,9 @@ class CTestTree {
 
   private:
     // The folder at a relative path of any length, opened one component at a time.
-    CFileDescriptor OpenFolder(const std::string& relative) const {
-        CFileDescriptor folder(::open(m_strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::CFileDescriptor OpenFolder(const std::string& relative) const {
+        platform::CFileDescriptor folder(
+            ::open(m_strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         for (std::size_t at = 0; folder.IsValid() && at < relative.size();) {
             std::size_t end = relative.find('/', at);
             end = end == std::string::npos ? relative.size() : end;

@@ -1,7 +1,6 @@
 #include "testing/fixtures.h"
 
-#include <fstream>
-#include <iterator>
+#include "testing/file_contents.h"
 
 #ifndef QUILLMOTH_FIXTURES_DIR
 #error "QUILLMOTH_FIXTURES_DIR names the folder of the recorded engine pages"
@@ -25,9 +24,9 @@ std::string MissingFixturesMessage() {
 
 std::string ReadFixture(const std::string& relative) {
     const std::filesystem::path path = FixturesDir() / relative;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(path, error)) << path;
+    return ReadFile(path);
 }
 
 }  // namespace testing_support

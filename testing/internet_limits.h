@@ -14,38 +14,38 @@ namespace testing_support {
 // ::testing::AddGlobalTestEnvironment(new CShortInternetLimits).
 class CShortInternetLimits : public ::testing::Environment {
   public:
-    void SetUp() override { SetInternetLimits({3000, 1}); }
-    void TearDown() override { SetInternetLimits({}); }
+    void SetUp() override { platform::SetInternetLimits({3000, 1}); }
+    void TearDown() override { platform::SetInternetLimits({}); }
 };
 
 // Other limits for the life of the object, the earlier ones restored after.
 class CScopedInternetLimits {
   public:
-    explicit CScopedInternetLimits(const InternetLimits& limits)
-        : m_clsEarlier(GetInternetLimits()) {
-        SetInternetLimits(limits);
+    explicit CScopedInternetLimits(const platform::InternetLimits& limits)
+        : m_clsEarlier(platform::GetInternetLimits()) {
+        platform::SetInternetLimits(limits);
     }
-    ~CScopedInternetLimits() { SetInternetLimits(m_clsEarlier); }
+    ~CScopedInternetLimits() { platform::SetInternetLimits(m_clsEarlier); }
     CScopedInternetLimits(const CScopedInternetLimits&) = delete;
     CScopedInternetLimits& operator=(const CScopedInternetLimits&) = delete;
 
   private:
-    InternetLimits m_clsEarlier;
+    platform::InternetLimits m_clsEarlier;
 };
 
 struct HttpConnectionCloser {
-    void operator()(CHttpConnection* connection) const {
+    void operator()(platform::CHttpConnection* connection) const {
         connection->Close();
         delete connection;
     }
 };
 struct HttpFileCloser {
-    void operator()(CHttpFile* file) const {
+    void operator()(platform::CHttpFile* file) const {
         file->Close();
         delete file;
     }
 };
-using HttpConnectionPtr = std::unique_ptr<CHttpConnection, HttpConnectionCloser>;
-using HttpFilePtr = std::unique_ptr<CHttpFile, HttpFileCloser>;
+using HttpConnectionPtr = std::unique_ptr<platform::CHttpConnection, HttpConnectionCloser>;
+using HttpFilePtr = std::unique_ptr<platform::CHttpFile, HttpFileCloser>;
 
 }  // namespace testing_support

@@ -45,7 +45,7 @@ inline OracleLinks UnboundedLinks(const std::string& pattern, std::string_view t
     return result;
 }
 
-inline std::vector<std::string> LinearLinks(const harvest::CLinkSearch& search,
+inline std::vector<std::string> LinearLinks(const quillmoth::CLinkSearch& search,
                                             std::string_view text) {
     std::vector<std::string> links;
     (void)search.ForEachLink(text,
@@ -59,7 +59,7 @@ inline std::vector<std::string> LinearLinks(const harvest::CLinkSearch& search,
 
 // The page text as the harvest matches it: converted from UTF-8 for the engines that serve it,
 // read up to its first zero byte for the others.
-inline std::string MatchedText(const EngineProfile& profile, const std::string& body) {
+inline std::string MatchedText(const quillmoth::EngineProfile& profile, const std::string& body) {
     if (!profile.pageIsUtf8) {
         return std::string(body.c_str());
     }

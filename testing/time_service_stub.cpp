@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+using namespace platform;
+
 namespace testing_support {
 
 namespace {

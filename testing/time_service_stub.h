@@ -33,7 +33,7 @@ class CTimeServiceStub {
     void Serve();
 
     std::vector<unsigned char> m_reply;
-    CFileDescriptor m_hListener;
+    platform::CFileDescriptor m_hListener;
     unsigned short m_nPort = 0;
     std::atomic<bool> m_bStop{false};
     std::atomic<int> m_nConnections{0};
@@ -46,7 +46,7 @@ class CRefusingPort {
     std::string Address() const;
 
   private:
-    CFileDescriptor m_hSocket;
+    platform::CFileDescriptor m_hSocket;
     unsigned short m_nPort = 0;
 };
 

@@ -11,7 +11,10 @@
 
 #include "platform/code_page.h"
 
-namespace diagnostics {
+using platform::CP_UTF8;
+using platform::WideCharToMultiByte;
+
+namespace brasswick_internal {
 namespace {
 
 std::string ToUtf8(const CStringW& text) {
@@ -66,4 +69,4 @@ void ShowDiagnosticLine(const CStringW& text) {
     ::close(fd);
 }
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

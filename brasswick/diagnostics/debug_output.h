@@ -8,10 +8,10 @@
 
 #include "platform/cstring.h"
 
-namespace diagnostics {
+namespace brasswick_internal {
 
 // Writes `text` followed by "\r\n". File and stream sinks get both in one write, so lines of
 // concurrent writers never interleave; the system log gets the text as one message.
 void ShowDiagnosticLine(const CStringW& text);
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

@@ -12,7 +12,10 @@
 #include "platform/file_api.h"
 #include "platform/long_path.h"
 
-namespace diagnostics {
+using platform::OpenPath;
+using platform::PathErrorFromErrno;
+
+namespace brasswick_internal {
 namespace {
 
 // One write call never asks for more than this; larger lengths are written in turns.
@@ -120,4 +123,4 @@ DWORD CLockedFile::Close() {
     return ::close(fd) != 0 ? LastErrno() : ERROR_SUCCESS;
 }
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

@@ -10,7 +10,7 @@
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
-namespace diagnostics {
+namespace brasswick_internal {
 
 class CLockedFile {
   public:
@@ -38,4 +38,4 @@ class CLockedFile {
     int m_hFile = -1;
 };
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

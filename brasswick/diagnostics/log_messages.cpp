@@ -3,7 +3,7 @@
 #include "brasswick.h"
 #include "diagnostics/debug_output.h"
 
-namespace diagnostics {
+namespace brasswick_internal {
 
 CStringW ReasonText(DWORD status) {
     char16_t reason[10240] = {};
@@ -18,4 +18,4 @@ void ShowFileStepFailure(const char16_t* format, const CStringW& path, DWORD sta
     ShowDiagnosticLine(line);
 }
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

@@ -4,7 +4,7 @@
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
-namespace diagnostics {
+namespace brasswick_internal {
 
 // The system text of `status` as the log writers quote it ("" when the code has none).
 CStringW ReasonText(DWORD status);
@@ -13,4 +13,4 @@ CStringW ReasonText(DWORD status);
 void ShowFileStepFailure(const char16_t* format, const CStringW& path, DWORD status,
                          const char16_t* function);
 
-}  // namespace diagnostics
+}  // namespace brasswick_internal

@@ -65,7 +65,7 @@ void CModuleBase::WriteLog(CStringW text) {
 
     // The old content goes only once the lock is ours, so a writer that finds the file held
     // fails without spoiling the holder's entry.
-    diagnostics::CLockedFile file;
+    brasswick_internal::CLockedFile file;
     const std::vector<unsigned char> bytes = LittleEndianBytes(entry);
     DWORD status = file.Open(path);
     if (status == ERROR_SUCCESS) {

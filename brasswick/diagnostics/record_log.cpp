@@ -7,7 +7,7 @@
 
 namespace {
 
-using diagnostics::ShowFileStepFailure;
+using brasswick_internal::ShowFileStepFailure;
 
 constexpr char16_t kFunction[] = u"RecordLog";
 constexpr char16_t kDefaultLogName[] = u"ErrorInfo.Log";
@@ -18,7 +18,7 @@ DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* log
     if (pByteInfo == nullptr || u64Len == 0) {
         CStringW line;
         line.Format(u"(NULL == pByteInfo) || (u64Len <= 0) 位于 %s", kFunction);
-        diagnostics::ShowDiagnosticLine(line);
+        brasswick_internal::ShowDiagnosticLine(line);
         return ERROR_INVALID_PARAMETER;
     }
 
@@ -33,14 +33,14 @@ DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* log
         if (status != ERROR_SUCCESS) {
             CStringW line;
             line.Format(u"GetApplicationPath 失败, 原因是：%s 位于 %s",
-                        diagnostics::ReasonText(status), kFunction);
-            diagnostics::ShowDiagnosticLine(line);
+                        brasswick_internal::ReasonText(status), kFunction);
+            brasswick_internal::ShowDiagnosticLine(line);
             return status;
         }
         path = CStringW(folder) + kDefaultLogName;
     }
 
-    diagnostics::CLockedFile file;
+    brasswick_internal::CLockedFile file;
     DWORD status = file.Open(path);
     if (status != ERROR_SUCCESS) {
         ShowFileStepFailure(u"CreateFile 打开文件【%s】失败, 原因是：%s 位于 %s", path, status,

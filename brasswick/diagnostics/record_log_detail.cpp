@@ -39,7 +39,7 @@ void RecordLog_Detail(const char16_t* libraryName, const char16_t* content,
         message.Format(u"转换源码文件字符串失败！函数位置：%s", kDetailFunction);
         std::fill(std::begin(sourceFile), std::end(sourceFile), u'\0');
         CopyString(message.GetString(), kSourceFileUnits, sourceFile);
-        diagnostics::ShowDiagnosticLine(message);
+        brasswick_internal::ShowDiagnosticLine(message);
     }
 
     // The entry is built in a growable string: a long content is written whole, never cut.
@@ -50,7 +50,7 @@ void RecordLog_Detail(const char16_t* libraryName, const char16_t* content,
         u"-------------------------------------------------------------%s",
         u"\r\n", u"\r\n", timeText, u"\r\n", libraryName, u"\r\n", content, u"\r\n", position,
         u"\r\n", sourceFile, u"\r\n", static_cast<std::int32_t>(line), u"\r\n", u"\r\n");
-    diagnostics::ShowDiagnosticLine(entry);
+    brasswick_internal::ShowDiagnosticLine(entry);
 
     // Converted as a whole string: a character that takes four bytes in the code page (GB18030
     // has them) still fits.
@@ -58,7 +58,7 @@ void RecordLog_Detail(const char16_t* libraryName, const char16_t* content,
     if (WideCharToCharString(entry.GetString(), &bytes) != ERROR_SUCCESS || bytes.IsEmpty()) {
         CStringW message;
         message.Format(u"转换信息内容 WideCharToChar 失败！函数位置：%s", kDetailFunction);
-        diagnostics::ShowDiagnosticLine(message);
+        brasswick_internal::ShowDiagnosticLine(message);
         return;
     }
     // RecordLog has shown any failure itself.

@@ -4,7 +4,8 @@
 
 namespace {
 
-// The balloon's size as the shell of the design counts it; kept for callers that check it.
+// The record size 32-bit Windows gives NOTIFYICONDATAW (956 bytes), whatever our record's own
+// size; kept for callers that check it.
 constexpr DWORD kBalloonRecordSize = 956;
 
 void CopyCut(const char16_t* source, char16_t* field, std::size_t capacity) {

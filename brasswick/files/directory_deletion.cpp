@@ -7,6 +7,20 @@
 #include "platform/file_find.h"
 #include "platform/shell_file_operation.h"
 
+using platform::CFileFind;
+using platform::DeleteFileW;
+using platform::FIND_FOLDER_NO_FOLLOW;
+using platform::FO_DELETE;
+using platform::FOF_ALLOWUNDO;
+using platform::FOF_NOCONFIRMATION;
+using platform::FOF_NOERRORUI;
+using platform::FOF_SILENT;
+using platform::PathFileExistsW;
+using platform::RemoveDirectoryW;
+using platform::SetEntryAttributesW;
+using platform::SHFileOperationW;
+using platform::SHFILEOPSTRUCTW;
+
 namespace {
 
 // Every search here refuses to enter a link, so nothing outside the tree given is reached, not

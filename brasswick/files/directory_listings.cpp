@@ -11,6 +11,13 @@
 #include "entry_search.h"
 #include "platform/file_find.h"
 
+using brasswick_internal::IsDotsName;
+using brasswick_internal::SearchEntries;
+
+using platform::CFileFind;
+using platform::FIND_FOLDER_NO_FOLLOW;
+using platform::WIN32_FIND_DATAW;
+
 namespace {
 
 std::u16string WithoutTrailingSeparators(const char16_t* path) {

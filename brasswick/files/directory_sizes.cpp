@@ -7,6 +7,15 @@
 #include "entry_search.h"
 #include "platform/file_find.h"
 
+using brasswick_internal::IsDotsName;
+using brasswick_internal::SearchEntries;
+
+using platform::CFileFind;
+using platform::FIND_FOLDER_NO_FOLLOW;
+using platform::GetEntryData;
+using platform::PathFileExistsW;
+using platform::WIN32_FIND_DATAW;
+
 namespace {
 
 std::uint64_t EntrySize(const WIN32_FIND_DATAW& entry) {

@@ -10,6 +10,13 @@
 #include "platform/file_find.h"
 #include "platform/win_error.h"
 
+namespace brasswick_internal {
+
+using platform::CFindHandle;
+using platform::FindFirstFileW;
+using platform::FindNextFileW;
+using platform::WIN32_FIND_DATAW;
+
 template <typename Visit>
 DWORD SearchEntries(const std::u16string& pattern, DWORD searchFlags, Visit visit) {
     WIN32_FIND_DATAW entry{};
@@ -34,3 +41,5 @@ inline bool IsDotsName(const char16_t* name) {
     const std::u16string_view text(name);
     return text == u"." || text == u"..";
 }
+
+}  // namespace brasswick_internal

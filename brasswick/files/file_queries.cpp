@@ -9,6 +9,23 @@
 #include "platform/file_api.h"
 #include "platform/file_find.h"
 
+using brasswick_internal::IsDotsName;
+using brasswick_internal::SearchEntries;
+
+using platform::CFileHandle;
+using platform::CFileStatus;
+using platform::CreateFileW;
+using platform::GENERIC_READ;
+using platform::GENERIC_WRITE;
+using platform::GetFileAttributesW;
+using platform::GetFileSizeEx;
+using platform::GetFileStatus;
+using platform::OPEN_ALWAYS;
+using platform::OPEN_EXISTING;
+using platform::PathFileExistsW;
+using platform::SetFileAttributesW;
+using platform::WIN32_FIND_DATAW;
+
 namespace {
 
 // Runs a query that may allocate; an allocation failure is status 14 with the default answer.

@@ -8,6 +8,16 @@
 #include "platform/file_api.h"
 #include "platform/module_resources.h"
 
+using platform::CFileHandle;
+using platform::CREATE_ALWAYS;
+using platform::CreateFileW;
+using platform::FindResourceW;
+using platform::GENERIC_WRITE;
+using platform::HGLOBAL;
+using platform::HRSRC;
+using platform::LockResource;
+using platform::SizeofResource;
+
 namespace {
 
 DWORD WriteAll(const CFileHandle& file, const std::vector<BYTE>& bytes) {

@@ -14,6 +14,22 @@
 #include "platform/pipe.h"
 #include "platform/process.h"
 
+using platform::CChildProcess;
+using platform::CHILD_STDIO_INHERIT;
+using platform::CHILD_STDIO_NULL;
+using platform::CHILD_STDIO_OUTPUT_TO_PIPE;
+using platform::CP_UTF8;
+using platform::CPipe;
+using platform::CProcessStartup;
+using platform::CreateAnonymousPipe;
+using platform::ENUM_PIPE_READ;
+using platform::MultiByteToWideChar;
+using platform::PIPE_READ_DATA;
+using platform::PIPE_READ_END;
+using platform::ReadPipeWithin;
+using platform::SplitCommandLine;
+using platform::WideCharToMultiByte;
+
 namespace {
 
 constexpr std::size_t kPipeChunkBytes = 10240;

@@ -1,11 +1,22 @@
 // Process and port lookups and name resolution. The facts come from /proc and the C library's
-// resolver; the failure values are those of the Windows original, kept for its callers.
+// resolver; the "none" values are the Windows ones (all bits set for no process, INADDR_NONE for
+// a name that does not resolve), kept for callers that test them.
 
 #include "brasswick.h"
 #include "platform/code_page.h"
 #include "platform/name_resolution.h"
 #include "platform/proc_info.h"
 #include "platform/process.h"
+
+using platform::CP_THREAD_ACP;
+using platform::FindTcpPortOwner;
+using platform::GetCurrentProcessId;
+using platform::INADDR_NONE_VALUE;
+using platform::ParseIPv4Literal;
+using platform::ReadParentProcessId;
+using platform::ResolveIPv4;
+using platform::TerminateProcessById;
+using platform::WideCharToMultiByte;
 
 DWORD GetParentProcessID(DWORD processId) {
     return ReadParentProcessId(processId).value_or(BRASSWICK_NO_PROCESS);

@@ -5,5 +5,5 @@
 
 bool DownloadUrlFile(const char16_t* url, const char16_t* filePath) {
     // As a library function it takes a body of any size; only the error pages are refused.
-    return DownloadUrlToFile(url, filePath) == ERROR_SUCCESS;
+    return platform::DownloadUrlToFile(url, filePath) == ERROR_SUCCESS;
 }

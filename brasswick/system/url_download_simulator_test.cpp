@@ -16,6 +16,7 @@
 #include "testing/wide_text.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "testing/wide_text.h"
 
 using namespace testing_support;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,11 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using platform::CP_ACP;
+using platform::CP_UTF8;
+using platform::MultiByteToWideChar;
+using platform::WideCharToMultiByte;
+
 namespace {
 
 constexpr std::size_t kHeaderBytes = 44;

@@ -10,6 +10,13 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using platform::CP_ACP;
+using platform::CP_UTF8;
+using platform::MB_PRECOMPOSED;
+using platform::MultiByteToWideChar;
+using platform::Utf8ToAnsi;
+using platform::WideCharToMultiByte;
+
 namespace {
 
 DWORD LastErrorOr(DWORD fallback) {

@@ -10,6 +10,8 @@
 
 using namespace testing_support;
 
+using namespace platform;
+
 namespace {
 
 constexpr char kMarker = '#';

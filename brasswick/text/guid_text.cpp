@@ -6,6 +6,11 @@
 #include "brasswick.h"
 #include "platform/com.h"
 
+using platform::CoCreateGuid;
+using platform::CoInitialize;
+using platform::CoUninitialize;
+using platform::GUID;
+
 DWORD GUID_Create(DWORD capacity, char* destination) {
     if (capacity == 0 || destination == nullptr || capacity < 33 || capacity > 65) {
         return ERROR_INVALID_PARAMETER;

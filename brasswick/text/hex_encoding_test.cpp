@@ -6,6 +6,8 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using namespace platform;
+
 namespace {
 
 TEST(PercentEncoding, KeywordExamples) {

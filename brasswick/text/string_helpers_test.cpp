@@ -8,6 +8,8 @@
 #include "brasswick.h"
 #include "platform/com.h"
 
+using namespace platform;
+
 namespace {
 
 TEST(AppendString, JoinsOnlyWhenTheTerminatorFits) {

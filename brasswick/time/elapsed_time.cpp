@@ -2,6 +2,10 @@
 
 #include "time/stamp_reading.h"
 
+using brasswick_internal::AddSecondsClamped;
+using brasswick_internal::ReadClampedLong;
+using brasswick_internal::SubtractSecondsClamped;
+
 void GetElapsedTime_String(const CTime& start, const CTime& end, CStringW* result) {
     if (result == nullptr) {
         return;

@@ -4,6 +4,12 @@
 #include "time/time_format.h"
 #include "time/time_servers.h"
 
+using brasswick_internal::ConfiguredTimeServers;
+using brasswick_internal::FormatTimeString;
+using brasswick_internal::TimeServer;
+
+using platform::CTcpClient;
+
 namespace {
 
 // Connecting and the one receive each give up after this long, so a silent server delays the

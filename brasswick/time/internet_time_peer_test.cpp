@@ -23,6 +23,7 @@
 #include "testing/time_service_stub.h"
 
 using namespace testing_support;
+using namespace platform;
 
 extern char** environ;
 

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+namespace brasswick_internal {
+
 namespace {
 
 bool IsBlank(char16_t ch) {
@@ -97,3 +99,5 @@ std::int64_t SubtractSecondsClamped(std::int64_t a, std::int64_t b) {
     }
     return difference;
 }
+
+}  // namespace brasswick_internal

@@ -6,6 +6,8 @@
 
 #include "brasswick.h"
 
+namespace brasswick_internal {
+
 // Like _wtol: ASCII blanks skipped, an optional sign, decimal digits up to the first other
 // character; no digits read as 0; values beyond the signed 32-bit range are clamped to it.
 std::int32_t ReadClampedLong(const CStringW& text);
@@ -19,3 +21,5 @@ std::int64_t ReadTruncatedSeconds(const CStringW& text);
 // a + b and a - b, clamped to the signed 64-bit range.
 std::int64_t AddSecondsClamped(std::int64_t a, std::int64_t b);
 std::int64_t SubtractSecondsClamped(std::int64_t a, std::int64_t b);
+
+}  // namespace brasswick_internal

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+using namespace brasswick_internal;
+
 namespace {
 
 constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+namespace brasswick_internal {
+
 const char* const kDefaultTimeServers[4] = {
     "time.nist.gov",
     "time-a-g.nist.gov",
@@ -103,3 +105,5 @@ std::vector<TimeServer> ConfiguredTimeServers() {
     }
     return servers;
 }
+
+}  // namespace brasswick_internal

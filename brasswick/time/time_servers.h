@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace brasswick_internal {
+
 constexpr unsigned short kTimeProtocolPort = 37;
 
 struct TimeServer {
@@ -28,3 +30,5 @@ std::vector<TimeServer> ParseTimeServers(std::string_view setting);
 
 // The servers to ask now: those of BRASSWICK_TIME_SERVERS, or the defaults.
 std::vector<TimeServer> ConfiguredTimeServers();
+
+}  // namespace brasswick_internal

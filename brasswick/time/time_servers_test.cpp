@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace brasswick_internal;
+
 namespace {
 
 TEST(TimeServers, ParsesTheSetting) {

@@ -2,6 +2,11 @@
 
 #include "time/time_format.h"
 
+using brasswick_internal::FormatTimeString;
+using brasswick_internal::StampBase;
+
+namespace brasswick_internal {
+
 CStringW FormatTimeString(const CTime& moment, DWORD format) {
     static constexpr const char16_t* kLayouts[] = {
         u"%d-%02d-%02d %02d:%02d:%02d",
@@ -31,6 +36,8 @@ std::int64_t StampBase() {
     }
     return base;
 }
+
+}  // namespace brasswick_internal
 
 namespace {
 

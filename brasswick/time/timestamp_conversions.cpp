@@ -4,6 +4,13 @@
 #include "time/stamp_reading.h"
 #include "time/time_format.h"
 
+using brasswick_internal::AddSecondsClamped;
+using brasswick_internal::FormatTimeString;
+using brasswick_internal::ReadClampedLong;
+using brasswick_internal::ReadTruncatedSeconds;
+using brasswick_internal::StampBase;
+using brasswick_internal::SubtractSecondsClamped;
+
 namespace {
 
 // Seconds from 1970-01-01 00:00:00 UTC to 2001-01-01 00:00:00 UTC.

@@ -3,6 +3,11 @@
 #include "brasswick.h"
 #include "platform/file_time.h"
 
+using platform::FILETIME;
+using platform::FileTimeToLocalFileTime;
+using platform::FileTimeToSystemTime;
+using platform::SystemTimeToFileTime;
+
 DWORD UTCTimeToLocalTime(const SYSTEMTIME& utc, SYSTEMTIME* local) {
     if (local == nullptr) {
         return ERROR_INVALID_PARAMETER;

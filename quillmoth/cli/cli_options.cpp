@@ -4,6 +4,8 @@
 
 #include "brasswick.h"
 
+namespace quillmoth {
+
 namespace {
 
 constexpr const char* kEngineNames[SEARCH_ENGINE_COUNT] = {"baidu", "bing", "sogou", "360"};
@@ -93,3 +95,5 @@ const char* CliUsage() {
            "搜索引擎主机由环境变量 QUILLMOTH_BAIDU_HOST、QUILLMOTH_BING_HOST、\n"
            "QUILLMOTH_SOGOU_HOST、QUILLMOTH_360_HOST 设定（scheme://host[:port]）。\n";
 }
+
+}  // namespace quillmoth

@@ -10,6 +10,8 @@
 #include "platform/cstring.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace quillmoth {
+
 struct CliOptions {
     CStringW keyword = u"树莓派";
     CStringW folder;  // the desktop folder unless --dir is given
@@ -33,3 +35,5 @@ enum class CliParse {
 // The texts of the input checks (the dialog's), UTF-8.
 inline constexpr const char* kMissingInputText = "请填写搜索关键字和保存图片文件夹路径！";
 inline constexpr const char* kNoEngineText = "请至少勾选一个搜索引擎！";
+
+}  // namespace quillmoth

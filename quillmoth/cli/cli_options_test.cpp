@@ -9,6 +9,7 @@
 #include "testing/wide_text.h"
 
 using namespace testing_support;
+using namespace quillmoth;
 
 namespace {
 

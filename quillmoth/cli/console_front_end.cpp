@@ -8,6 +8,8 @@
 
 #include "brasswick.h"
 
+namespace quillmoth {
+
 CConsoleFrontEnd::CConsoleFrontEnd(const CliOptions& options, std::FILE* out) : m_pOut(out) {
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_bEngines[engine] = options.engines[engine];
@@ -78,3 +80,5 @@ void CConsoleFrontEnd::Write(const CStringW& text) {
     (void)std::fwrite(utf8.GetString(), 1, static_cast<std::size_t>(utf8.GetLength()), m_pOut);
     (void)std::fflush(m_pOut);
 }
+
+}  // namespace quillmoth

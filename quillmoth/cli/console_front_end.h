@@ -13,6 +13,8 @@
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/harvest/run_front_end.h"
 
+namespace quillmoth {
+
 constexpr int kRunEndedSignal = SIGUSR1;
 
 class CConsoleFrontEnd : public IRunFrontEnd {
@@ -38,3 +40,5 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     std::FILE* m_pOut;
     std::function<void()> m_fnStopSignal;
 };
+
+}  // namespace quillmoth

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+using namespace quillmoth;
+
 namespace {
 
 std::string Written(const std::function<void(CConsoleFrontEnd&)>& write) {

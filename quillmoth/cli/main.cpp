@@ -14,6 +14,24 @@
 #include "quillmoth/harvest/engine_host.h"
 #include "quillmoth/harvest/harvest_run.h"
 
+using quillmoth::CConsoleFrontEnd;
+using quillmoth::CHarvestRun;
+using quillmoth::CliOptions;
+using quillmoth::CliParse;
+using quillmoth::CliUsage;
+using quillmoth::EngineHost;
+using quillmoth::EngineProfile;
+using quillmoth::ENUM_SEARCH_ENGINE;
+using quillmoth::kAllEngines;
+using quillmoth::kMissingInputText;
+using quillmoth::kNoEngineText;
+using quillmoth::kRunEndedSignal;
+using quillmoth::ParseCliOptions;
+using quillmoth::RUN_STATE_IDLE;
+
+using platform::CSIDL_DESKTOPDIRECTORY;
+using platform::SHGetSpecialFolderPathW;
+
 namespace {
 
 constexpr int kExitUsage = 2;

@@ -6,6 +6,8 @@
 
 #include "testing/wide_text.h"
 
+using namespace quillmoth;
+
 using testing_support::U8;
 
 namespace quillmoth {

@@ -13,6 +13,7 @@
 #include "testing/wide_text.h"
 
 using namespace std::chrono_literals;
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace quillmoth {

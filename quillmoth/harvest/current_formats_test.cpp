@@ -7,6 +7,7 @@
 
 #include "testing/wide_text.h"
 
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace quillmoth {

@@ -11,6 +11,14 @@
 #include "quillmoth/harvest/page_harvest.h"
 #include "quillmoth/harvest/system_reason.h"
 
+namespace quillmoth {
+
+using platform::CHttpConnection;
+using platform::CInternetException;
+using platform::CInternetSession;
+using platform::DWORD_PTR;
+using platform::INTERNET_FLAG_SECURE;
+
 namespace {
 
 struct ConnectionCloser {
@@ -64,7 +72,7 @@ FetchedPage FetchPage(CHttpConnection* connection, DWORD connectionError, const 
 // than 2xx), or empty when it is one.
 CStringW UnopenedReason(const FetchedPage& page) {
     if (page.result != 0) {
-        return harvest::SystemReasonText(page.report.error);
+        return quillmoth::SystemReasonText(page.report.error);
     }
     if (page.report.status < 200 || page.report.status > 299) {
         CStringW reason;
@@ -133,3 +141,5 @@ std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetS
         return -1;  // out of memory in the middle of a page: the worker ends as usual
     }
 }
+
+}  // namespace quillmoth

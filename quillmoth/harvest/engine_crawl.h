@@ -9,6 +9,8 @@
 #include "quillmoth/harvest/harvest_run.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace quillmoth {
+
 // Crawls `engine` for `run`: the keyword is percent-encoded as the profile says, one connection
 // is opened from `session` to the engine's host (its setting, see engine_host.h) and reused for
 // every page. A first page that cannot be fetched at all (no connection, name not resolved,
@@ -21,11 +23,13 @@
 // setting that cannot be parsed means no connection (reason 12005).
 // The connection is closed and deleted before returning. Returns the last page's harvest
 // result. Never throws. Runs on the engine's worker thread.
-std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetSession& session,
-                         const CStringW& engineFolder);
+std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
+                         platform::CInternetSession& session, const CStringW& engineFolder);
 
 // The line of an engine whose first result page cannot be fetched: engine name, reason.
 inline constexpr const char16_t* kPageUnopenedLine = u"%s图片搜索页无法打开，原因是：%s";
 
 // Follow-up pages in a row without a link after which a crawl ends by itself.
 constexpr int kDryFollowUpPagesToEnd = 3;
+
+}  // namespace quillmoth

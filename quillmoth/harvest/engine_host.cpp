@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace quillmoth {
+
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -106,3 +108,5 @@ bool GetEngineHost(const EngineProfile& profile, EngineHost* result) {
     }
     return ParseEngineHost(setting, result);
 }
+
+}  // namespace quillmoth

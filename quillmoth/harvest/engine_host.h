@@ -9,6 +9,8 @@
 
 #include "quillmoth/harvest/engine_profiles.h"
 
+namespace quillmoth {
+
 struct EngineHost {
     bool secure = true;      // https
     std::string host;        // the host alone: a name, an IPv4 address or a bracketed IPv6 address
@@ -24,3 +26,5 @@ struct EngineHost {
 // The engine's host from its setting (or the default). False when the setting holds a value
 // that ParseEngineHost refuses; `result` is then untouched.
 [[nodiscard]] bool GetEngineHost(const EngineProfile& profile, EngineHost* result);
+
+}  // namespace quillmoth

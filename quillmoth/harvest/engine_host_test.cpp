@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace quillmoth;
+
 namespace {
 
 TEST(ParseEngineHost, AcceptsSchemeHostAndPort) {

@@ -3,6 +3,8 @@
 #include "brasswick.h"
 #include "platform/format_args.h"
 
+namespace quillmoth {
+
 namespace {
 
 constexpr PathArgument kKeyword{PathArgument::Keyword, 0, 0};
@@ -106,3 +108,5 @@ CStringW FormatRequestPath(const EngineProfile& profile, const CStringW& keyword
     return FormatPathTemplate(followUp == 0 ? profile.firstPage : profile.followUpPage, keyword,
                               hostName, followUp);
 }
+
+}  // namespace quillmoth

@@ -8,6 +8,8 @@
 #include "platform/cstring.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace quillmoth {
+
 // How a captured link becomes the address that is downloaded, and where the file name is taken.
 enum ENUM_LINK_PROCESSING : int {
     LINK_DECODE_CLEAN_NAME,  // Baidu: decode (obfuscated links only), clean up, then name
@@ -70,3 +72,5 @@ inline constexpr const char16_t* kOutcomeSuccess = u"成功!";
 inline constexpr const char16_t* kOutcomeFailure = u"失败! 图片URL为:%s";
 // The engine's name, its folder and the reason the folder cannot take pictures.
 inline constexpr const char16_t* kFolderUnusableLine = u"%s图片保存目录无法使用：%s，原因是：%s";
+
+}  // namespace quillmoth

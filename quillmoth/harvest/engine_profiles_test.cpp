@@ -7,6 +7,9 @@
 #include "brasswick.h"
 #include "platform/code_page.h"
 
+using namespace platform;
+using namespace quillmoth;
+
 namespace {
 
 const std::u16string T6 = u"\t\t\t\t\t\t ";

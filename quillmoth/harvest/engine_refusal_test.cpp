@@ -4,6 +4,8 @@
 
 #include "testing/wide_text.h"
 
+using namespace quillmoth;
+
 namespace quillmoth {
 namespace {
 

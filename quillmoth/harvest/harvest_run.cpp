@@ -9,6 +9,15 @@
 #include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/outside_text.h"
 
+namespace quillmoth {
+
+using platform::CreateThread;
+using platform::HTHREAD;
+using platform::LPTHREAD_START_ROUTINE;
+using platform::RemoveEmptyFolderBelow;
+using platform::WAIT_OBJECT_0;
+using platform::WaitForSingleObject;
+
 CHarvestRun::CHarvestRun(IRunFrontEnd* frontEnd) : m_pFrontEnd(frontEnd) {}
 
 CHarvestRun::~CHarvestRun() {
@@ -271,7 +280,7 @@ CStringW FormatRunSummary(const CStringW& keyword,
     CStringW summary;
     summary += kRule;
     summary += u"\r\n";
-    summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", harvest::ShowableText(keyword));
+    summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", quillmoth::ShowableText(keyword));
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
                              failCount[engine]);
@@ -280,3 +289,5 @@ CStringW FormatRunSummary(const CStringW& keyword,
     summary += u"\r\n";
     return summary;
 }
+
+}  // namespace quillmoth

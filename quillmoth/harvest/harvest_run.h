@@ -26,7 +26,11 @@
 #include "quillmoth/harvest/run_front_end.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace platform {
 class CInternetSession;
+}  // namespace platform
+
+namespace quillmoth {
 
 constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
@@ -86,7 +90,7 @@ class CHarvestRun {
     CStringW m_strSaveFolder;     // the save folder as the run started with it
     CStringW m_strRunFolderName;  // the run folder below it (run_folder.h)
     std::atomic<std::int32_t> m_nRunState{RUN_STATE_IDLE};
-    HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
+    platform::HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
     CStringW m_strLog;  // every line of the run, each with CR LF; guarded by the log lock
     std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
     std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
@@ -97,7 +101,7 @@ class CHarvestRun {
 
   protected:
     // The engine crawl run inside the worker frame; CrawlEngine unless a test replaces it.
-    virtual std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& session,
+    virtual std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, platform::CInternetSession& session,
                                const CStringW& engineFolder);
 
   private:
@@ -105,18 +109,20 @@ class CHarvestRun {
     [[nodiscard]] bool AnyWorkerRunning() const;
     bool BeginFinish();
     void CompleteFinish();
-    void WaitForWorkers(IRunFrontEnd* frontEnd, const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
+    void WaitForWorkers(IRunFrontEnd* frontEnd,
+                        const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
     void ReleaseEndedThreads(bool waitForAll);
     // The engine folders of the engines given a thread, then the run folder, where they hold
     // nothing: a run that saved no picture leaves no folder behind.
-    void RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
+    void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;  // m_strLog and every front-end call
     std::atomic<std::thread::id> m_idFinisher{};
-    std::mutex m_frameEndMutex;              // a worker's flag, end line and last-worker test
-    std::mutex m_threadsMutex;               // m_hThread while a run starts, m_vecEndedThreads
-    std::vector<HTHREAD> m_vecEndedThreads;  // handles of finished runs, closed once ended
+    std::mutex m_frameEndMutex;  // a worker's flag, end line and last-worker test
+    std::mutex m_threadsMutex;   // m_hThread while a run starts, m_vecEndedThreads
+    std::vector<platform::HTHREAD>
+        m_vecEndedThreads;  // handles of finished runs, closed once ended
 };
 
 // The summary: seven lines, each with CR LF, from the keyword (its control characters written
@@ -124,3 +130,5 @@ class CHarvestRun {
 [[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
                                         const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                                         const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);
+
+}  // namespace quillmoth

@@ -28,6 +28,8 @@ using namespace testing_support;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace platform;
+using namespace quillmoth;
 using namespace testing_support;
 
 // Records what the run shows; the view is kept exactly as a text control would keep it.
@@ -144,7 +146,9 @@ class HarvestRunTest : public testing::Test {
     void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     void Start(CHarvestRun& run, const char16_t* keyword = u"树莓派") {
-        run.m_strKeyword = keyword;
+        // Built, then moved in: GCC 12 at -O3 takes the assignment from a literal for an
+        // overlapping copy (-Wrestrict).
+        run.m_strKeyword = CStringW(keyword);
         run.m_strSavePath = CStringW(std::u16string(m_folder.u16string()) + u"//");
         run.StartRun();
     }

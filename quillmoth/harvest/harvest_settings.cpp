@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace quillmoth {
+
 namespace {
 
 // The setting `name` as a whole decimal number from `lowest` to `highest`, else `fallback`.
@@ -33,3 +35,5 @@ std::chrono::seconds StopGrace() {
     return std::chrono::seconds(static_cast<long>(
         WholeNumberSetting(kStopGraceSetting, 0, 3600, kDefaultStopGraceSeconds)));
 }
+
+}  // namespace quillmoth

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace quillmoth {
+
 inline constexpr const char* kMaxPictureSetting = "QUILLMOTH_MAX_PICTURE_MB";
 inline constexpr std::uint64_t kDefaultMaxPictureMb = 64;
 inline constexpr const char* kStopGraceSetting = "QUILLMOTH_STOP_GRACE_SECONDS";
@@ -18,3 +20,5 @@ inline constexpr long kDefaultStopGraceSeconds = 5;
 // How long a confirmed stop lets the pictures and pages in progress go on before they are
 // abandoned: QUILLMOTH_STOP_GRACE_SECONDS (0 to 3600), 5 s by default.
 [[nodiscard]] std::chrono::seconds StopGrace();
+
+}  // namespace quillmoth

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace quillmoth {
+
 namespace {
 
 // Baidu's permutation of "0-9a-w": the image of each character, indexed by its ASCII code.
@@ -55,3 +57,5 @@ CStringW FileNameFromLink(const CStringW& link) {
     const int lastSlash = link.ReverseFind(u'/');
     return lastSlash < 0 ? link : link.Mid(lastSlash + 1);
 }
+
+}  // namespace quillmoth

@@ -6,6 +6,8 @@
 
 #include "platform/cstring.h"
 
+namespace quillmoth {
+
 // Baidu's link obfuscation undone: the markers "_z2C$q", "_z&e3B" and "AzdH3F" become ":", "."
 // and "/" (in that order, each over the whole text), then every digit and every letter a to w
 // is mapped once through Baidu's fixed character table; everything else passes unchanged. Links
@@ -22,3 +24,5 @@ std::int32_t CleanUpLink(CStringW& link);
 
 // The part of the link after its last "/", or the whole link when it holds none.
 [[nodiscard]] CStringW FileNameFromLink(const CStringW& link);
+
+}  // namespace quillmoth

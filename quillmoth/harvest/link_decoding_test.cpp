@@ -4,6 +4,8 @@
 
 #include <set>
 
+using namespace quillmoth;
+
 namespace {
 
 struct LinkCase {

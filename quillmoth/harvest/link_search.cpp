@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace harvest {
+namespace quillmoth {
 
 namespace {
 
@@ -233,4 +233,4 @@ CLinkSearch::Ending CLinkSearch::ForEachLinkUnbounded(std::string_view text, con
     }
 }
 
-}  // namespace harvest
+}  // namespace quillmoth

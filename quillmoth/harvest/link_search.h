@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-namespace harvest {
+namespace quillmoth {
 
 // A link pattern taken apart: its literal pieces in order (at least two, none empty) and which
 // of the runs between them is the captured link (run i lies between pieces i and i + 1).
@@ -93,4 +93,4 @@ class CLinkSearch {
     std::optional<LinkPatternShape> m_shape;
 };
 
-}  // namespace harvest
+}  // namespace quillmoth

@@ -14,6 +14,8 @@
 #include "testing/link_search_oracle.h"
 #include "testing/python_server_process.h"
 
+using namespace platform;
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace {
@@ -33,7 +35,7 @@ TEST(LinkSearchSimulator, SimulatedPagesGiveTheLinksOfAnUnboundedSearch) {
         for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
             SCOPED_TRACE(engine);
             const EngineProfile& profile = GetEngineProfile(engine);
-            const harvest::CLinkSearch search(profile.linkPattern);
+            const quillmoth::CLinkSearch search(profile.linkPattern);
             CInternetSession session(profile.sessionAgent, 0, INTERNET_OPEN_TYPE_PRECONFIG, nullptr,
                                      nullptr, INTERNET_FLAG_DONT_CACHE);
             HttpConnectionPtr connection(session.GetHttpConnection(u"127.0.0.1", simulator.Port()));

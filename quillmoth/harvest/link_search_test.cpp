@@ -15,13 +15,14 @@
 #include "testing/fixtures.h"
 #include "testing/link_search_oracle.h"
 
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace {
 
-using harvest::CLinkSearch;
-using harvest::LinkPatternShape;
-using harvest::ParseLinkPattern;
+using quillmoth::CLinkSearch;
+using quillmoth::LinkPatternShape;
+using quillmoth::ParseLinkPattern;
 using testing_support::LinearLinks;
 using testing_support::MatchedText;
 using testing_support::UnboundedLinks;

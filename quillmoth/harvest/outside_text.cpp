@@ -1,6 +1,6 @@
 #include "quillmoth/harvest/outside_text.h"
 
-namespace harvest {
+namespace quillmoth {
 
 CStringW ShowableText(const CStringW& text) {
     static constexpr char16_t kHex[] = u"0123456789ABCDEF";
@@ -27,4 +27,4 @@ CStringW NameableText(const CStringW& text) {
     return name;
 }
 
-}  // namespace harvest
+}  // namespace quillmoth

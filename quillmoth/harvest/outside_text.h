@@ -9,7 +9,7 @@
 
 #include "platform/cstring.h"
 
-namespace harvest {
+namespace quillmoth {
 
 [[nodiscard]] constexpr bool IsControlCharacter(char16_t unit) {
     return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
@@ -22,4 +22,4 @@ namespace harvest {
 // `text` for a file or folder name: every control character becomes "_".
 [[nodiscard]] CStringW NameableText(const CStringW& text);
 
-}  // namespace harvest
+}  // namespace quillmoth

@@ -6,6 +6,7 @@
 
 #include "testing/wide_text.h"
 
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace {
@@ -33,8 +34,8 @@ TEST(OutsideText, ControlCharactersAreWrittenOutOrReplaced) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const CStringW text{std::u16string(row.text)};
-        EXPECT_EQ(U8(harvest::ShowableText(text)), U8(CStringW(std::u16string(row.shown))));
-        EXPECT_EQ(harvest::NameableText(text).Str(), row.named);
+        EXPECT_EQ(U8(quillmoth::ShowableText(text)), U8(CStringW(std::u16string(row.shown))));
+        EXPECT_EQ(quillmoth::NameableText(text).Str(), row.named);
     }
 }
 

@@ -7,6 +7,19 @@
 
 #include "platform/win_error.h"
 
+namespace quillmoth {
+
+using platform::CHttpConnection;
+using platform::CHttpFile;
+using platform::CInternetException;
+using platform::DWORD_PTR;
+using platform::HTTP_ADDREQ_FLAG_ADD_IF_NEW;
+using platform::HTTP_QUERY_CONTENT_LENGTH;
+using platform::HTTP_QUERY_RAW_HEADERS_CRLF;
+using platform::HTTP_VERB_GET;
+using platform::INTERNET_FLAG_EXISTING_CONNECT;
+using platform::INTERNET_FLAG_NO_AUTO_REDIRECT;
+
 namespace {
 
 constexpr DWORD REQUEST_FLAGS = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
@@ -150,3 +163,5 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
         return fail(e.m_dwError);
     }
 }
+
+}  // namespace quillmoth

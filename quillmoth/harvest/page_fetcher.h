@@ -7,6 +7,8 @@
 #include "platform/internet.h"
 #include "platform/win_types.h"
 
+namespace quillmoth {
+
 // The largest page the fetcher stores (64 MiB); a longer body ends the call with -1.
 constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 
@@ -36,5 +38,7 @@ struct PageFetchReport {
     DWORD error = 0;
     DWORD status = 0;
 };
-[[nodiscard]] int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                              DWORD* bodyBytes, PageFetchReport* report = nullptr);
+[[nodiscard]] int HttpGetPage(platform::CHttpConnection* connection, const CStringW& objectPath,
+                              BYTE** body, DWORD* bodyBytes, PageFetchReport* report = nullptr);
+
+}  // namespace quillmoth

@@ -11,6 +11,8 @@
 #include "testing/python_server_process.h"
 
 using namespace testing_support;
+using namespace platform;
+using namespace quillmoth;
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
+#include "testing/wide_text.h"
 
 using namespace testing_support;
+using namespace platform;
+using namespace quillmoth;
 
 namespace {
 
@@ -41,6 +44,12 @@ struct Page {
         return body != nullptr ? std::string(reinterpret_cast<const char*>(body), bytes) : "";
     }
 };
+
+// The request path of table row `index`: "/" and the index. Appended rather than written as
+// "/" + digits: GCC 12 at -O3 takes that operator+ for an overlapping copy (-Wrestrict).
+std::u16string RowPath(std::size_t index) {
+    return Wide(std::string("/").append(std::to_string(index)));
+}
 
 void Fetch(CHttpConnection* connection, const std::u16string& path, Page* page) {
     page->result =
@@ -107,8 +116,7 @@ TEST(PageFetcher, HandsBackEveryBodyWithAZeroBehind) {
         const Row& row = rows[next];
         SCOPED_TRACE(row.name);
         Page page;
-        const std::string path = "/" + std::to_string(next);
-        Fetch(connection.get(), std::u16string(path.begin(), path.end()), &page);
+        Fetch(connection.get(), RowPath(next), &page);
         EXPECT_EQ(page.result, 0);
         ASSERT_NE(page.body, nullptr);
         EXPECT_EQ(page.bytes, row.body.size());
@@ -333,11 +341,10 @@ TEST(PageFetcher, HeadersNeverDecideAnAllocationByThemselves) {
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);
-        const std::string path = "/" + std::to_string(i);
         Page page;
         g_largestArray = 0;
         g_watchArrays = true;
-        Fetch(connection.get(), std::u16string(path.begin(), path.end()), &page);
+        Fetch(connection.get(), RowPath(i), &page);
         g_watchArrays = false;
         EXPECT_EQ(page.result, row.result);
         EXPECT_EQ(page.bytes, row.body);

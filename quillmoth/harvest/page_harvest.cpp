@@ -3,6 +3,8 @@
 #include "quillmoth/harvest/outside_text.h"
 #include "quillmoth/harvest/picture_download.h"
 
+namespace quillmoth {
+
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder) {
     const EngineProfile& profile = GetEngineProfile(engine);
@@ -20,13 +22,15 @@ std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32
             // The link is fetched as the page gave it; only the line shows it made harmless.
             if (!DownloadPicture(picture.link, path, &run->m_bAbandonTransfers)) {
                 ++run->m_nFailCount[engine];
-                outcome.Format(kOutcomeFailure, harvest::ShowableText(picture.link));
+                outcome.Format(kOutcomeFailure, quillmoth::ShowableText(picture.link));
             }
             CStringW line;
-            line.Format(profile.progressLine, harvest::ShowableText(run->m_strKeyword), pageNumber,
-                        number, outcome);
+            line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword),
+                        pageNumber, number, outcome);
             run->AppendLog(line);
             return true;
         },
         stopped);
 }
+
+}  // namespace quillmoth

@@ -10,6 +10,8 @@
 #include "quillmoth/harvest/page_links.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace quillmoth {
+
 // Harvests `page` (`pageBytes` bytes followed by a zero byte; null when the fetch produced
 // none) for `engine`, logging under `pageNumber`. Before every picture, and during the scan for
 // links, the run state is tested: once it is no longer running the page ends. Each picture adds 1
@@ -20,3 +22,5 @@
 // HARVEST_NO_LINKS, HARVEST_STOPPED or the conversion's code. Runs on the engine's worker thread.
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder);
+
+}  // namespace quillmoth

@@ -10,15 +10,17 @@
 #include "quillmoth/harvest/link_search.h"
 #include "quillmoth/harvest/outside_text.h"
 
+namespace quillmoth {
+
 namespace {
 
 // Compiled once per process: a compiled pattern is safe to share for matching.
-const harvest::CLinkSearch& EngineSearch(ENUM_SEARCH_ENGINE engine) {
-    static const harvest::CLinkSearch searches[SEARCH_ENGINE_COUNT] = {
-        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BAIDU).linkPattern),
-        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BING).linkPattern),
-        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_SOGOU).linkPattern),
-        harvest::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_360).linkPattern)};
+const quillmoth::CLinkSearch& EngineSearch(ENUM_SEARCH_ENGINE engine) {
+    static const quillmoth::CLinkSearch searches[SEARCH_ENGINE_COUNT] = {
+        quillmoth::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BAIDU).linkPattern),
+        quillmoth::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_BING).linkPattern),
+        quillmoth::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_SOGOU).linkPattern),
+        quillmoth::CLinkSearch(GetEngineProfile(SEARCH_ENGINE_360).linkPattern)};
     return searches[engine];
 }
 
@@ -41,7 +43,7 @@ PageLink ProcessLink(ENUM_LINK_PROCESSING processing, CStringW captured) {
             result.fileName = FileNameFromLink(captured);
             break;
     }
-    result.fileName = harvest::NameableText(result.fileName);
+    result.fileName = quillmoth::NameableText(result.fileName);
     result.link = std::move(captured);
     return result;
 }
@@ -49,7 +51,7 @@ PageLink ProcessLink(ENUM_LINK_PROCESSING processing, CStringW captured) {
 std::int32_t ScanText(const EngineProfile& profile, std::string_view text,
                       const PageLinkVisitor& visit, const PageScanStopped& stopped) {
     bool found = false;
-    const harvest::CLinkSearch::Ending ending =
+    const quillmoth::CLinkSearch::Ending ending =
         EngineSearch(profile.engine)
             .ForEachLink(
                 text,
@@ -66,7 +68,7 @@ std::int32_t ScanText(const EngineProfile& profile, std::string_view text,
     if (found) {
         return 0;
     }
-    return ending == harvest::CLinkSearch::Ending::Stopped ? HARVEST_STOPPED : HARVEST_NO_LINKS;
+    return ending == quillmoth::CLinkSearch::Ending::Stopped ? HARVEST_STOPPED : HARVEST_NO_LINKS;
 }
 
 }  // namespace
@@ -97,3 +99,5 @@ std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD
     text.resize(strnlen(text.data(), converted));
     return ScanText(profile, text, visit, stopped);
 }
+
+}  // namespace quillmoth

@@ -10,6 +10,8 @@
 #include "platform/win_types.h"
 #include "quillmoth/harvest/engine_profiles.h"
 
+namespace quillmoth {
+
 // Result of a page that holds no match of the engine's pattern.
 constexpr std::int32_t HARVEST_NO_LINKS = 99998;
 // Result of a page whose scan was stopped before it found a link.
@@ -42,3 +44,5 @@ using PageScanStopped = std::function<bool()>;
 [[nodiscard]] std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page,
                                          DWORD pageBytes, const PageLinkVisitor& visit,
                                          const PageScanStopped& stopped = {});
+
+}  // namespace quillmoth

@@ -12,6 +12,7 @@
 #include "testing/wide_text.h"
 
 using namespace testing_support;
+using namespace quillmoth;
 
 namespace {
 

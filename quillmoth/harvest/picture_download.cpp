@@ -5,10 +5,14 @@
 #include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/picture_type.h"
 
+namespace quillmoth {
+
 bool DownloadPicture(const CStringW& link, const CStringW& path, const std::atomic<bool>* abandon) {
-    UrlFileRules rules;
+    platform::UrlFileRules rules;
     rules.maxBodyBytes = MaxPictureBytes();
     rules.acceptFirstBytes = &IsPictureStart;
     rules.abandon = abandon;
-    return DownloadUrlToFile(link.GetString(), path.GetString(), rules) == ERROR_SUCCESS;
+    return platform::DownloadUrlToFile(link.GetString(), path.GetString(), rules) == ERROR_SUCCESS;
 }
+
+}  // namespace quillmoth

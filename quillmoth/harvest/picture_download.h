@@ -8,9 +8,13 @@
 
 #include "platform/cstring.h"
 
+namespace quillmoth {
+
 // Downloads `link` into `path` (its folder must exist). True when the body was kept: the final
 // status was 2xx, its first bytes are a picture's (picture_type.h), it was no error page, no
 // longer than MaxPictureBytes() (harvest_settings.h), and read to its end. On false nothing is
 // left at `path`. While `*abandon` reads true (null: never) the download fails at once.
 [[nodiscard]] bool DownloadPicture(const CStringW& link, const CStringW& path,
                                    const std::atomic<bool>* abandon);
+
+}  // namespace quillmoth

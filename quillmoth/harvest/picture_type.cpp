@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quillmoth {
+
 namespace {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -123,3 +125,5 @@ ENUM_PICTURE_TYPE PictureTypeOf(std::string_view bytes) {
     }
     return PICTURE_NONE;
 }
+
+}  // namespace quillmoth

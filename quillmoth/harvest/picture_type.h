@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace quillmoth {
+
 enum ENUM_PICTURE_TYPE : int {
     PICTURE_NONE = 0,  // not a picture (also an empty body)
     PICTURE_JPEG,
@@ -26,3 +28,5 @@ enum ENUM_PICTURE_TYPE : int {
 [[nodiscard]] inline bool IsPictureStart(std::string_view firstBytes) {
     return PictureTypeOf(firstBytes) != PICTURE_NONE;
 }
+
+}  // namespace quillmoth

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace quillmoth;
+
 namespace {
 
 using namespace std::string_literals;

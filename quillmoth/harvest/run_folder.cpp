@@ -2,6 +2,8 @@
 
 #include "quillmoth/harvest/outside_text.h"
 
+namespace quillmoth {
+
 CStringW RunFolderName(const CStringW& keyword, const CStringW& timeString) {
     const std::u16string_view text = keyword.View();
     CStringW name;
@@ -13,7 +15,7 @@ CStringW RunFolderName(const CStringW& keyword, const CStringW& timeString) {
         if (part == u"." || part == u"..") {
             name += part.size() == 1 ? u"_" : u"__";
         } else {
-            name += harvest::NameableText(CStringW(part));
+            name += quillmoth::NameableText(CStringW(part));
         }
         if (slash == std::u16string_view::npos) {
             break;
@@ -35,3 +37,5 @@ CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
     folder += u"/";
     return folder;
 }
+
+}  // namespace quillmoth

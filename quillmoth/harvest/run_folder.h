@@ -5,6 +5,8 @@
 
 #include "platform/cstring.h"
 
+namespace quillmoth {
+
 // The run folder's path below the save folder: the keyword, "_" and the fourteen-digit time.
 // The keyword goes in as typed (a "/" in it still nests folders), except that a part of it
 // that is "." or ".." becomes "_" or "__" and every control character becomes "_".
@@ -13,3 +15,5 @@
 // The run folder: `saveFolder` without its trailing "/", then "/", RunFolderName and "/".
 [[nodiscard]] CStringW BuildRunFolder(const CStringW& saveFolder, const CStringW& keyword,
                                       const CStringW& timeString);
+
+}  // namespace quillmoth

@@ -18,6 +18,8 @@
 #include "platform/cstring.h"
 #include "quillmoth/harvest/search_engine.h"
 
+namespace quillmoth {
+
 // Captions of the Download/Stop button.
 inline constexpr const char16_t* kCaptionDownload = u"下载";
 inline constexpr const char16_t* kCaptionStop = u"停止";
@@ -50,3 +52,5 @@ class IRunFrontEnd {
     // front end likes; a poll interval of about 10 ms is plenty.
     virtual void WaitUntil(const std::function<bool()>& ended) = 0;
 };
+
+}  // namespace quillmoth

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quillmoth {
+
 // The four engines in their fixed order. The value indexes every per-engine array of the
 // harvest and orders every pass over the engines (thread start, waiting, summary).
 
@@ -13,3 +16,5 @@ constexpr int SEARCH_ENGINE_COUNT = 4;
 
 constexpr ENUM_SEARCH_ENGINE kAllEngines[SEARCH_ENGINE_COUNT] = {
     SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU, SEARCH_ENGINE_360};
+
+}  // namespace quillmoth

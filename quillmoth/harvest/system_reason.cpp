@@ -2,7 +2,7 @@
 
 #include "brasswick.h"
 
-namespace harvest {
+namespace quillmoth {
 
 CStringW SystemReasonText(DWORD code) {
     char16_t text[512] = {};
@@ -15,4 +15,4 @@ CStringW SystemReasonText(DWORD code) {
     return reason;
 }
 
-}  // namespace harvest
+}  // namespace quillmoth

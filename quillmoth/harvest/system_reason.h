@@ -4,10 +4,10 @@
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
-namespace harvest {
+namespace quillmoth {
 
 // The library's Chinese text for `code` (GetLastErrorInfo) without its line end, or
 // "错误代码 <code>" for a code the library has no text for.
 [[nodiscard]] CStringW SystemReasonText(DWORD code);
 
-}  // namespace harvest
+}  // namespace quillmoth

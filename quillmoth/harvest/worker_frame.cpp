@@ -12,6 +12,13 @@
 #include "quillmoth/harvest/outside_text.h"
 #include "quillmoth/harvest/system_reason.h"
 
+namespace quillmoth {
+
+using platform::CInternetSession;
+using platform::INTERNET_FLAG_DONT_CACHE;
+using platform::INTERNET_OPEN_TYPE_PRECONFIG;
+using platform::MakeWritableFolderBelow;
+
 DWORD CHarvestRun::BaiduThreadProc(void* parameter) {
     return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BAIDU);
 }
@@ -50,8 +57,8 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
     if (folderStatus != ERROR_SUCCESS) {
         CStringW line;
-        line.Format(kFolderUnusableLine, profile.name, harvest::ShowableText(engineFolder),
-                    harvest::SystemReasonText(folderStatus));
+        line.Format(kFolderUnusableLine, profile.name, quillmoth::ShowableText(engineFolder),
+                    quillmoth::SystemReasonText(folderStatus));
         AppendLog(line);
     } else {
         try {
@@ -75,3 +82,5 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     }
     return static_cast<DWORD>(code);
 }
+
+}  // namespace quillmoth

@@ -7,6 +7,8 @@
 #include "quillmoth/ui/dialog_units.h"
 #include "quillmoth/ui/resource.h"
 
+namespace quillmoth {
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
     setWindowTitle(QStringLiteral("关于 Quillmoth"));
@@ -33,3 +35,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
     setFixedSize(units.X(189), units.Y(83));
 }
+
+}  // namespace quillmoth

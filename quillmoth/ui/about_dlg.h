@@ -5,6 +5,8 @@
 
 class QPushButton;
 
+namespace quillmoth {
+
 class CAboutDlg : public QDialog {
     Q_OBJECT
 
@@ -16,3 +18,5 @@ class CAboutDlg : public QDialog {
   private:
     QPushButton* m_btnOk;
 };
+
+}  // namespace quillmoth

@@ -1,5 +1,7 @@
 #include "quillmoth/ui/app_icon.h"
 
+namespace quillmoth {
+
 QIcon AppIcon() {
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
@@ -7,3 +9,5 @@ QIcon AppIcon() {
     }
     return icon;
 }
+
+}  // namespace quillmoth

@@ -3,4 +3,8 @@
 
 #include <QIcon>
 
+namespace quillmoth {
+
 [[nodiscard]] QIcon AppIcon();
+
+}  // namespace quillmoth

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+namespace quillmoth {
+
 namespace {
 
 int MulDiv(int value, int numerator, int denominator) {
@@ -49,3 +51,5 @@ QFont DialogFont() {
     font.setPointSize(9);
     return font;
 }
+
+}  // namespace quillmoth

@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QRect>
 
+namespace quillmoth {
+
 class CDialogUnits {
   public:
     explicit CDialogUnits(const QFont& font);
@@ -25,3 +27,5 @@ class CDialogUnits {
 
 // The dialog font: a 9-point sans face that holds Chinese characters.
 [[nodiscard]] QFont DialogFont();
+
+}  // namespace quillmoth

@@ -7,6 +7,7 @@
 #include "testing/qt/widget_answers.h"
 
 using namespace testing_support;
+using namespace quillmoth;
 
 namespace {
 

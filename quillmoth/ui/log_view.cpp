@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace quillmoth {
+
 namespace {
 
 // Qt's text views break a line at CR and again at LF; the log's CR LF is one break.
@@ -92,3 +94,5 @@ void CLogView::Flush() {
     ensureCursorVisible();
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
 }
+
+}  // namespace quillmoth

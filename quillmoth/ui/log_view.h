@@ -15,6 +15,8 @@
 #include <chrono>
 #include <mutex>
 
+namespace quillmoth {
+
 class CLogView : public QPlainTextEdit {
     Q_OBJECT
 
@@ -42,3 +44,5 @@ class CLogView : public QPlainTextEdit {
     QTimer m_timerFlush;
     QElapsedTimer m_clockLastFlush;
 };
+
+}  // namespace quillmoth

@@ -1,5 +1,7 @@
 #include "quillmoth/ui/quillmoth_app.h"
 
+using quillmoth::CQuillmothApp;
+
 int main(int argc, char** argv) {
     CQuillmothApp app(argc, argv);
     app.InitInstance();

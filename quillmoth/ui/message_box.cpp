@@ -5,6 +5,8 @@
 
 #include "quillmoth/ui/resource.h"
 
+namespace quillmoth {
+
 int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTONS buttons) {
     QMessageBox box(owner);
     box.setWindowTitle(QStringLiteral("提示"));
@@ -26,3 +28,5 @@ int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTON
     box.exec();
     return box.clickedButton() == yes ? IDYES : IDNO;
 }
+
+}  // namespace quillmoth

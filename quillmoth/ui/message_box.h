@@ -5,8 +5,12 @@
 
 class QWidget;
 
+namespace quillmoth {
+
 enum ENUM_MESSAGE_BUTTONS { MESSAGE_BUTTONS_OK, MESSAGE_BUTTONS_YES_NO };
 
 // Shows `text` and waits for the answer: IDOK for the OK box; IDYES or IDNO for the yes/no box
 // (closing it with the close box or Escape answers No).
 int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTONS buttons);
+
+}  // namespace quillmoth

@@ -6,6 +6,8 @@
 #include "quillmoth/ui/app_icon.h"
 #include "quillmoth/ui/quillmoth_dlg.h"
 
+namespace quillmoth {
+
 CQuillmothApp::CQuillmothApp(int& argc, char** argv) : m_app(argc, argv) {}
 
 bool CQuillmothApp::InitInstance(void (*shown)(CQuillmothDlg&)) {
@@ -30,3 +32,5 @@ bool CQuillmothApp::InitInstance(void (*shown)(CQuillmothDlg&)) {
     dialog.exec();
     return false;
 }
+
+}  // namespace quillmoth

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+namespace quillmoth {
+
 class CQuillmothDlg;
 
 class CQuillmothApp {
@@ -21,3 +23,5 @@ class CQuillmothApp {
     QApplication m_app;
     QTranslator m_translatorQt;
 };
+
+}  // namespace quillmoth

@@ -10,6 +10,8 @@
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
 
+using namespace quillmoth;
+
 namespace {
 
 bool g_bShownVisible = false;

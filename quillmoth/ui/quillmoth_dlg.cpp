@@ -31,6 +31,11 @@
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 
+namespace quillmoth {
+
+using platform::CSIDL_DESKTOP;
+using platform::SHGetSpecialFolderPathW;
+
 namespace {
 
 constexpr int kPathUnits = 260;
@@ -414,3 +419,5 @@ void CQuillmothDlg::WaitUntil(const std::function<bool()>& ended) {
         }
     }
 }
+
+}  // namespace quillmoth

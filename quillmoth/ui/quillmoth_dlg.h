@@ -27,6 +27,9 @@
 class QCheckBox;
 class QMenu;
 class QAction;
+
+namespace quillmoth {
+
 class CLogView;
 
 class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
@@ -86,3 +89,5 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     QMenu* m_menuSystem = nullptr;
     QAction* m_actAbout = nullptr;
 };
+
+}  // namespace quillmoth

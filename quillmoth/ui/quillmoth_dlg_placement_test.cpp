@@ -12,6 +12,7 @@
 
 #include "testing/qt/dialog_under_test.h"
 
+using namespace quillmoth;
 using namespace testing_support;
 
 namespace {

@@ -18,6 +18,7 @@
 #include "testing/qt/dialog_under_test.h"
 
 using namespace testing_support;
+using namespace quillmoth;
 
 namespace {
 

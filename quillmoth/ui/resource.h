@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quillmoth {
+
 // Identifiers of the dialogs, controls, strings and the icon, as the program's resources
 // number them.
 
@@ -24,3 +27,5 @@ constexpr int IDC_EDIT_LOG = 1013;
 
 // The about entry's command, on the dialog's own menu.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+}  // namespace quillmoth

@@ -15,6 +15,11 @@
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
 
+using quillmoth::CQuillmothApp;
+using quillmoth::CQuillmothDlg;
+using quillmoth::IDC_BUTTON_DOWNLOAD;
+using quillmoth::IDC_EDIT_SAVE_PATH;
+
 namespace {
 
 QString g_strOutput;

@@ -22,26 +22,26 @@
 
 namespace testing_support {
 
-class CTestDlg : public CQuillmothDlg {
+class CTestDlg : public quillmoth::CQuillmothDlg {
   public:
     ~CTestDlg() override {
         // The stand-in crawl belongs to this class: no worker may still run it once it goes.
         m_bGateOpen = true;
         m_bEndAtOnce = true;
-        if (GetRunState() != RUN_STATE_IDLE) {
+        if (GetRunState() != quillmoth::RUN_STATE_IDLE) {
             FinishRun();
         }
     }
 
     QPushButton* Button(int id) const { return static_cast<QPushButton*>(GetDlgItem(id)); }
     QLineEdit* Edit(int id) const { return static_cast<QLineEdit*>(GetDlgItem(id)); }
-    QString Caption() const { return Button(IDC_BUTTON_DOWNLOAD)->text(); }
+    QString Caption() const { return Button(quillmoth::IDC_BUTTON_DOWNLOAD)->text(); }
     QString ViewText() const { return m_editLog->toPlainText(); }
     // The button faces once the queued updates have arrived.
     bool Face(const QString& caption, bool downloadEnabled, bool browseEnabled) const {
         return Caption() == caption &&
-               Button(IDC_BUTTON_DOWNLOAD)->isEnabled() == downloadEnabled &&
-               Button(IDC_BUTTON_BROWSE)->isEnabled() == browseEnabled;
+               Button(quillmoth::IDC_BUTTON_DOWNLOAD)->isEnabled() == downloadEnabled &&
+               Button(quillmoth::IDC_BUTTON_BROWSE)->isEnabled() == browseEnabled;
     }
 
     std::atomic<bool> m_bEndAtOnce{false};
@@ -49,7 +49,8 @@ class CTestDlg : public CQuillmothDlg {
     std::atomic<int> m_nCrawls{0};
 
   protected:
-    std::int32_t Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& /*session*/,
+    std::int32_t Crawl(quillmoth::ENUM_SEARCH_ENGINE engine,
+                       platform::CInternetSession& /*session*/,
                        const CStringW& /*engineFolder*/) override {
         ++m_nCrawls;
         CStringW line;
@@ -58,7 +59,7 @@ class CTestDlg : public CQuillmothDlg {
         if (m_bEndAtOnce) {
             return 0;
         }
-        while (GetRunState() == RUN_STATE_RUNNING || !m_bGateOpen) {
+        while (GetRunState() == quillmoth::RUN_STATE_RUNNING || !m_bGateOpen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return 0;
@@ -77,11 +78,11 @@ inline std::vector<CCloseRequest> CloseRequests() {
         {"close box", [](CTestDlg& dialog) { dialog.close(); }},
         {"Escape",
          [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_CHECK_BING), Qt::Key_Escape);
+             QTest::keyClick(dialog.GetDlgItem(quillmoth::IDC_CHECK_BING), Qt::Key_Escape);
          }},
         {"Enter in the keyword box",
          [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_KEYWORD), Qt::Key_Return);
+             QTest::keyClick(dialog.GetDlgItem(quillmoth::IDC_EDIT_KEYWORD), Qt::Key_Return);
          }},
         {"Enter on the keypad",
          [](CTestDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); }},

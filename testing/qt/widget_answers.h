@@ -50,9 +50,9 @@ struct CSeenBox {
 
 // Answers the next message box by pressing the button captioned `button` ("确定", "是", "否").
 [[nodiscard]] inline std::shared_ptr<CSeenBox> AnswerBox(const QString& button) {
-    auto seen = std::make_shared<CSeenBox>();
-    std::weak_ptr<CSeenBox> weak = seen;
-    seen->pWatch = AnswerModal<QMessageBox>([weak, button](QMessageBox* box) {
+    auto answered = std::make_shared<CSeenBox>();
+    std::weak_ptr<CSeenBox> weak = answered;
+    answered->pWatch = AnswerModal<QMessageBox>([weak, button](QMessageBox* box) {
         const std::shared_ptr<CSeenBox> seen = weak.lock();
         if (!seen) {
             return;
@@ -74,7 +74,7 @@ struct CSeenBox {
             box->done(0);
         }
     });
-    return seen;
+    return answered;
 }
 
 // Once a popup menu is up, calls `answer` with it (while the returned flag is held).
