@@ -99,6 +99,14 @@ const CurlFunctions& Loaded() {
 
 }  // namespace
 
+// libcurl declares its variadic calls with an enumeration as the last named parameter, and so
+// must their definitions here; clang warns that va_start after such a parameter is not portable.
+// On the one ABI this forwards within (the caller's and libcurl's, both x86-64 System V), the
+// enumeration is an int in a register either way.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers for the dialog's tests: waiting with the event loop running, answering message boxes
-// and popup menus the dialog opens, and the text conversions the tests need.
+// and popup menus the dialog opens; the text conversions come from qt_text.h.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,6 +15,7 @@
 
 #include "platform/cstring.h"
 #include "testing/qt/application.h"
+#include "testing/qt/qt_text.h"
 
 namespace testing_support {
 
@@ -31,12 +32,6 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
     return true;
 }
 
-inline QString Q(const CStringW& text) {
-    return QString::fromUtf16(text.GetString(), text.GetLength());
-}
-inline CStringW W(const QString& text) {
-    return CStringW(reinterpret_cast<const char16_t*>(text.utf16()));
-}
 
 // What a message box showed, and which of its buttons it offered.
 struct CSeenBox {
