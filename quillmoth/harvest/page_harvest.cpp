@@ -13,10 +13,12 @@ std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32
         CStringW path;
         path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
         CStringW outcome = kOutcomeSuccess;
-        if (!DownloadPicture(picture.link, path, &run->m_bAbandonTransfers)) {
+        const bool saved = DownloadPicture(picture.link, path, &run->m_bAbandonTransfers);
+        if (!saved) {
             ++run->m_nFailCount[engine];
             outcome.Format(kOutcomeFailure, picture.link);
         }
+        run->CountPicture(saved);
         CStringW line;
         line.Format(profile.progressLine, run->m_strKeyword, pageNumber, number, outcome);
         run->AppendLog(line);

@@ -15,7 +15,8 @@
 // once it is no longer running the page ends. Each picture adds 1 to the engine's m_nPicCount
 // (the picture number), is saved as "<engineFolder><number>_<file name>" with DownloadPicture
 // (only pictures are kept; the run's abandon flag ends a download), and a failure adds 1 to
-// m_nFailCount. Returns the ScanPageLinks result: 0, HARVEST_NO_LINKS
-// or the conversion's code. Runs on the engine's worker thread.
+// m_nFailCount; either way the picture is counted in the run's progress (CountPicture). Returns the
+// ScanPageLinks result: 0, HARVEST_NO_LINKS or the conversion's code. Runs on the engine's worker
+// thread.
 std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                          const BYTE* page, DWORD pageBytes, CStringW engineFolder);
