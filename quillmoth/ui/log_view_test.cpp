@@ -4,12 +4,12 @@
 
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QWheelEvent>
 
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "testing/qt/user_input.h"
 #include "testing/qt/widget_answers.h"
 
 using namespace testing_support;
@@ -68,15 +68,6 @@ TEST(CLogView, ResetReplacesAndAppendsAddAtTheEnd) {
     ASSERT_TRUE(WaitFor([&] { return view.toPlainText() == "next run\n"; }));
 }
 
-// Turns the mouse wheel over the view by `notches` (positive: up, towards the first line).
-void TurnWheel(CLogView& view, int notches) {
-    const QPointF inside(view.viewport()->width() / 2.0, view.viewport()->height() / 2.0);
-    QWheelEvent wheel(inside, view.viewport()->mapToGlobal(inside), QPoint(),
-                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(view.viewport(), &wheel);
-}
-
 // Feeds `count` numbered lines from `first` and waits until the view shows the last of them.
 void Feed(CLogView& view, int first, int count) {
     for (int line = first; line < first + count; ++line) {
@@ -102,7 +93,7 @@ TEST(CLogView, StaysWhereTheUserScrolledAndFollowsAgainAtTheEnd) {
         std::function<void()> scrollAway;
     };
     const Row rows[] = {
-        {"wheel up a few lines", [&] { TurnWheel(view, 2); }},
+        {"wheel up a few lines", [&] { TurnWheel(view.viewport(), 2); }},
         {"scroll bar dragged to the top", [&] { bar->setValue(bar->minimum()); }},
         {"one page up", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); }},
     };
@@ -126,7 +117,7 @@ TEST(CLogView, StaysWhereTheUserScrolledAndFollowsAgainAtTheEnd) {
 
         // Back at the end, the view follows the next lines again.
         ASSERT_TRUE(WaitFor([&] {
-            TurnWheel(view, -10);  // a wheel turn moves a page at most
+            TurnWheel(view.viewport(), -10);  // a notch moves a page at most
             return bar->value() == bar->maximum();
         }));
         EXPECT_TRUE(view.FollowsTheEnd());
