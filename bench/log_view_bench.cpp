@@ -2,6 +2,7 @@
 // run feeds them. Prints the cost of the first and the last 1,000 lines and their ratio for
 //   - the view as the program uses it (lines batched, applied at most every 25 ms),
 //   - the view updated after every single line (incremental appends, no batching),
+//   - the view batched as above while the user has scrolled it up to read (it must not move),
 //   - the peer: the whole log text put into the view again for every line, as a view that
 //     only knows "replace the text" must (measured on fewer lines: it grows without bound).
 // The goal: the last thousand cost no more than 1.2 times the first.
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,10 +41,15 @@ struct Figures {
     double lastMs;
 };
 
-// Feeds every line through AppendText; `perLine` shows each line before the next (the window
-// thread idle between lines), otherwise kLinesPerFlush lines are shown together, as the view's
-// flush interval gathers them during a busy run.
-Figures FeedOurView(bool perLine) {
+enum class Feeding {
+    kBatched,     // kLinesPerFlush lines shown together, as the flush interval gathers them
+    kPerLine,     // each line shown before the next (the window thread idle between lines)
+    kScrolledUp,  // batched, the view scrolled to the top by the user after its first lines
+};
+
+// Feeds every line through AppendText and shows them as `feeding` says.
+Figures FeedOurView(Feeding feeding) {
+    const bool perLine = feeding == Feeding::kPerLine;
     CLogView view;
     view.resize(420, 220);
     view.show();
@@ -58,6 +65,9 @@ Figures FeedOurView(bool perLine) {
             if (perLine || (i + 1) % kLinesPerFlush == 0) {
                 view.Flush();
             }
+            if (feeding == Feeding::kScrolledUp && block == 0 && i + 1 == 4 * kLinesPerFlush) {
+                view.verticalScrollBar()->setValue(0);
+            }
         }
         DrainEvents();
         view.Flush();  // what is still pending is shown before the clock stops
@@ -70,14 +80,17 @@ Figures FeedOurView(bool perLine) {
     if (view.document()->blockCount() != kLines + 1) {
         std::fprintf(stderr, "the view lost lines: %d\n", view.document()->blockCount());
     }
+    if (feeding == Feeding::kScrolledUp && view.verticalScrollBar()->value() != 0) {
+        std::fprintf(stderr, "the view left the user's place\n");
+    }
     return {first, last};
 }
 
 // The lowest of three runs for each end: the machine's noise only ever adds time.
-Figures Best(bool perLine) {
-    Figures best = FeedOurView(perLine);
+Figures Best(Feeding feeding) {
+    Figures best = FeedOurView(feeding);
     for (int run = 1; run < 3; ++run) {
-        const Figures next = FeedOurView(perLine);
+        const Figures next = FeedOurView(feeding);
         best.firstMs = std::min(best.firstMs, next.firstMs);
         best.lastMs = std::min(best.lastMs, next.lastMs);
     }
@@ -117,13 +130,16 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     std::printf("log view, %d lines of 60 characters, cost per %d lines\n", kLines, kBlock);
-    FeedOurView(false);  // warm-up: fonts, layouts and the offscreen surface are made once
-    const Figures batched = Best(false);
+    FeedOurView(Feeding::kBatched);  // warm-up: fonts, layouts and the offscreen surface
+    const Figures batched = Best(Feeding::kBatched);
     std::printf("  batched, 25 a flush:     first %8.2f ms  last %8.2f ms  ratio %.2f\n",
                 batched.firstMs, batched.lastMs, batched.lastMs / batched.firstMs);
-    const Figures single = Best(true);
+    const Figures single = Best(Feeding::kPerLine);
     std::printf("  every line shown:        first %8.2f ms  last %8.2f ms  ratio %.2f\n",
                 single.firstMs, single.lastMs, single.lastMs / single.firstMs);
+    const Figures scrolled = Best(Feeding::kScrolledUp);
+    std::printf("  batched, scrolled up:    first %8.2f ms  last %8.2f ms  ratio %.2f\n",
+                scrolled.firstMs, scrolled.lastMs, scrolled.lastMs / scrolled.firstMs);
     const double peerEarly = FeedReplacingView(0, 200);
     const double peerLate = FeedReplacingView(5000, 50);
     std::printf(

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n xdg-utils
     libgtest-dev libgmock-dev
     fonts-noto-cjk
-    xvfb xauth x11-utils imagemagick desktop-file-utils openbox
+    xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon
     sox xinetd nginx-light wget iproute2 procps psmisc
     clang clang-format
 )

@@ -53,6 +53,8 @@ void CHarvestRun::StartRun() {
     }
     ReleaseEndedThreads(false);
     m_bAbandonTransfers.store(false);
+    m_nSavedTotal.store(0);
+    m_nFailedTotal.store(0);
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         if (m_pFrontEnd != nullptr) {
@@ -100,6 +102,15 @@ void CHarvestRun::StartRun() {
     if (failed && created && !AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING) {
         FinishRun();
     }
+}
+
+RunProgress CHarvestRun::GetRunProgress() const {
+    return {m_nSavedTotal.load(std::memory_order_relaxed),
+            m_nFailedTotal.load(std::memory_order_relaxed)};
+}
+
+void CHarvestRun::CountPicture(bool saved) {
+    (saved ? m_nSavedTotal : m_nFailedTotal).fetch_add(1, std::memory_order_relaxed);
 }
 
 bool CHarvestRun::AnyWorkerRunning() const {

@@ -36,6 +36,12 @@ constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
 constexpr std::int32_t RUN_STATE_STOPPING = 1;
 
+// The pictures of a run whose download has ended, over all engines.
+struct RunProgress {
+    std::int32_t saved = 0;
+    std::int32_t failed = 0;
+};
+
 class CHarvestRun {
   public:
     explicit CHarvestRun(IRunFrontEnd* frontEnd = nullptr);
@@ -73,6 +79,15 @@ class CHarvestRun {
 
     // The state as the workers see it: RUN_STATE_IDLE, RUN_STATE_RUNNING or RUN_STATE_STOPPING.
     [[nodiscard]] std::int32_t GetRunState() const { return m_nRunState.load(); }
+
+    // The pictures of the current run whose download has ended so far; once the run has
+    // finished, its final totals (what its summary shows, added over the engines) until the
+    // next run starts from zero. Any thread: the two numbers are read one after the
+    // other, and during a run each of them only grows.
+    [[nodiscard]] RunProgress GetRunProgress() const;
+    // Counts one picture whose download has ended, saved or failed (the engine crawl, on its
+    // worker, once the picture's outcome is known).
+    void CountPicture(bool saved);
 
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
     // the worker frame of its engine and returns the crawl's code. The frame makes the engine
@@ -123,6 +138,9 @@ class CHarvestRun {
     std::mutex m_threadsMutex;   // m_hThread while a run starts, m_vecEndedThreads
     std::vector<platform::HTHREAD>
         m_vecEndedThreads;  // handles of finished runs, closed once ended
+    // GetRunProgress: read by the front end while the workers count.
+    std::atomic<std::int32_t> m_nSavedTotal{0};
+    std::atomic<std::int32_t> m_nFailedTotal{0};
 };
 
 // The summary: seven lines, each with CR LF, from the keyword (its control characters written

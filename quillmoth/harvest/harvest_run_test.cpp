@@ -425,8 +425,15 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
         ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the picture was never asked for";
         std::this_thread::sleep_for(1ms);
     }
+    // The picture in progress has a number but no outcome yet: it is neither saved nor failed.
+    EXPECT_EQ(run.GetRunProgress().saved, 0);
+    EXPECT_EQ(run.GetRunProgress().failed, 0);
     run.FinishRun();
     EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
+    // The abandoned picture counts as failed in the progress, which keeps the last run's
+    // totals after its finish.
+    EXPECT_EQ(run.GetRunProgress().saved, 0);
+    EXPECT_EQ(run.GetRunProgress().failed, 1);
     const std::string link = server.BaseUrl() + "/drip.jpg";
     EXPECT_EQ(frontEnd.View(),
               "360图片下载线程开启...\r\n360下载“树莓派”第1页 第1张...失败! 图片URL为:" + link +
@@ -452,6 +459,9 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
     WaitForIdle(run);
     EXPECT_NE(frontEnd.View().find("*  360下载图片成功2张，失败0张..."), std::string::npos)
         << frontEnd.View();
+    // The next run counted from zero.
+    EXPECT_EQ(run.GetRunProgress().saved, 2);
+    EXPECT_EQ(run.GetRunProgress().failed, 0);
 }
 
 // The clock pinned for one test: run folders get a name known beforehand.

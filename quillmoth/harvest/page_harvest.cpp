@@ -20,10 +20,12 @@ std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32
             path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
             CStringW outcome = kOutcomeSuccess;
             // The link is fetched as the page gave it; only the line shows it made harmless.
-            if (!DownloadPicture(picture.link, path, &run->m_bAbandonTransfers)) {
+            const bool saved = DownloadPicture(picture.link, path, &run->m_bAbandonTransfers);
+            if (!saved) {
                 ++run->m_nFailCount[engine];
                 outcome.Format(kOutcomeFailure, quillmoth::ShowableText(picture.link));
             }
+            run->CountPicture(saved);
             CStringW line;
             line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword),
                         pageNumber, number, outcome);

@@ -76,12 +76,18 @@ void CLogView::Flush() {
     if (!reset && text.isEmpty()) {
         return;
     }
+    // Read before the text grows: a view the user has scrolled away from the end keeps its place
+    // (the lines go in below it), one at the end keeps following. A new text always follows.
+    const bool follow = reset || FollowsTheEnd();
     if (reset) {
         setPlainText(ViewText(text));
     } else {
         QTextCursor end(document());
         end.movePosition(QTextCursor::End);
         end.insertText(ViewText(text));
+    }
+    if (!follow) {
+        return;
     }
     // The caret goes to the end and is scrolled into view, as the log always shows its last line.
     // Once there it follows the text added at the end by itself; setting it again each time
@@ -92,7 +98,17 @@ void CLogView::Flush() {
         setTextCursor(caret);
     }
     ensureCursorVisible();
+    // The caret's line in view may leave the bar a line short of its end; the end it is, so that
+    // the view still counts as following at the next update.
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+}
+
+bool CLogView::FollowsTheEnd() const {
+    // The bar's range follows the text as it goes in, so between two updates the position
+    // tells exactly whether the user has left the end.
+    const QScrollBar* bar = verticalScrollBar();
+    return bar->value() >= bar->maximum();
 }
 
 }  // namespace quillmoth

@@ -5,7 +5,13 @@
 // The text arrives as the log holds it, every line ending in CR LF; the view shows each CR LF as
 // one line break. Updates are collected and applied on the window thread, at most every
 // kMinimumFlushInterval, so a burst of lines costs one view update; once the window thread is
-// idle the view shows everything fed so far, its last line scrolled into view.
+// idle the view shows everything fed so far.
+//
+// Where it scrolls: while its vertical scroll position is at the end (as it is until the user
+// scrolls), every update leaves the last line in view, scrolled to the left as the caret at the
+// end stands. Once the user has scrolled away from the end, appended lines go in below without
+// moving the view; when the user scrolls back to the end, the view follows again. A reset
+// always shows the new text's last line.
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -32,6 +38,9 @@ class CLogView : public QPlainTextEdit {
 
     // Applies what is pending at once (window thread only).
     void Flush();
+
+    // Whether the view's scroll position is at the end, so that the next lines are followed.
+    [[nodiscard]] bool FollowsTheEnd() const;
 
   private:
     void RequestFlush();  // window thread: flush now or once the interval has passed

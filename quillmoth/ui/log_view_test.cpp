@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTextBlock>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "testing/qt/user_input.h"
 #include "testing/qt/widget_answers.h"
 
 using namespace testing_support;
@@ -64,6 +67,82 @@ TEST(CLogView, ResetReplacesAndAppendsAddAtTheEnd) {
         << view.verticalScrollBar()->value() << " of " << view.verticalScrollBar()->maximum();
     view.ResetText("next run\r\n");
     ASSERT_TRUE(WaitFor([&] { return view.toPlainText() == "next run\n"; }));
+}
+
+// Feeds `count` numbered lines from `first` and waits until the view shows the last of them.
+void Feed(CLogView& view, int first, int count) {
+    for (int line = first; line < first + count; ++line) {
+        view.AppendText(QStringLiteral("line %1\r\n").arg(line));
+    }
+    const QString last = QStringLiteral("line %1\n").arg(first + count - 1);
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText().endsWith(last); }));
+}
+
+TEST(CLogView, StaysWhereTheUserScrolledAndFollowsAgainAtTheEnd) {
+    TestApplication();
+    CLogView view;
+    view.resize(300, 120);
+    view.show();
+    QScrollBar* bar = view.verticalScrollBar();
+    Feed(view, 0, 200);
+    ASSERT_TRUE(ShowsLastLine(view));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view.FollowsTheEnd());
+
+    struct Row {
+        const char* name;
+        std::function<void()> scrollAway;
+    };
+    const Row rows[] = {
+        {"wheel up a few lines", [&] { TurnWheel(view.viewport(), 2); }},
+        {"scroll bar dragged to the top", [&] { bar->setValue(bar->minimum()); }},
+        {"one page up", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepSub); }},
+    };
+    int next = 200;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.scrollAway();
+        ASSERT_TRUE(WaitFor([&] { return bar->value() < bar->maximum(); }));
+        EXPECT_FALSE(view.FollowsTheEnd());
+        const int position = bar->value();
+        const QString topLine = view.cursorForPosition(QPoint(2, 2)).block().text();
+        const int maximumBefore = bar->maximum();
+        Feed(view, next, 100);
+        next += 100;
+        // The lines went in below; the view did not move.
+        ASSERT_TRUE(WaitFor([&] { return bar->maximum() >= maximumBefore + 100; }));
+        EXPECT_EQ(bar->value(), position);
+        EXPECT_EQ(view.cursorForPosition(QPoint(2, 2)).block().text(), topLine);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), position);
+
+        // Back at the end, the view follows the next lines again.
+        ASSERT_TRUE(WaitFor([&] {
+            TurnWheel(view.viewport(), -10);  // a notch moves a page at most
+            return bar->value() == bar->maximum();
+        }));
+        EXPECT_TRUE(view.FollowsTheEnd());
+        Feed(view, next, 50);
+        next += 50;
+        EXPECT_TRUE(ShowsLastLine(view)) << bar->value() << " of " << bar->maximum();
+        EXPECT_EQ(bar->value(), bar->maximum());
+    }
+}
+
+TEST(CLogView, AResetFollowsItsNewTextWhereverTheUserWas) {
+    TestApplication();
+    CLogView view;
+    view.resize(300, 120);
+    view.show();
+    Feed(view, 0, 200);
+    view.verticalScrollBar()->setValue(0);
+    QString next;
+    for (int line = 0; line < 100; ++line) {
+        next += QStringLiteral("next %1\r\n").arg(line);
+    }
+    view.ResetText(next);
+    ASSERT_TRUE(WaitFor([&] { return view.toPlainText().startsWith(QStringLiteral("next 0\n")); }));
+    EXPECT_TRUE(ShowsLastLine(view));
 }
 
 TEST(CLogView, TakesLinesFromManyThreadsInTheirOrder) {

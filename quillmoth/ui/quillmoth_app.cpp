@@ -15,7 +15,9 @@ bool CQuillmothApp::InitInstance(void (*shown)(CQuillmothDlg&)) {
     QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmoth"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Quillmoth"));
+    // No display name of its own: the display name is then the application's name, and the
+    // platform leaves every window title as the program sets it. Once one is set, Qt appends
+    // " — <display name>" to each title that does not end with it ("提示 — Quillmoth").
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoth"));
     QGuiApplication::setWindowIcon(AppIcon());
     // Qt's own dialogs (the folder picker) speak Chinese like the rest of the program.

@@ -32,6 +32,13 @@ TEST(CQuillmothApp, RunsTheDialogModallyAndEndsWhenItCloses) {
     EXPECT_TRUE(g_bShownVisible);
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Quillmoth"));
     EXPECT_FALSE(QGuiApplication::windowIcon().isNull());
+    // The display name follows the application's name rather than being set apart: a display
+    // name set apart is appended by the desktop platforms to every window title that does not
+    // end with it, and the title bar of a run would read "Quillmoth — 已下载 … 张 — Quillmoth".
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Quillmoth"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmoth"));
 }
 
 }  // namespace

@@ -1,19 +1,23 @@
 #include "quillmoth/ui/quillmoth_dlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWindow>
 
@@ -30,6 +34,7 @@
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
+#include "quillmoth/ui/run_end_notice.h"
 
 namespace quillmoth {
 
@@ -48,6 +53,8 @@ QString ToQString(const CStringW& text) {
 CStringW ToCString(const QString& text) {
     return CStringW(reinterpret_cast<const char16_t*>(text.utf16()));
 }
+
+const QString kTitle = QStringLiteral("Quillmoth");
 
 // The controls in template order, which is also the tab order.
 struct ControlTemplate {
@@ -82,7 +89,7 @@ constexpr ControlTemplate kControls[] = {
 CQuillmothDlg::CQuillmothDlg(QWidget* parent) : QDialog(parent), m_hIcon(AppIcon()) {
     SetFrontEnd(this);
     setObjectName(QStringLiteral("IDD_QUILLMOTH_DIALOG"));
-    setWindowTitle(QStringLiteral("Quillmoth"));
+    setWindowTitle(kTitle);
     // Caption, system menu and close box; no minimise or maximise box; not resizable.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -182,7 +189,15 @@ bool CQuillmothDlg::OnInitDialog() {
     m_actAbout->setShortcutContext(Qt::WindowShortcut);
     addAction(m_actAbout);
     connect(m_actAbout, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
+    m_menuSystem->addSeparator();
+    m_actOpenFolder = m_menuSystem->addAction(QStringLiteral("打开保存目录"));
+    m_actOpenFolder->setEnabled(false);  // until there is a run folder
+    connect(m_actOpenFolder, &QAction::triggered, this, &CQuillmothDlg::OnOpenSaveFolder);
     setWindowIcon(m_hIcon);
+    m_timerTitle = new QTimer(this);
+    m_timerTitle->setInterval(1000 / kTitleUpdatesPerSecond);
+    connect(m_timerTitle, &QTimer::timeout, this, &CQuillmothDlg::ShowRunProgress);
+    m_pNotice = std::make_unique<CRunEndNotice>(this);
 
     char16_t desktop[kPathUnits] = {};
     if (SHGetSpecialFolderPathW(HwndFromWidget(this), desktop, CSIDL_DESKTOP, FALSE)) {
@@ -260,13 +275,44 @@ void CQuillmothDlg::OnBnClickedDownload() {
             return;
         }
         GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(false);
+        const CStringW saveFolder = m_strSavePath;
         StartRun();
+        m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
+        m_strRunSaveFolder = saveFolder;
+        m_actOpenFolder->setEnabled(true);
     } else if (caption == CStringW(kCaptionStop)) {
         if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
                                 MESSAGE_BUTTONS_YES_NO) == IDYES) {
             FinishRun();
         }
     }
+}
+
+void CQuillmothDlg::OnOpenSaveFolder() {
+    if (m_strRunFolder.IsEmpty()) {
+        return;
+    }
+    // A run that saved nothing leaves no folder behind: the save folder is where its pictures
+    // would have been. An opener may run until the file manager it started ends; the window
+    // must not wait.
+    const CStringW folder =
+        QFileInfo(ToQString(m_strRunFolder)).isDir() ? m_strRunFolder : m_strRunSaveFolder;
+    QPointer<CQuillmothDlg> self(this);
+    QThreadPool::globalInstance()->start([folder, self] {
+        if (OpenFolder(folder) == ERROR_SUCCESS) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [folder, self] {
+                if (self != nullptr) {
+                    QuillmothMessageBox(
+                        self, QStringLiteral("无法打开保存目录：%1").arg(ToQString(folder)),
+                        MESSAGE_BUTTONS_OK);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool CQuillmothDlg::ConfirmClose() {
@@ -383,8 +429,45 @@ void CQuillmothDlg::SetRunButton(const CStringW& caption, bool enabled) {
             auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD));
             button->setText(caption);
             button->setEnabled(enabled);
+            OnRunButtonCaption(caption);
         },
         Qt::QueuedConnection);
+}
+
+void CQuillmothDlg::OnRunButtonCaption(const QString& caption) {
+    if (caption == ToQString(kCaptionStop)) {
+        ShowRunProgress();
+        m_timerTitle->start();
+    } else if (caption == ToQString(kCaptionDownload)) {
+        m_timerTitle->stop();
+        setWindowTitle(kTitle);
+        // The progress keeps the finished run's totals until the next run starts, which can
+        // only happen after this, on this thread.
+        if (isVisible() && !IsLookedAt()) {
+            m_pNotice->Show(m_strKeyword, GetRunProgress());
+        }
+    }
+}
+
+void CQuillmothDlg::ShowRunProgress() {
+    const RunProgress progress = GetRunProgress();
+    const QString title = QStringLiteral("Quillmoth — 已下载 %1 张，失败 %2 张")
+                              .arg(progress.saved)
+                              .arg(progress.failed);
+    if (title != windowTitle()) {
+        setWindowTitle(title);
+    }
+}
+
+bool CQuillmothDlg::IsLookedAt() const {
+    // The window's message boxes, the about box and the picker are windows of their own.
+    for (const QWidget* window = QApplication::activeWindow(); window != nullptr;
+         window = window->parentWidget()) {
+        if (window == this) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CQuillmothDlg::SetBrowseEnabled(bool enabled) {

@@ -9,7 +9,14 @@
 // Close requests (the close box, Alt+F4, Enter and Escape) go through one check: during a run
 // the user is asked whether to stop it, and on Yes the run is finished and the window closes;
 // while a run is stopping the request is ignored; while idle the window closes. The about box
-// is the first entry of the dialog's own menu (right click on the dialog), also on Alt+A.
+// is the first entry of the dialog's own menu (right click on the dialog), also on Alt+A; the
+// menu's 打开保存目录 opens the last run's folder with the desktop's opener (OpenFolder), and is
+// disabled until the first run has started.
+//
+// While a run goes on, the window title counts its pictures over all engines ("Quillmoth —
+// 已下载 %d 张，失败 %d 张", updated at most kTitleUpdatesPerSecond times a second) and reads
+// "Quillmoth" again once the run has ended. A run that ends while no window of the program is
+// active is told of by CRunEndNotice.
 //
 // Threads: the widgets are touched on the window thread only. The front-end calls of the run
 // (IRunFrontEnd) may come from workers; they hand their update to the window thread as a queued
@@ -19,6 +26,7 @@
 #include <QIcon>
 
 #include <map>
+#include <memory>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/harvest_run.h"
@@ -27,15 +35,19 @@
 class QCheckBox;
 class QMenu;
 class QAction;
+class QTimer;
 
 namespace quillmoth {
 
 class CLogView;
+class CRunEndNotice;
 
 class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     Q_OBJECT
 
   public:
+    static constexpr int kTitleUpdatesPerSecond = 5;
+
     explicit CQuillmothDlg(QWidget* parent = nullptr);
     ~CQuillmothDlg() override;
 
@@ -52,6 +64,9 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     void OnSysCommand(unsigned id);
     void OnBnClickedBrowse();
     void OnBnClickedDownload();
+    // Opens the last run's folder; the opener is waited for off the window thread, and a
+    // failure is shown in a message box.
+    void OnOpenSaveFolder();
 
     // IRunFrontEnd.
     void ResetLogView(const CStringW& text) override;
@@ -84,10 +99,21 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     // Moves the window so that its frame lies in its screen's available area; a frame larger
     // than the area keeps its top left corner, where the title bar starts, in the area.
     void KeepOnScreen();
+    // The window's face of a run beyond its buttons, from the run button's caption as the run
+    // sets it: the counting title from the start, the plain title and the notice at the end.
+    void OnRunButtonCaption(const QString& caption);
+    void ShowRunProgress();
+    // Whether the user is looking at the program: this window or one of its own is active.
+    [[nodiscard]] bool IsLookedAt() const;
 
     std::map<int, QWidget*> m_mapControls;
     QMenu* m_menuSystem = nullptr;
     QAction* m_actAbout = nullptr;
+    QAction* m_actOpenFolder = nullptr;
+    CStringW m_strRunFolder;      // of the last run started
+    CStringW m_strRunSaveFolder;  // the save folder it was started in
+    QTimer* m_timerTitle = nullptr;
+    std::unique_ptr<CRunEndNotice> m_pNotice;
 };
 
 }  // namespace quillmoth

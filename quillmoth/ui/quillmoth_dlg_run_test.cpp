@@ -6,10 +6,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+
+#include <thread>
 
 #include "testing/qt/dialog_under_test.h"
+#include "testing/qt/fake_opener.h"
+#include "testing/qt/user_input.h"
 
 using namespace testing_support;
 using namespace quillmoth;
@@ -173,6 +180,115 @@ TEST_F(RunDialogTest, ARunThatEndsByItselfRestoresTheButtons) {
     EXPECT_FALSE(ShowsSummary());
 }
 
+const QString kOpenFolder = QStringLiteral("打开保存目录");
+
+TEST_F(RunDialogTest, TheMenuOpensTheLastRunsFolder) {
+    m_dialog->m_bEndAtOnce = true;
+    struct Row {
+        const char* name;
+        int savedEach;     // pictures each engine saves
+        int openerStatus;  // what the desktop's opener answers
+        bool runFolderOpened;
+        bool refused;
+    };
+    // The runs may start within one second and so share a run folder: the one that saves
+    // nothing goes first.
+    const Row rows[] = {
+        // Nothing saved: the run leaves no folder, and its save folder is opened instead.
+        {"a run that saved nothing", 0, 0, false, false},
+        {"the opener opens it", 1, 0, true, false},
+        {"the opener fails", 1, 1, true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dialog->m_nSavedEach = row.savedEach;
+        m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+        ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+        const QString runFolder = Q(m_dialog->m_strSavePath);
+        ASSERT_TRUE(runFolder.startsWith(m_save.path() + QStringLiteral("/树莓派_")));
+        ASSERT_EQ(QDir(runFolder).exists(), row.runFolderOpened);
+        const QString opened = row.runFolderOpened ? runFolder : m_save.path();
+        const CFakeOpener opener(row.openerStatus);
+        auto box = AnswerBox(QStringLiteral("确定"));
+        const CMenuChoice choice = ChooseMenuEntry(*m_dialog, kOpenFolder);
+        ASSERT_TRUE(choice.bShown);
+        EXPECT_TRUE(choice.bEnabled);
+        // The opener is waited for off the window thread; its answer arrives as a queued call.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_EQ(QDir::cleanPath(opener.TakeRecorded().trimmed()), QDir::cleanPath(opened));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->bShown, row.refused);
+        if (row.refused) {
+            EXPECT_EQ(box->strText, QStringLiteral("无法打开保存目录：") + opened);
+            EXPECT_EQ(box->strTitle, QStringLiteral("提示"));
+        }
+    }
+}
+
+TEST_F(RunDialogTest, TheTitleCountsTheRunOverAllEnginesUntilItEnds) {
+    QStringList titles;
+    QObject::connect(m_dialog.get(), &QWidget::windowTitleChanged,
+                     [&titles](const QString& title) { titles << title; });
+    m_dialog->m_nSavedEach = 3;
+    m_dialog->m_nFailedEach = 1;
+    Start();
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dialog->windowTitle() == QStringLiteral("Quillmoth — 已下载 12 张，失败 4 张");
+    })) << m_dialog->windowTitle().toStdString();
+    m_dialog->FinishRun();  // as a confirmed Stop does
+    ASSERT_TRUE(WaitFor([&] { return Idle() && m_dialog->windowTitle() == "Quillmoth"; }))
+        << m_dialog->windowTitle().toStdString();
+    const QRegularExpression shape(QStringLiteral("^Quillmoth( — 已下载 \\d+ 张，失败 \\d+ 张)?$"));
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& title : titles) {
+        EXPECT_TRUE(shape.match(title).hasMatch()) << title.toStdString();
+    }
+
+    // The next run counts from zero.
+    m_dialog->m_nSavedEach = 1;
+    m_dialog->m_nFailedEach = 0;
+    Start(2);
+    EXPECT_TRUE(WaitFor([&] {
+        return m_dialog->windowTitle() == QStringLiteral("Quillmoth — 已下载 2 张，失败 0 张");
+    })) << m_dialog->windowTitle().toStdString();
+}
+
+TEST_F(RunDialogTest, TheLogStaysWhereTheUserScrolledWhileTheRunGoesOn) {
+    Start(1);
+    CLogView& view = *m_dialog->m_editLog;
+    QScrollBar* bar = view.verticalScrollBar();
+    // Lines as a worker logs them, from its own thread.
+    const auto log = [&](int first, int count) {
+        std::thread worker([&] {
+            for (int line = first; line < first + count; ++line) {
+                m_dialog->AppendLog(W(QStringLiteral("worker line %1").arg(line)));
+            }
+        });
+        worker.join();
+        const QString last = QStringLiteral("worker line %1\n").arg(first + count - 1);
+        ASSERT_TRUE(WaitFor([&] { return m_dialog->ViewText().endsWith(last); }));
+    };
+    log(0, 200);
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+
+    TurnWheel(view.viewport(), 3);
+    ASSERT_LT(bar->value(), bar->maximum());
+    const int position = bar->value();
+    const int maximum = bar->maximum();
+    log(200, 100);
+    EXPECT_GE(bar->maximum(), maximum + 100);
+    EXPECT_EQ(bar->value(), position);
+
+    // Back at the end, the view follows the run again.
+    ASSERT_TRUE(WaitFor([&] {
+        TurnWheel(view.viewport(), -10);
+        return bar->value() == bar->maximum();
+    }));
+    log(300, 50);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
+}
+
 // The engine simulator on loopback, for one real harvest.
 class CSimulator {
   public:
@@ -247,6 +363,9 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
         ++files;
     }
     EXPECT_EQ(files, 24);
+    EXPECT_EQ(dialog.GetRunProgress().saved, 24);
+    EXPECT_EQ(dialog.GetRunProgress().failed, 0);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillmoth"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/dialog_units.h"
 #include "testing/qt/dialog_under_test.h"
+#include "testing/qt/fake_opener.h"
 
 using namespace testing_support;
 using namespace quillmoth;
@@ -239,6 +240,17 @@ TEST_F(IdleDialogTest, TheContextMenuLeadsToTheAboutBox) {
     EXPECT_EQ(first, QStringLiteral("关于 Quillmoth(&A)..."));
     EXPECT_EQ(about->strTitle, QStringLiteral("关于 Quillmoth"));
     EXPECT_TRUE(m_dialog->isVisible());
+}
+
+TEST_F(IdleDialogTest, OpeningTheSaveFolderWaitsForTheFirstRun) {
+    const CFakeOpener opener(0);
+    const CMenuChoice choice = ChooseMenuEntry(*m_dialog, QStringLiteral("打开保存目录"));
+    ASSERT_TRUE(choice.bShown);
+    EXPECT_EQ(choice.listEntries, (QStringList{QStringLiteral("关于 Quillmoth(&A)..."),
+                                               QStringLiteral("打开保存目录")}));
+    EXPECT_FALSE(choice.bEnabled);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opener.TakeRecorded(), QString());
 }
 
 TEST_F(IdleDialogTest, AltAOpensTheAboutBox) {

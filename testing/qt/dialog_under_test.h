@@ -1,17 +1,23 @@
 #pragma once
 // The real dialog with a stand-in crawl, for tests that need runs but no engines: each worker
-// logs one line, then (unless told to end at once) stays until the run leaves the running
-// state and the test opens the gate.
+// logs one line and counts the pictures it was told to (saved and failed) in the run's
+// progress, then (unless told to end at once) stays until the run leaves the running state and
+// the test opens the gate.
 
+#include <QAction>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -19,6 +25,7 @@
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
 #include "testing/qt/widget_answers.h"
+#include "testing/wide_text.h"
 
 namespace testing_support {
 
@@ -47,15 +54,25 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
     std::atomic<bool> m_bEndAtOnce{false};
     std::atomic<bool> m_bGateOpen{true};
     std::atomic<int> m_nCrawls{0};
+    std::atomic<int> m_nSavedEach{0};   // pictures each crawl counts as saved
+    std::atomic<int> m_nFailedEach{0};  // and as failed
 
   protected:
     std::int32_t Crawl(quillmoth::ENUM_SEARCH_ENGINE engine,
                        platform::CInternetSession& /*session*/,
-                       const CStringW& /*engineFolder*/) override {
+                       const CStringW& engineFolder) override {
         ++m_nCrawls;
         CStringW line;
         line.Format(u"crawl %d", static_cast<int>(engine));
         AppendLog(line);
+        for (int picture = 0; picture < m_nSavedEach + m_nFailedEach; ++picture) {
+            const bool saved = picture < m_nSavedEach;
+            if (saved) {
+                // A saved picture is a file, so the run keeps its folders.
+                std::ofstream(U8(engineFolder) + std::to_string(picture + 1) + "_a.jpg") << "jpg";
+            }
+            CountPicture(saved);
+        }
         if (m_bEndAtOnce) {
             return 0;
         }
@@ -65,6 +82,42 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
         return 0;
     }
 };
+
+// What the dialog's menu offered when a test chose from it.
+struct CMenuChoice {
+    bool bShown = false;
+    QStringList listEntries;  // the captions, separators left out
+    bool bEnabled = false;    // the chosen entry could be chosen
+};
+
+// Opens the dialog's menu with a right click and chooses the entry captioned `text` with the
+// Return key; a disabled or missing entry is not chosen and the menu is closed.
+inline CMenuChoice ChooseMenuEntry(CTestDlg& dialog, const QString& text) {
+    auto choice = std::make_shared<CMenuChoice>();
+    auto watch = AnswerPopup([choice, text](QMenu* menu) {
+        choice->bShown = true;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                choice->listEntries << action->text();
+                if (action->text() == text) {
+                    chosen = action;
+                }
+            }
+        }
+        choice->bEnabled = chosen != nullptr && chosen->isEnabled();
+        if (choice->bEnabled) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            menu->close();
+        }
+    });
+    const QPoint inside(5, 5);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, inside, dialog.mapToGlobal(inside));
+    QApplication::sendEvent(&dialog, &click);  // the menu runs until it is answered
+    return *choice;
+}
 
 // Every way to ask the window to close: the close box (and Alt+F4, which the window manager
 // turns into the same request), Escape, and Enter where no push button has the focus.

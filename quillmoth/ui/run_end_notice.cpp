@@ -1,0 +1,84 @@
+#include "quillmoth/ui/run_end_notice.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <QVariantMap>
+#include <QWidget>
+
+#include "brasswick.h"
+
+namespace quillmoth {
+
+namespace {
+
+// The balloon's title field holds 63 units; the title's own text around the keyword takes 8.
+constexpr int kKeywordUnits = NOTIFY_INFO_TITLE_UNITS - 1 - 8;
+
+// The freedesktop notification service's Notify call; its answer is not waited for.
+void SendDesktopNotification(const QString& title, const QString& text) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
+    call << QGuiApplication::applicationDisplayName() << 0u << QStringLiteral("quillmoth") << title
+         << text << QStringList() << hints << -1;
+    QDBusConnection::sessionBus().send(call);
+}
+
+}  // namespace
+
+CRunEndNotice::CRunEndNotice(QWidget* owner) {
+    m_dataIcon.hWnd = HwndFromWidget(owner);
+    m_dataIcon.uID = 1;
+    m_timerRemove.setSingleShot(true);
+    QObject::connect(&m_timerRemove, &QTimer::timeout, [this] { RemoveIcon(); });
+}
+
+CRunEndNotice::~CRunEndNotice() {
+    RemoveIcon();
+}
+
+void CRunEndNotice::Show(const CStringW& keyword, const RunProgress& progress) {
+    const QString title = RunEndNoticeTitle(keyword);
+    const QString text = RunEndNoticeText(progress);
+    if (!m_bIconAdded) {
+        m_bIconAdded = Shell_NotifyIconW(NIM_ADD, &m_dataIcon) != FALSE;
+    }
+    if (m_bIconAdded && ShowBalloonTip(&m_dataIcon, reinterpret_cast<const char16_t*>(text.utf16()),
+                                       reinterpret_cast<const char16_t*>(title.utf16()),
+                                       kBalloonMilliseconds, NIIF_INFO) != 0) {
+        m_timerRemove.start(kBalloonMilliseconds);
+        return;
+    }
+    RemoveIcon();
+    SendDesktopNotification(title, text);
+}
+
+void CRunEndNotice::RemoveIcon() {
+    m_timerRemove.stop();
+    if (m_bIconAdded) {
+        (void)Shell_NotifyIconW(NIM_DELETE, &m_dataIcon);
+        m_bIconAdded = false;
+    }
+}
+
+QString RunEndNoticeTitle(const CStringW& keyword) {
+    QString shown = QString::fromUtf16(keyword.GetString(), keyword.GetLength());
+    if (shown.size() > kKeywordUnits) {
+        int kept = kKeywordUnits - 1;
+        if (shown.at(kept - 1).isHighSurrogate()) {
+            --kept;  // a character is cut whole
+        }
+        shown = shown.left(kept) + QChar(0x2026);
+    }
+    return QStringLiteral("搜索 “%1”结束!").arg(shown);
+}
+
+QString RunEndNoticeText(const RunProgress& progress) {
+    return QStringLiteral("已下载 %1 张，失败 %2 张").arg(progress.saved).arg(progress.failed);
+}
+
+}  // namespace quillmoth
