@@ -32,7 +32,6 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
     return true;
 }
 
-
 // What a message box showed, and which of its buttons it offered.
 struct CSeenBox {
     bool bShown = false;
