@@ -32,8 +32,9 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Name lookups and TLS sessions are remembered process-wide, as the system's resolver cache and
-// TLS session cache do for the Windows client; connections are never shared.
+// Name lookups and TLS sessions of the one-shot downloads are remembered process-wide, as the
+// system's resolver cache and TLS session cache do for the Windows client (a session's
+// connections have the share of their session instead); connections are never shared.
 std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
@@ -255,9 +256,15 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, spec.freshConnection ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    if (CURLSH* share = SharedCaches()) {
+    CURLSH* sessionShare = settings.share ? settings.share->Handle() : nullptr;
+    if (sessionShare != nullptr) {
+        curl_easy_setopt(e, CURLOPT_SHARE, sessionShare);
+        // The cookie engine on, with the session's cookies and no file ("" names none).
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+    } else if (CURLSH* share = SharedCaches()) {
         curl_easy_setopt(e, CURLOPT_SHARE, share);
     }
+    m_clsShare = settings.share;
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, g_connectTimeoutMs.load());
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
