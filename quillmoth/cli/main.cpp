@@ -69,6 +69,12 @@ int main(int argc, char** argv) {
     if (!CheckHostSettings(options)) {
         return kExitUsage;
     }
+    bool settingValid = true;
+    const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
+    if (!options.engineApi && !settingValid) {
+        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
+        return kExitUsage;
+    }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
     // stop, and by the front end's wait while the stop is under way; the worker threads inherit
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_strKeyword = options.keyword;
     run.m_strSavePath = options.folder;
+    run.m_nEngineApi = api;
     run.StartRun();
     while (run.GetRunState() != RUN_STATE_IDLE) {
         // The end of a run wakes this wait; the limit only bounds it.
