@@ -108,7 +108,12 @@ PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page, DW
         return found;
     }
     quillmoth::CurrentPageLinks current = quillmoth::ExtractCurrentLinks(
-        profile.engine, std::string_view(reinterpret_cast<const char*>(page), pageBytes), asked);
+        profile.engine, std::string_view(reinterpret_cast<const char*>(page), pageBytes), asked,
+        stopped);
+    if (current.verdict != quillmoth::CURRENT_PAGE_LINKS && stopped && stopped()) {
+        found.result = HARVEST_STOPPED;
+        return found;
+    }
     switch (current.verdict) {
         case quillmoth::CURRENT_PAGE_LINKS:
             found.result = 0;

@@ -56,10 +56,11 @@ struct PageLinksResult {
 // link (HARVEST_NO_LINKS or a failed conversion), the engine's current formats on the same body
 // (ExtractCurrentLinks of current_formats.h; `asked` is the form the request asked for). Their
 // links are processed as the profile says, like the pattern's (a Baidu link is a plain address
-// there and stays undecoded), and visited the same way. Result: 0 when either found a link;
-// HARVEST_STOPPED when `stopped` ended the pattern's scan before any; HARVEST_REFUSED with the
-// reason when the current formats read the body as the engine's refusal (its block answer, or
-// HTML where JSON was asked for); otherwise the pattern's result.
+// there and stays undecoded), and visited the same way. `stopped` is asked during both
+// readings. Result: 0 when either found a link; HARVEST_STOPPED when `stopped` ended the
+// readings before any; HARVEST_REFUSED with the reason when the current formats read the body as
+// the engine's refusal (its block answer, or HTML where JSON was asked for); otherwise the
+// pattern's result.
 [[nodiscard]] PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page,
                                             DWORD pageBytes, quillmoth::ENUM_ANSWER_FORM asked,
                                             const PageLinkVisitor& visit,

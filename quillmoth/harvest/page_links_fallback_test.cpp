@@ -165,3 +165,26 @@ TEST(FindPageLinks, TheVisitorEndsTodaysLinksToo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FindPageLinks, AStopEndsTheReadingOfTodaysFormats) {
+    // Ten thousand results without a picture: the reading asks between them.
+    std::string page;
+    for (int result = 0; result < 10000; ++result) {
+        page += R"(<a m="{&quot;cid&quot;:1}">)";
+    }
+    page.push_back('\0');
+    const auto* bytes = reinterpret_cast<const BYTE*>(page.data());
+    const DWORD size = static_cast<DWORD>(page.size() - 1);
+    const EngineProfile& bing = GetEngineProfile(SEARCH_ENGINE_BING);
+    const auto none = [](const PageLink&) { return true; };
+    int asked = 0;
+    const auto stopAtHundred = [&asked] { return ++asked > 100; };
+    EXPECT_EQ(FindPageLinks(bing, bytes, size, ANSWER_HTML, none).result, HARVEST_NO_LINKS);
+    EXPECT_EQ(FindPageLinks(bing, bytes, size, ANSWER_HTML, none, stopAtHundred).result,
+              HARVEST_STOPPED);
+    EXPECT_LT(asked, 200) << "the reading went on after the stop";
+}
+
+}  // namespace
