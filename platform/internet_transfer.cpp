@@ -235,6 +235,12 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     if (m_hMulti == nullptr || m_hEasy == nullptr) {
         return ERROR_INTERNET_OUT_OF_HANDLES;
     }
+    if (m_bCookieEngine) {
+        // libcurl 7.88 loses its list of cookie files on a reset (curl issue 10694), so the
+        // list is emptied first; the cookies themselves stay in the session's share.
+        curl_easy_setopt(m_hEasy, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
+        m_bCookieEngine = false;
+    }
     curl_easy_reset(m_hEasy);
     curl_slist_free_all(m_hHeaderList);
     m_hHeaderList = nullptr;
@@ -261,6 +267,7 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
         curl_easy_setopt(e, CURLOPT_SHARE, sessionShare);
         // The cookie engine on, with the session's cookies and no file ("" names none).
         curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+        m_bCookieEngine = true;
     } else if (CURLSH* share = SharedCaches()) {
         curl_easy_setopt(e, CURLOPT_SHARE, share);
     }

@@ -116,6 +116,7 @@ class CTransfer {
     CURLM* m_hMulti = nullptr;
     CURL* m_hEasy = nullptr;
     curl_slist* m_hHeaderList = nullptr;
+    bool m_bCookieEngine = false;  // the easy handle has the cookie engine on
 
     unsigned long m_nGeneration = 0;
     bool m_bActive = false;  // the easy handle sits in the multi handle
