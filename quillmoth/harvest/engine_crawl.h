@@ -30,8 +30,9 @@
 //   HTTP status other than 2xx) writes kPageUnopenedLine with the reason (the library's text of
 //   the error without its line end, or "HTTP 状态 <status>") and ends the crawl, except when a
 //   stop abandoned it.
-// - A first page without links writes the engine's no-results line and ends the crawl (a
-//   classic first page whose text cannot be converted starts the paging instead).
+// - A first page without links writes the engine's no-results line and ends the crawl (in
+//   classic and current mode a first page whose text cannot be converted starts the paging
+//   instead; in auto mode it is one that yields no link).
 // - Follow-up pages are fetched while the run is running, until three follow-up pages in a row
 //   yield no new link (none matched, all were met before in this crawl, the page could not be
 //   converted, or it could not be fetched).
