@@ -84,6 +84,7 @@ constexpr DWORD HTTP_ADDREQ_FLAG_REPLACE = 0x80000000;
 constexpr DWORD HTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr DWORD HTTP_QUERY_STATUS_CODE = 19;
 constexpr DWORD HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+constexpr DWORD HTTP_QUERY_LOCATION = 33;
 
 // The limits every transfer runs under. Defaults: connectTimeoutMs 30000; stallSeconds 30 (a
 // transfer that delivers less than one byte per second over that span fails with 12002);
@@ -121,8 +122,12 @@ struct SessionSettings;
 class CTransfer;
 }  // namespace internet_detail
 
-// An internet session: the user agent and the proxy choice shared by its connections. Closing or
-// destroying the session does not invalidate connections already handed out.
+// An internet session: the user agent and the proxy choice shared by its connections, and their
+// cookies: every cookie a server sets on a response of the session's connections is kept in
+// memory and sent back on the session's later requests where it applies (domain, path, expiry,
+// secure), as the Windows client does. The cookies are never read from or written to a file;
+// they end with the session and its last connection. Each session has cookies of its own. Closing
+// or destroying the session does not invalidate connections already handed out.
 class PLATFORM_API CInternetSession {
   public:
     explicit CInternetSession(LPCWSTR agent = nullptr, DWORD_PTR context = 1,
@@ -226,6 +231,7 @@ class PLATFORM_API CHttpFile {
     // Text queries after SendRequest. HTTP_QUERY_RAW_HEADERS_CRLF: the status line and headers
     // of the response exactly as received, CR LF lines, the blank line at the end included.
     // HTTP_QUERY_CONTENT_LENGTH: the Content-Length value as text (blanks around it removed).
+    // HTTP_QUERY_LOCATION: the Location value likewise (a redirect's target as sent).
     // HTTP_QUERY_STATUS_CODE: the status code in decimal. FALSE and an empty text when the
     // header is absent, the level unknown or nothing was received yet. Never raises.
     BOOL QueryInfo(DWORD infoLevel, CStringW& text) const;

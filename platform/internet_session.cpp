@@ -38,6 +38,28 @@ bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
     return true;
 }
 
+// The value of the first header named `lowerName` in a raw header block, blanks around it
+// removed; false when there is none.
+bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value) {
+    for (std::string_view line : internet_detail::HeaderLines(raw)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || LowerName(line) != lowerName) {
+            continue;
+        }
+        std::string_view rest = line.substr(colon + 1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+            rest.remove_prefix(1);
+        }
+        while (!rest.empty() &&
+               (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
+            rest.remove_suffix(1);
+        }
+        *value = rest;
+        return true;
+    }
+    return false;
+}
+
 [[noreturn]] void Raise(DWORD error, DWORD_PTR context = 0) {
     throw CInternetException(error, context);
 }
@@ -54,6 +76,7 @@ CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD acces
     settings->accessType = accessType;
     settings->proxy = Utf8(proxyName);
     settings->bypass = Utf8(proxyBypass);
+    settings->share = std::make_shared<const internet_detail::CSessionShare>();
     m_clsSettings = std::move(settings);
 }
 
@@ -272,35 +295,16 @@ BOOL CHttpFile::QueryInfo(DWORD infoLevel, CStringW& text) const {
         case HTTP_QUERY_STATUS_CODE:
             value = std::to_string(m_clsTransfer->StatusCode());
             break;
-        case HTTP_QUERY_CONTENT_LENGTH: {
-            bool found = false;
-            std::size_t start = 0;
-            while (start < raw.size() && !found) {
-                std::size_t end = raw.find('\n', start);
-                if (end == std::string::npos) {
-                    end = raw.size();
-                }
-                const std::string_view line(raw.data() + start, end - start);
-                if (line.find(':') != std::string_view::npos &&
-                    LowerName(line) == "content-length") {
-                    std::string_view rest = line.substr(line.find(':') + 1);
-                    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
-                        rest.remove_prefix(1);
-                    }
-                    while (!rest.empty() &&
-                           (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
-                        rest.remove_suffix(1);
-                    }
-                    value = rest;
-                    found = true;
-                }
-                start = end + 1;
-            }
-            if (!found) {
+        case HTTP_QUERY_CONTENT_LENGTH:
+            if (!HeaderValue(raw, "content-length", &value)) {
                 return FALSE;
             }
             break;
-        }
+        case HTTP_QUERY_LOCATION:
+            if (!HeaderValue(raw, "location", &value)) {
+                return FALSE;
+            }
+            break;
         default:
             return FALSE;
     }

@@ -153,6 +153,8 @@ TEST(InternetClient, QueriesTheRawHeaderBlockLengthAndStatus) {
     EXPECT_EQ(text.Str(), Wide(reply.substr(0, reply.find("\r\n\r\n") + 4)));
     ASSERT_TRUE(request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, text));
     EXPECT_EQ(text.Str(), u"11");
+    EXPECT_FALSE(request->QueryInfo(HTTP_QUERY_LOCATION, text)) << "no Location sent";
+    EXPECT_TRUE(text.IsEmpty());
     ASSERT_TRUE(request->QueryInfo(HTTP_QUERY_STATUS_CODE, text));
     EXPECT_EQ(text.Str(), u"404");
     DWORD status = 0;
@@ -174,6 +176,20 @@ TEST(InternetClient, AbsentLengthQueryFailsWithEmptyText) {
     EXPECT_FALSE(request->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, text));
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_EQ(ReadAll(*request), "abc");
+}
+
+TEST(InternetClient, LocationOfAKeptRedirect) {
+    CLoopbackHttpServer server([](const RecordedRequest&) {
+        return ScriptedReply{CLoopbackHttpServer::Response(
+            302, "", {"location:   http://wappass.example/captcha?from=%2Fi  ", "X-After: 1"})};
+    });
+    CInternetSession session(u"T", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    Request request = Get(*connection, u"/i");
+    request->SendRequest();
+    CStringW text;
+    ASSERT_TRUE(request->QueryInfo(HTTP_QUERY_LOCATION, text));
+    EXPECT_EQ(text.Str(), u"http://wappass.example/captcha?from=%2Fi");
 }
 
 TEST(InternetClient, DecodesChunkedAndStreamsLargeBodies) {

@@ -34,8 +34,9 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Name lookups and TLS sessions are remembered process-wide, as the system's resolver cache and
-// TLS session cache do for the Windows client; connections are never shared.
+// Name lookups and TLS sessions of the one-shot downloads are remembered process-wide, as the
+// system's resolver cache and TLS session cache do for the Windows client (a session's
+// connections have the share of their session instead); connections are never shared.
 std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
 
 void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
@@ -236,6 +237,12 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     if (m_hMulti == nullptr || m_hEasy == nullptr) {
         return ERROR_INTERNET_OUT_OF_HANDLES;
     }
+    if (m_bCookieEngine) {
+        // libcurl 7.88 loses its list of cookie files on a reset (curl issue 10694), so the
+        // list is emptied first; the cookies themselves stay in the session's share.
+        curl_easy_setopt(m_hEasy, CURLOPT_COOKIEFILE, static_cast<const char*>(nullptr));
+        m_bCookieEngine = false;
+    }
     curl_easy_reset(m_hEasy);
     curl_slist_free_all(m_hHeaderList);
     m_hHeaderList = nullptr;
@@ -257,9 +264,16 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, spec.freshConnection ? 1L : 0L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    if (CURLSH* share = SharedCaches()) {
+    CURLSH* sessionShare = settings.share ? settings.share->Handle() : nullptr;
+    if (sessionShare != nullptr) {
+        curl_easy_setopt(e, CURLOPT_SHARE, sessionShare);
+        // The cookie engine on, with the session's cookies and no file ("" names none).
+        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+        m_bCookieEngine = true;
+    } else if (CURLSH* share = SharedCaches()) {
         curl_easy_setopt(e, CURLOPT_SHARE, share);
     }
+    m_clsShare = settings.share;
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, g_connectTimeoutMs.load());
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);

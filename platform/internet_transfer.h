@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/internet_session_share.h"
 #include "platform/win_types.h"
 
 namespace platform::internet_detail {
@@ -25,6 +27,9 @@ struct SessionSettings {
     std::string proxy;
     std::string bypass;
     const std::atomic<bool>* abandon = nullptr;  // true: every transfer fails with 12017
+    // The session's cookies, name lookups and TLS sessions; null: no cookies, and the
+    // process-wide lookups and TLS sessions (the one-shot downloads).
+    std::shared_ptr<const CSessionShare> share;
 };
 
 struct RequestSpec {
@@ -106,9 +111,12 @@ class CTransfer {
     DWORD Result() const;
     void ResetResponse();
 
+    // The share the easy handle was last given, kept alive as long as the handle may use it.
+    std::shared_ptr<const CSessionShare> m_clsShare;
     CURLM* m_hMulti = nullptr;
     CURL* m_hEasy = nullptr;
     curl_slist* m_hHeaderList = nullptr;
+    bool m_bCookieEngine = false;  // the easy handle has the cookie engine on
 
     unsigned long m_nGeneration = 0;
     bool m_bActive = false;  // the easy handle sits in the multi handle

@@ -65,7 +65,8 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
             options->help = true;
             continue;
         }
-        if (name != "--keyword" && name != "--dir" && name != "--engines") {
+        if (name != "--keyword" && name != "--dir" && name != "--engines" &&
+            name != "--engine-api") {
             return CliParse::Usage;
         }
         if (!hasValue) {
@@ -78,6 +79,12 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
             options->keyword = FromUtf8(value);
         } else if (name == "--dir") {
             options->folder = FromUtf8(value);
+        } else if (name == "--engine-api") {
+            ENUM_ENGINE_API api = kDefaultEngineApi;
+            if (!ParseEngineApi(value, &api)) {
+                return CliParse::Usage;
+            }
+            options->engineApi = api;
         } else if (!ParseEngines(value, options->engines)) {
             return CliParse::Usage;
         }
@@ -87,9 +94,13 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
 
 const char* CliUsage() {
     return "用法: quillmoth-cli [--keyword 关键字] [--dir 文件夹] [--engines 列表]\n"
+           "                     [--engine-api 接口]\n"
            "  --keyword 关键字   搜索关键字（默认: 树莓派）\n"
            "  --dir 文件夹       保存图片的文件夹（默认: 桌面文件夹）\n"
            "  --engines 列表     逗号分隔的搜索引擎: baidu,bing,sogou,360（默认: 全部）\n"
+           "  --engine-api 接口  搜索接口: classic（旧版）、current（新版）或 auto（先旧版，\n"
+           "                     无结果时改用新版）（默认: 环境变量 QUILLMOTH_ENGINE_API，\n"
+           "                     未设定时为 auto）\n"
            "  --help             显示本说明\n"
            "每张图片一行进度写到标准输出，最后是汇总。Ctrl+C 停止下载（当前图片下载完毕后）。\n"
            "搜索引擎主机由环境变量 QUILLMOTH_BAIDU_HOST、QUILLMOTH_BING_HOST、\n"

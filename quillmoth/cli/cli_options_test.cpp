@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
         const char* folder;
         bool engines[SEARCH_ENGINE_COUNT];
         bool help;
+        std::optional<ENUM_ENGINE_API> api = std::nullopt;
     };
     const Row rows[] = {
         {"defaults", {}, CliParse::Ok, "树莓派", "/desk", {true, true, true, true}, false},
@@ -54,6 +56,33 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
          {false, false, false, false},
          false},
         {"help", {"--help"}, CliParse::Ok, "树莓派", "/desk", {true, true, true, true}, true},
+        {"classic requests",
+         {"--engine-api", "classic"},
+         CliParse::Ok,
+         "树莓派",
+         "/desk",
+         {true, true, true, true},
+         false,
+         ENGINE_API_CLASSIC},
+        {"today's requests",
+         {"--engine-api=current", "--engines", "bing"},
+         CliParse::Ok,
+         "树莓派",
+         "/desk",
+         {false, true, false, false},
+         false,
+         ENGINE_API_CURRENT},
+        {"the last API given holds",
+         {"--engine-api", "current", "--engine-api", "auto"},
+         CliParse::Ok,
+         "树莓派",
+         "/desk",
+         {true, true, true, true},
+         false,
+         ENGINE_API_AUTO},
+        {"unknown API", {"--engine-api", "new"}, CliParse::Usage, "", "", {}, false},
+        {"API names are exact", {"--engine-api", "Auto"}, CliParse::Usage, "", "", {}, false},
+        {"API without a value", {"--engine-api"}, CliParse::Usage, "", "", {}, false},
         {"unknown option", {"--verbose"}, CliParse::Usage, "", "", {}, false},
         {"positional argument", {"cat"}, CliParse::Usage, "", "", {}, false},
         {"missing value", {"--dir"}, CliParse::Usage, "", "", {}, false},
@@ -75,13 +104,15 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
             EXPECT_EQ(options.engines[engine], row.engines[engine]) << engine;
         }
         EXPECT_EQ(options.help, row.help);
+        EXPECT_EQ(options.engineApi, row.api);
     }
 }
 
 TEST(CliUsage, NamesEveryOption) {
     const std::string usage = CliUsage();
     for (const char* option :
-         {"--keyword", "--dir", "--engines", "--help", "baidu,bing,sogou,360"}) {
+         {"--keyword", "--dir", "--engines", "--engine-api", "--help", "baidu,bing,sogou,360",
+          "classic", "current", "auto", "QUILLMOTH_ENGINE_API"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

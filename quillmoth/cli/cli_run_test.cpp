@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/cli_run.h"
 #include "testing/hostile_http_server.h"
 #include "testing/result_page.h"
 #include "testing/spawned_program.h"
@@ -32,104 +33,10 @@ using namespace std::chrono_literals;
 using namespace testing_support;
 namespace fs = std::filesystem;
 
-const char* const kEngines[] = {"baidu", "bing", "sogou", "360"};
-const char* const kNames[] = {"百度", "必应", "搜狗", "360"};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        text += line + "\n";
-    }
-    return text;
-}
-
-std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
-    std::string text =
-        "*******************************************\n*  搜索 “" + keyword + "”结束!\n";
-    for (int engine = 0; engine < 4; ++engine) {
-        text += std::string("*  ") + kNames[engine] + "下载图片成功" +
-                std::to_string(saved[engine]) + "张，失败" + std::to_string(failed[engine]) +
-                "张...\n";
-    }
-    return text + "*******************************************\n\n";
-}
-
-class CliRunTest : public testing::Test {
+// The fixture of this program's runs.
+class CliRunTest : public CCliRunTest {
   protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("quillmoth_cli_test_" + std::to_string(::getpid()) + "_" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir / "pics");
-    }
-    void TearDown() override {
-        if (m_simulator) {
-            m_simulator->Signal(SIGTERM);
-            m_simulator->Wait(10s);
-        }
-        fs::remove_all(m_dir);
-    }
-
-    // Starts the simulator with `options`; the four host settings then point at it.
-    void StartSimulator(std::vector<std::string> options) {
-        std::vector<std::string> arguments = {
-            QUILLMOTH_PYTHON,
-            "-B",
-            std::string(QUILLMOTH_SOURCE_DIR) + "/tools/engine_simulator/engine_simulator.py",
-            "--record",
-            (m_dir / "record.jsonl").string(),
-            "--max-seconds",
-            "240"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        m_simulator = std::make_unique<CSpawnedProgram>(arguments);
-        const std::string ready = m_simulator->ReadLine(20s);
-        ASSERT_EQ(ready.rfind("READY http://", 0), 0u) << ready << m_simulator->Errors();
-        m_baseUrl = ready.substr(6);
-        for (const char* setting : {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
-                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"}) {
-            m_environment.push_back(std::string(setting) + "=" + m_baseUrl);
-        }
-    }
-
-    std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options) {
-        std::vector<std::string> arguments = {QUILLMOTH_CLI_PATH};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return std::make_unique<CSpawnedProgram>(arguments, m_environment);
-    }
-
-    // The one run folder below pics/.
-    fs::path RunFolder() {
-        std::vector<fs::path> folders;
-        for (const auto& entry : fs::directory_iterator(m_dir / "pics")) {
-            folders.push_back(entry.path());
-        }
-        EXPECT_EQ(folders.size(), 1u);
-        return folders.empty() ? fs::path() : folders.front();
-    }
-
-    std::vector<std::string> Records() {
-        std::ifstream in(m_dir / "record.jsonl");
-        std::vector<std::string> records;
-        for (std::string line; std::getline(in, line);) {
-            records.push_back(line);
-        }
-        return records;
-    }
-
-    fs::path m_dir;
-    std::unique_ptr<CSpawnedProgram> m_simulator;
-    std::string m_baseUrl;
-    std::vector<std::string> m_environment;
+    CliRunTest() : CCliRunTest(QUILLMOTH_CLI_PATH) {}
 };
 
 TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
@@ -142,8 +49,8 @@ TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
     const std::vector<std::string> lines = Lines(out);
 
     for (int engine = 0; engine < 4; ++engine) {
-        SCOPED_TRACE(kEngines[engine]);
-        const std::string name = kNames[engine];
+        SCOPED_TRACE(kEngineKeys[engine]);
+        const std::string name = kEngineNames[engine];
         EXPECT_EQ(CountOf(out, name + "图片下载线程开启...\n"), 1);
         EXPECT_EQ(CountOf(out, name + "图片下载结束...\n"), 1);
         EXPECT_EQ(CountOf(out, name + "图片无任何搜索结果..."), 0);
@@ -193,14 +100,14 @@ TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
         }
         EXPECT_NE(record.find(R"("matched": true)"), std::string::npos) << record;
         for (int engine = 0; engine < 4; ++engine) {
-            if (record.find(std::string(R"("engine": ")") + kEngines[engine] + "\"") !=
+            if (record.find(std::string(R"("engine": ")") + kEngineKeys[engine] + "\"") !=
                 std::string::npos) {
                 ++pages[engine];
             }
         }
     }
     for (int engine = 0; engine < 4; ++engine) {
-        EXPECT_EQ(pages[engine], 5) << kEngines[engine];
+        EXPECT_EQ(pages[engine], 5) << kEngineKeys[engine];
     }
 }
 
@@ -351,8 +258,8 @@ TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
         // Each engine's reason stands between its start and end lines, and nothing claims that
         // the engines found nothing.
         for (int engine = 0; engine < 4; ++engine) {
-            SCOPED_TRACE(kEngines[engine]);
-            const std::string name = kNames[engine];
+            SCOPED_TRACE(kEngineKeys[engine]);
+            const std::string name = kEngineNames[engine];
             const std::size_t start = out.find(name + "图片下载线程开启...\n");
             const std::size_t reason =
                 out.find(name + "图片搜索页无法打开，原因是：" + row.reason + "\n");
@@ -584,8 +491,8 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
     ::chmod(save.c_str(), 0755);
     const std::string out = cli->Output();
     for (int engine = 0; engine < 4; ++engine) {
-        SCOPED_TRACE(kEngines[engine]);
-        const std::string name = kNames[engine];
+        SCOPED_TRACE(kEngineKeys[engine]);
+        const std::string name = kEngineNames[engine];
         const std::string line = name + "图片保存目录无法使用：" + save.string() + "/树莓派_";
         const std::size_t at = out.find(line);
         ASSERT_NE(at, std::string::npos) << out;

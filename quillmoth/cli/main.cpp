@@ -19,10 +19,13 @@ using quillmoth::CHarvestRun;
 using quillmoth::CliOptions;
 using quillmoth::CliParse;
 using quillmoth::CliUsage;
+using quillmoth::EngineApiSetting;
 using quillmoth::EngineHost;
 using quillmoth::EngineProfile;
+using quillmoth::ENUM_ENGINE_API;
 using quillmoth::ENUM_SEARCH_ENGINE;
 using quillmoth::kAllEngines;
+using quillmoth::kBadEngineApiSettingText;
 using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
 using quillmoth::kRunEndedSignal;
@@ -87,6 +90,12 @@ int main(int argc, char** argv) {
     if (!CheckHostSettings(options)) {
         return kExitUsage;
     }
+    bool settingValid = true;
+    const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
+    if (!options.engineApi && !settingValid) {
+        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
+        return kExitUsage;
+    }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
     // stop, and by the front end's wait while the stop is under way; the worker threads inherit
@@ -106,6 +115,7 @@ int main(int argc, char** argv) {
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_strKeyword = options.keyword;
     run.m_strSavePath = options.folder;
+    run.m_nEngineApi = api;
     run.StartRun();
     while (run.GetRunState() != RUN_STATE_IDLE) {
         // The end of a run wakes this wait; the limit only bounds it.

@@ -18,7 +18,8 @@ void ReadBingPage(std::string_view page, PageReading& reading) {
     const char* position = page.data();
     const char* const end = page.data() + page.size();
     boost::cmatch match;
-    while (!reading.links.Full()) {
+    // A page can hold millions of attributes: a stop is seen between them.
+    while (!reading.links.Full() && !reading.Stopped()) {
         try {
             if (!boost::regex_search(position, end, match, kMetadata)) {
                 break;

@@ -3,6 +3,7 @@
 // Internal to the harvest.
 
 #include <boost/regex.hpp>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,10 +31,13 @@ class CLinkCollector {
     std::vector<CStringW> m_links;
 };
 
-// What a reader made of a page: the links, and a refusal the body itself states.
+// What a reader made of a page: the links, and a refusal the body itself states. A reader that
+// walks many results asks `stopped` (may be empty) between them and ends when it says so.
 struct PageReading {
     CLinkCollector links;
     ENUM_REFUSAL_REASON refusal = REFUSAL_NONE;
+    std::function<bool()> stopped;
+    [[nodiscard]] bool Stopped() const { return stopped && stopped(); }
 };
 
 // True when `candidate` begins with "http://" or "https://" (ASCII case ignored) and a host.

@@ -87,8 +87,9 @@ bool LooksLikeHtml(std::string_view page) {
 }  // namespace
 
 CurrentPageLinks ExtractCurrentLinks(ENUM_SEARCH_ENGINE engine, std::string_view page,
-                                     ENUM_ANSWER_FORM asked) {
+                                     ENUM_ANSWER_FORM asked, const std::function<bool()>& stopped) {
     PageReading reading;
+    reading.stopped = stopped;
     switch (engine) {
         case SEARCH_ENGINE_BAIDU:
             ReadBaiduPage(page, reading);

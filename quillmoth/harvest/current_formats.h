@@ -14,6 +14,7 @@
 // Pure: no network, no run record, no log; safe on any thread.
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -54,7 +55,10 @@ struct CurrentPageLinks {
 // "forbid"), with REFUSAL_NOT_SEARCH_RESULTS when it is HTML (it begins with "<") although JSON
 // was asked for or a Sogou answer with another non-zero "status"; otherwise NO_LINKS. Malformed
 // JSON, and JSON deeper or larger than bounded_json.h allows, is read as holding no link.
+// `stopped` (may be empty) is asked between the results of a page that holds many; once it
+// says true the reading ends with the links found so far.
 [[nodiscard]] CurrentPageLinks ExtractCurrentLinks(ENUM_SEARCH_ENGINE engine, std::string_view page,
-                                                   ENUM_ANSWER_FORM asked);
+                                                   ENUM_ANSWER_FORM asked,
+                                                   const std::function<bool()>& stopped = {});
 
 }  // namespace quillmoth

@@ -1,142 +1,267 @@
 #include "quillmoth/harvest/engine_crawl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
-#include <memory>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "brasswick.h"
-#include "platform/win_error.h"
+#include "quillmoth/harvest/crawl_connection.h"
+#include "quillmoth/harvest/current_engine_profiles.h"
 #include "quillmoth/harvest/engine_host.h"
 #include "quillmoth/harvest/engine_profiles.h"
-#include "quillmoth/harvest/page_fetcher.h"
+#include "quillmoth/harvest/engine_refusal.h"
+#include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/page_harvest.h"
 #include "quillmoth/harvest/system_reason.h"
 
-namespace quillmoth {
-
-using platform::CHttpConnection;
-using platform::CInternetException;
 using platform::CInternetSession;
-using platform::DWORD_PTR;
-using platform::INTERNET_FLAG_SECURE;
+
+namespace quillmoth {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(CHttpConnection* connection) const {
-        connection->Close();
-        delete connection;
-    }
-};
-using ConnectionPtr = std::unique_ptr<CHttpConnection, ConnectionCloser>;
+using quillmoth::ENUM_ANSWER_FORM;
 
-// The connection to the engine's host, or null with the reason in *error.
-ConnectionPtr OpenConnection(CInternetSession& session, const EngineHost& host, DWORD* error) {
-    try {
-        const CStringW server = CStrA2CStrW(CStringA(host.host.c_str()));
-        return ConnectionPtr(
-            session.GetHttpConnection(server, host.secure ? INTERNET_FLAG_SECURE : 0, host.port));
-    } catch (const CInternetException& e) {
-        *error = e.m_dwError;
-        return nullptr;
-    }
-}
-
-// One fetched page: its body (null when none arrived), the fetcher's result and its report.
-struct FetchedPage {
-    std::unique_ptr<BYTE[]> body;
-    DWORD bytes = 0;
-    int result = -1;
-    PageFetchReport report;
+// One request of a crawl.
+struct PageRequest {
+    CStringW path;
+    bool current = false;  // one of today's, sent with today's headers
+    ENUM_ANSWER_FORM asked = quillmoth::ANSWER_HTML;
 };
 
-// Fetches `path`; without a connection the page fails with `connectionError`.
-FetchedPage FetchPage(CHttpConnection* connection, DWORD connectionError, const CStringW& path) {
-    FetchedPage page;
-    if (connection == nullptr) {
-        page.report.error = connectionError;
-        return page;
-    }
-    BYTE* body = nullptr;
-    try {
-        page.result = HttpGetPage(connection, path, &body, &page.bytes, &page.report);
-    } catch (const std::exception&) {
-        // Out of memory, which the fetcher does not report itself; what arrived, if anything,
-        // is still handed on.
-        page.report.error = ERROR_NOT_ENOUGH_MEMORY;
-    }
-    page.body.reset(body);
-    return page;
-}
+// What asking for one page came to.
+enum class PageOutcome {
+    Harvested,  // it held links not met before, and they were harvested
+    Dry,        // no new link (none, repeats, not converted, or a follow-up not fetched)
+    Unopened,   // a first page that could not be fetched
+    Refused,    // the engine refused the request
+    Stopped,    // the run was stopped
+};
 
-// Why a page is no page at all (the fetch failed, or the server answered with a status other
-// than 2xx), or empty when it is one.
-CStringW UnopenedReason(const FetchedPage& page) {
-    if (page.result != 0) {
-        return quillmoth::SystemReasonText(page.report.error);
-    }
-    if (page.report.status < 200 || page.report.status > 299) {
-        CStringW reason;
-        reason.Format(u"HTTP 状态 %d", static_cast<int>(page.report.status));
-        return reason;
-    }
-    return {};
-}
+struct AskedPage {
+    PageOutcome outcome = PageOutcome::Dry;
+    std::int32_t result = HARVEST_NO_LINKS;
+    CStringW reason;  // Unopened, Refused
+};
 
-// One follow-up page: fetched (a failed fetch is harvested for what arrived, so it counts as a
-// page without links), harvested, and its buffer released.
-std::int32_t FetchAndHarvest(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
-                             CHttpConnection* connection, const CStringW& path,
-                             std::int32_t pageNumber, const CStringW& engineFolder) {
-    const FetchedPage page = FetchPage(connection, ERROR_INTERNET_INVALID_OPERATION, path);
-    return HarvestPage(engine, run, pageNumber, page.body.get(), page.bytes, engineFolder);
-}
+class CEngineCrawl {
+  public:
+    CEngineCrawl(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetSession& session,
+                 const CStringW& engineFolder)
+        : m_pRun(run),
+          m_nEngine(engine),
+          m_clsProfile(GetEngineProfile(engine)),
+          m_clsCurrent(quillmoth::GetCurrentEngineProfile(engine)),
+          m_strEngineFolder(engineFolder) {
+        m_clsProfile.encodeKeyword(run->m_strKeyword, m_strKeyword);
+        m_clsCurrent.encodeKeyword(run->m_strKeyword, m_strCurrentKeyword);
+        EngineHost host;
+        if (GetEngineHost(m_clsProfile, &host)) {
+            m_strHostName = CStrA2CStrW(CStringA(host.host.c_str()));
+            m_clsCurrentHeaders = quillmoth::CurrentRequestHeaders(host);
+            m_clsConnection = OpenEngineConnection(session, host, &m_nConnectionError);
+        }
+    }
+
+    std::int32_t Run() {
+        switch (m_pRun->m_nEngineApi) {
+            case ENGINE_API_CLASSIC:
+                return Conclude(Ask(ClassicPage(0), 1, kRefusalsToEnd), false, true);
+            case ENGINE_API_CURRENT: {
+                if (const AskedPage home = AskHome(); home.outcome != PageOutcome::Harvested) {
+                    return Conclude(home, true, false);
+                }
+                return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd), true, true);
+            }
+            case ENGINE_API_AUTO:
+                break;
+        }
+        // A refused classic page is not asked again: today's request may well be answered.
+        const AskedPage classic = Ask(ClassicPage(0), 1, 1);
+        if (classic.outcome != PageOutcome::Dry && classic.outcome != PageOutcome::Refused) {
+            return Conclude(classic, false, true);
+        }
+        const auto announce = [this] { Log(kCurrentApiLine); };
+        return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd, announce), true, false);
+    }
+
+  private:
+    bool Running() const { return m_pRun->m_nRunState.load() == RUN_STATE_RUNNING; }
+
+    void Log(const char16_t* format, const CStringW& reason = {}) {
+        CStringW line;
+        line.Format(format, m_clsProfile.name, reason);
+        m_pRun->AppendLog(line);
+    }
+
+    PageRequest ClassicPage(std::int32_t k) const {
+        return {FormatRequestPath(m_clsProfile, m_strKeyword, m_strHostName, k), false,
+                quillmoth::ANSWER_HTML};
+    }
+
+    PageRequest CurrentPage(std::int32_t k) const {
+        return {quillmoth::FormatCurrentRequestPath(m_clsCurrent, m_strCurrentKeyword, k), true,
+                m_clsCurrent.answerForm};
+    }
+
+    // A fetch a stop abandoned is no fault of the engine's.
+    bool StoppedDuring(const FetchedPage& page) const {
+        return page.report.error == ERROR_INTERNET_OPERATION_CANCELLED && !Running();
+    }
+
+    // The home page, once: only whether the host answers at all is judged (Harvested: it did).
+    AskedPage AskHome() {
+        // As a browser asks for an address typed in: today's agent and languages, no referer.
+        const std::vector<CStringW> headers(
+            m_clsCurrentHeaders.begin(),
+            m_clsCurrentHeaders.begin() + std::min<std::size_t>(2, m_clsCurrentHeaders.size()));
+        const FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError,
+                                                 quillmoth::kCurrentHomePath, &headers);
+        if (page.result == 0) {
+            return {PageOutcome::Harvested, 0, {}};
+        }
+        if (StoppedDuring(page)) {
+            return {PageOutcome::Stopped, page.result, {}};
+        }
+        return {PageOutcome::Unopened, page.result, quillmoth::SystemReasonText(page.report.error)};
+    }
+
+    // `request` asked once for page `pageNumber` and harvested.
+    AskedPage AskOnce(const PageRequest& request, std::int32_t pageNumber,
+                      const std::function<void()>& beforeFirst) {
+        FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError, request.path,
+                                           request.current ? &m_clsCurrentHeaders : nullptr);
+        if (StoppedDuring(page)) {
+            return {PageOutcome::Stopped, page.result, {}};
+        }
+        const int status = static_cast<int>(page.report.status);
+        if (const quillmoth::ENUM_REFUSAL_REASON refusal =
+                quillmoth::RefusalOfResponse(status, page.report.location);
+            refusal != quillmoth::REFUSAL_NONE) {
+            return {PageOutcome::Refused, HARVEST_REFUSED,
+                    quillmoth::RefusalReasonText(refusal, status)};
+        }
+        if (pageNumber == 1) {
+            if (const CStringW reason = UnopenedReason(page); !reason.IsEmpty()) {
+                return {PageOutcome::Unopened, page.result != 0 ? page.result : -1, reason};
+            }
+        }
+        // A follow-up page that failed is harvested for what arrived, if anything.
+        const PageLinksResult harvested =
+            HarvestPage(m_nEngine, m_pRun, pageNumber, page.body.get(), page.bytes,
+                        m_strEngineFolder, request.asked, m_clsSeen, beforeFirst);
+        switch (harvested.result) {
+            case 0:
+                return {PageOutcome::Harvested, 0, {}};
+            case HARVEST_REFUSED:
+                return {PageOutcome::Refused, HARVEST_REFUSED,
+                        quillmoth::RefusalReasonText(harvested.refusal, status)};
+            case HARVEST_STOPPED:
+                return {PageOutcome::Stopped, HARVEST_STOPPED, {}};
+            default:
+                return {PageOutcome::Dry, harvested.result, {}};
+        }
+    }
+
+    // `request` asked until it is not refused, at most `attempts` times, with the waits between.
+    AskedPage Ask(const PageRequest& request, std::int32_t pageNumber, int attempts,
+                  const std::function<void()>& beforeFirst = {}) {
+        for (int refusals = 0;;) {
+            AskedPage asked = AskOnce(request, pageNumber, beforeFirst);
+            if (asked.outcome != PageOutcome::Refused || ++refusals >= attempts) {
+                return asked;
+            }
+            if (!WaitAfterRefusal(refusals)) {
+                return {PageOutcome::Stopped, HARVEST_STOPPED, {}};
+            }
+        }
+    }
+
+    // Waits out the pause after the `refusals`-th refusal; false when the run stopped meanwhile.
+    bool WaitAfterRefusal(int refusals) const {
+        const auto waits = RefusalWaits();
+        const auto end = std::chrono::steady_clock::now() +
+                         waits[static_cast<std::size_t>(std::min(refusals, 2) - 1)];
+        while (Running()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) {
+                return true;
+            }
+            // A stop is seen within this slice.
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(end - now, kWaitSlice));
+        }
+        return false;
+    }
+
+    // What the first page (`first`, of today's requests when `current`) means for the crawl:
+    // its end with the line that says why, or the paging. `pageOnUnconverted`: a page whose
+    // text could not be converted starts the paging.
+    std::int32_t Conclude(const AskedPage& first, bool current, bool pageOnUnconverted) {
+        switch (first.outcome) {
+            case PageOutcome::Harvested:
+                return PageOn(current);
+            case PageOutcome::Dry:
+                if (pageOnUnconverted && first.result != HARVEST_NO_LINKS &&
+                    first.result != HARVEST_REPEATED) {
+                    return PageOn(current);
+                }
+                m_pRun->AppendLog(m_clsProfile.noResultsLine);
+                return first.result;
+            case PageOutcome::Unopened:
+                Log(kPageUnopenedLine, first.reason);
+                return first.result;
+            case PageOutcome::Refused:
+                Log(quillmoth::kRefusedLine, first.reason);
+                return first.result;
+            case PageOutcome::Stopped:
+                break;
+        }
+        return first.result;
+    }
+
+    // The follow-up pages, while the run is running and pages keep yielding new links.
+    std::int32_t PageOn(bool current) {
+        std::int32_t result = 0;
+        int dryPages = 0;
+        for (std::int32_t k = 1; Running() && dryPages < kDryFollowUpPagesToEnd; ++k) {
+            const AskedPage asked =
+                Ask(current ? CurrentPage(k) : ClassicPage(k), k + 1, kRefusalsToEnd);
+            result = asked.result;
+            if (asked.outcome == PageOutcome::Refused) {
+                Log(quillmoth::kRefusedLine, asked.reason);
+                return result;
+            }
+            dryPages = asked.outcome == PageOutcome::Harvested ? 0 : dryPages + 1;
+        }
+        return result;
+    }
+
+    static constexpr std::chrono::milliseconds kWaitSlice{50};
+
+    CHarvestRun* m_pRun;
+    ENUM_SEARCH_ENGINE m_nEngine;
+    const EngineProfile& m_clsProfile;
+    const quillmoth::CurrentEngineProfile& m_clsCurrent;
+    CStringW m_strEngineFolder;
+    CStringW m_strKeyword;
+    CStringW m_strCurrentKeyword;
+    CStringW m_strHostName;
+    std::vector<CStringW> m_clsCurrentHeaders;
+    ConnectionPtr m_clsConnection;
+    DWORD m_nConnectionError = ERROR_INTERNET_INVALID_URL;  // a host setting that cannot be used
+    CSeenLinks m_clsSeen;
+};
 
 }  // namespace
 
 std::int32_t CrawlEngine(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, CInternetSession& session,
                          const CStringW& engineFolder) {
-    const EngineProfile& profile = GetEngineProfile(engine);
     try {
-        CStringW keyword;
-        profile.encodeKeyword(run->m_strKeyword, keyword);
-        EngineHost host;
-        ConnectionPtr connection;
-        CStringW hostName;
-        DWORD connectionError = ERROR_INTERNET_INVALID_URL;  // a host setting that cannot be used
-        if (GetEngineHost(profile, &host)) {
-            hostName = CStrA2CStrW(CStringA(host.host.c_str()));
-            connection = OpenConnection(session, host, &connectionError);
-        }
-
-        std::int32_t pageNumber = 1;
-        FetchedPage first = FetchPage(connection.get(), connectionError,
-                                      FormatRequestPath(profile, keyword, hostName, 0));
-        if (const CStringW reason = UnopenedReason(first); !reason.IsEmpty()) {
-            // A fetch that a stop abandoned is no fault of the engine's: nothing to report.
-            const bool stopped = first.report.error == ERROR_INTERNET_OPERATION_CANCELLED &&
-                                 run->m_nRunState.load() != RUN_STATE_RUNNING;
-            if (!stopped) {
-                CStringW line;
-                line.Format(kPageUnopenedLine, profile.name, reason);
-                run->AppendLog(line);
-            }
-            return first.result != 0 ? first.result : -1;
-        }
-        std::int32_t result =
-            HarvestPage(engine, run, pageNumber, first.body.get(), first.bytes, engineFolder);
-        first.body.reset();
-        if (result == HARVEST_NO_LINKS) {
-            run->AppendLog(profile.noResultsLine);
-            return result;
-        }
-        int dryPages = 0;
-        while (run->m_nRunState.load() == RUN_STATE_RUNNING && dryPages < kDryFollowUpPagesToEnd) {
-            const CStringW path = FormatRequestPath(profile, keyword, hostName, pageNumber);
-            ++pageNumber;
-            result = FetchAndHarvest(run, engine, connection.get(), path, pageNumber, engineFolder);
-            dryPages = result == 0 ? 0 : dryPages + 1;
-        }
-        return result;
+        return CEngineCrawl(run, engine, session, engineFolder).Run();
     } catch (const std::exception&) {
         return -1;  // out of memory in the middle of a page: the worker ends as usual
     }

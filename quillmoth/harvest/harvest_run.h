@@ -22,6 +22,7 @@
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/engine_api.h"
 #include "quillmoth/harvest/run_folder.h"
 #include "quillmoth/harvest/run_front_end.h"
 #include "quillmoth/harvest/search_engine.h"
@@ -113,6 +114,9 @@ class CHarvestRun {
     // While true, the workers' transfers fail at once (the abandon flag of their sessions and
     // downloads); lowered when a run starts.
     std::atomic<bool> m_bAbandonTransfers{false};
+    // Which requests the crawls send (engine_api.h): QUILLMOTH_ENGINE_API when the record is
+    // made; a front end may set it while idle, before StartRun.
+    ENUM_ENGINE_API m_nEngineApi = EngineApiSetting();
 
   protected:
     // The engine crawl run inside the worker frame; CrawlEngine unless a test replaces it.

@@ -21,6 +21,7 @@
 #include "testing/hostile_http_server.h"
 #include "testing/loopback_http_server.h"
 #include "testing/result_page.h"
+#include "testing/scoped_setting.h"
 #include "testing/wide_text.h"
 
 using namespace testing_support;
@@ -357,20 +358,6 @@ TEST_F(HarvestRunTest, UnusableHostSettingMeansNoPageAtAll) {
               0u)
         << view;
 }
-
-// Sets an environment variable for the life of the object.
-class CScopedSetting {
-  public:
-    CScopedSetting(const char* name, const std::string& value) : m_pName(name) {
-        setenv(name, value.c_str(), 1);
-    }
-    ~CScopedSetting() { unsetenv(m_pName); }
-    CScopedSetting(const CScopedSetting&) = delete;
-    CScopedSetting& operator=(const CScopedSetting&) = delete;
-
-  private:
-    const char* m_pName;
-};
 
 TEST_F(HarvestRunTest, FirstPageThatCannotBeFetchedSaysWhy) {
     // The low-speed window is short, so that a dripping page ends within seconds.

@@ -3,6 +3,7 @@
 // Each is read when it is needed; a value that is not a whole number in its range counts as
 // unset.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -12,6 +13,9 @@ inline constexpr const char* kMaxPictureSetting = "QUILLMOTH_MAX_PICTURE_MB";
 inline constexpr std::uint64_t kDefaultMaxPictureMb = 64;
 inline constexpr const char* kStopGraceSetting = "QUILLMOTH_STOP_GRACE_SECONDS";
 inline constexpr long kDefaultStopGraceSeconds = 5;
+inline constexpr const char* kRefusalWaitsSetting = "QUILLMOTH_REFUSAL_WAITS_MS";
+inline constexpr std::array<std::chrono::milliseconds, 2> kDefaultRefusalWaits = {
+    std::chrono::seconds(5), std::chrono::seconds(20)};
 
 // The longest picture a harvest keeps, in bytes: QUILLMOTH_MAX_PICTURE_MB MiB (1 to 1048576),
 // 64 MiB by default.
@@ -20,5 +24,10 @@ inline constexpr long kDefaultStopGraceSeconds = 5;
 // How long a confirmed stop lets the pictures and pages in progress go on before they are
 // abandoned: QUILLMOTH_STOP_GRACE_SECONDS (0 to 3600), 5 s by default.
 [[nodiscard]] std::chrono::seconds StopGrace();
+
+// How long an engine that refused a search is left alone before it is asked again: after the
+// first refusal and after the second. QUILLMOTH_REFUSAL_WAITS_MS "FIRST,SECOND", two whole
+// numbers of milliseconds (0 to 600000 each); 5 s and 20 s by default.
+[[nodiscard]] std::array<std::chrono::milliseconds, 2> RefusalWaits();
 
 }  // namespace quillmoth

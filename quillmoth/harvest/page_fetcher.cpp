@@ -15,6 +15,7 @@ using platform::CInternetException;
 using platform::DWORD_PTR;
 using platform::HTTP_ADDREQ_FLAG_ADD_IF_NEW;
 using platform::HTTP_QUERY_CONTENT_LENGTH;
+using platform::HTTP_QUERY_LOCATION;
 using platform::HTTP_QUERY_RAW_HEADERS_CRLF;
 using platform::HTTP_VERB_GET;
 using platform::INTERNET_FLAG_EXISTING_CONNECT;
@@ -81,10 +82,20 @@ BYTE* NewBuffer(DWORD capacity) {
     return new (std::nothrow) BYTE[std::size_t{capacity} + 1]();
 }
 
+// A header value as the client gives it (one unit per byte) back in bytes.
+std::string HeaderBytes(const CStringW& value) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(value.GetLength()));
+    for (const char16_t unit : value.View()) {
+        bytes += static_cast<char>(unit);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
-                DWORD* bodyBytes, PageFetchReport* report) {
+                DWORD* bodyBytes, PageFetchReport* report, const std::vector<CStringW>* headers) {
     if (connection == nullptr || body == nullptr || bodyBytes == nullptr) {
         return static_cast<int>(ERROR_INVALID_PARAMETER);
     }
@@ -103,11 +114,21 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
         Request request(connection->OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
                                                 REQUEST_CONTEXT, nullptr, u"HTTP/1.1",
                                                 REQUEST_FLAGS));
-        for (const char16_t* header : REQUEST_HEADERS) {
-            request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+        if (headers == nullptr) {
+            for (const char16_t* header : REQUEST_HEADERS) {
+                request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+            }
+        } else {
+            for (const CStringW& header : *headers) {
+                request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+            }
         }
         request->SendRequest(nullptr, 0, nullptr, 0);
         (void)request->QueryInfoStatusCode(report->status);
+        CStringW location;
+        if (request->QueryInfo(HTTP_QUERY_LOCATION, location)) {
+            report->location = HeaderBytes(location);
+        }
 
         DWORD capacity = ChooseCapacity(*request);
         BYTE* buffer = NewBuffer(capacity);

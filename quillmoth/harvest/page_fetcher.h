@@ -3,6 +3,9 @@
 // back as a block of bytes. The status is never judged and redirects are not followed: an error
 // page or a redirect's own body is the page.
 
+#include <string>
+#include <vector>
+
 #include "platform/cstring.h"
 #include "platform/internet.h"
 #include "platform/win_types.h"
@@ -30,15 +33,21 @@ constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 // transfer starts at 3,072,000 bytes; the buffer grows as the body arrives, so what the headers
 // claim never decides an allocation by itself.
 //
+// The request carries the classic three header lines "Connection: Keep-Alive", "Accept: */*"
+// and the MSIE 9 user agent, in this order, unless `headers` is given: its lines ("Name: value")
+// are sent in their place, in their order.
+//
 // `report`, when given, receives why a fetch gave no page and what the server answered: the
 // error code of a -1 result (the internet client's ERROR_INTERNET_* code, ERROR_FILE_TOO_LARGE
-// past MAX_PAGE_BYTES, ERROR_NOT_ENOUGH_MEMORY; 0 otherwise) and the response's HTTP status
-// (0 when none arrived).
+// past MAX_PAGE_BYTES, ERROR_NOT_ENOUGH_MEMORY; 0 otherwise), the response's HTTP status (0 when
+// none arrived) and its Location header as sent (empty when absent).
 struct PageFetchReport {
     DWORD error = 0;
     DWORD status = 0;
+    std::string location;
 };
 [[nodiscard]] int HttpGetPage(platform::CHttpConnection* connection, const CStringW& objectPath,
-                              BYTE** body, DWORD* bodyBytes, PageFetchReport* report = nullptr);
+                              BYTE** body, DWORD* bodyBytes, PageFetchReport* report = nullptr,
+                              const std::vector<CStringW>* headers = nullptr);
 
 }  // namespace quillmoth

@@ -38,7 +38,7 @@ struct Page {
     int result = 1234;
     BYTE* body = nullptr;
     DWORD bytes = 0xDEADBEEF;
-    PageFetchReport report{0xDEAD, 0xBEEF};
+    PageFetchReport report{0xDEAD, 0xBEEF, "stale"};
     ~Page() { delete[] body; }
     std::string Text() const {
         return body != nullptr ? std::string(reinterpret_cast<const char*>(body), bytes) : "";
@@ -201,14 +201,14 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
          u"/short",
          std::string(100, 'x'),
          true,
-         {ERROR_INTERNET_CONNECTION_ABORTED, 200}},
-        {"stall in the body", u"/stall", "hello", true, {ERROR_INTERNET_TIMEOUT, 200}},
-        {"silent peer", u"/silent", "", false, {ERROR_INTERNET_TIMEOUT, 0}},
+         {ERROR_INTERNET_CONNECTION_ABORTED, 200, ""}},
+        {"stall in the body", u"/stall", "hello", true, {ERROR_INTERNET_TIMEOUT, 200, ""}},
+        {"silent peer", u"/silent", "", false, {ERROR_INTERNET_TIMEOUT, 0, ""}},
         {"body past the page limit",
          u"/huge",
          huge.substr(0, MAX_PAGE_BYTES),
          true,
-         {ERROR_FILE_TOO_LARGE, 200}},
+         {ERROR_FILE_TOO_LARGE, 200, ""}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -223,6 +223,7 @@ TEST(PageFetcher, FailuresReturnMinusOneWithWhatWasRead) {
         }
         EXPECT_EQ(page.report.error, row.report.error);
         EXPECT_EQ(page.report.status, row.report.status);
+        EXPECT_EQ(page.report.location, row.report.location);
     }
     // The connection still serves the next page.
     Page page;
@@ -350,6 +351,54 @@ TEST(PageFetcher, HeadersNeverDecideAnAllocationByThemselves) {
         EXPECT_EQ(page.bytes, row.body);
         EXPECT_EQ(g_largestArray.load(), row.largest);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PageFetcher, GivenHeadersTakeThePlaceOfTheClassicOnes) {
+    CLoopbackHttpServer server([](const RecordedRequest& request) {
+        if (request.target == "/away") {
+            return ScriptedReply{CLoopbackHttpServer::Response(
+                302, "moved", {"Location: http://wappass.example/static/captcha?x=1"})};
+        }
+        return ScriptedReply{CLoopbackHttpServer::Response(200, "page")};
+    });
+    CInternetSession session(u"BaiduSession", 0, INTERNET_OPEN_TYPE_DIRECT);
+    Connection connection(session.GetHttpConnection(server.Host().c_str(), server.Port()));
+    const std::vector<CStringW> headers = {u"User-Agent: Mozilla/5.0 (X11) Chrome/131.0",
+                                           u"Accept-Language: zh-CN,zh;q=0.9",
+                                           u"Referer: http://127.0.0.1/"};
+    Page page;
+    page.result = HttpGetPage(connection.get(), CStringW(u"/today"), &page.body, &page.bytes,
+                              &page.report, &headers);
+    EXPECT_EQ(page.result, 0);
+    EXPECT_EQ(page.Text(), "page");
+    EXPECT_EQ(page.report.location, "");
+    Page moved;
+    Fetch(connection.get(), u"/away", &moved);
+    EXPECT_EQ(moved.result, 0);
+    EXPECT_EQ(moved.report.status, 302u);
+    EXPECT_EQ(moved.report.location, "http://wappass.example/static/captcha?x=1");
+    EXPECT_EQ(moved.Text(), "moved");
+
+    const std::vector<RecordedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string& head = requests[0].head;
+    const std::size_t agent = head.find("\r\nUser-Agent: Mozilla/5.0 (X11) Chrome/131.0\r\n");
+    const std::size_t language = head.find("\r\nAccept-Language: zh-CN,zh;q=0.9\r\n");
+    const std::size_t referer = head.find("\r\nReferer: http://127.0.0.1/\r\n");
+    EXPECT_NE(agent, std::string::npos) << head;
+    EXPECT_LT(agent, language) << head;
+    EXPECT_LT(language, referer) << head;
+    EXPECT_EQ(head.find("MSIE"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Connection: Keep-Alive"), std::string::npos) << head;
+    // The classic request on the same connection still carries the classic three.
+    EXPECT_NE(requests[1].head.find("\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0"),
+              std::string::npos);
+    EXPECT_EQ(requests[1].head.find("Accept-Language"), std::string::npos);
+    EXPECT_EQ(server.Connections(), 1);
 }
 
 }  // namespace

@@ -3,25 +3,52 @@
 // engine folder and logged, one progress line per picture.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
 
 #include "platform/cstring.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/answer_form.h"
 #include "quillmoth/harvest/harvest_run.h"
 #include "quillmoth/harvest/page_links.h"
 #include "quillmoth/harvest/search_engine.h"
 
 namespace quillmoth {
 
+// Result of a page whose every link was met before in the crawl: engines that run dry repeat
+// their last results.
+constexpr std::int32_t HARVEST_REPEATED = 99995;
+
+// The links a crawl has met so far, by the address that is downloaded.
+class CSeenLinks {
+  public:
+    [[nodiscard]] bool Contains(const CStringW& link) const {
+        return m_clsLinks.contains(link.Str());
+    }
+    void Add(const CStringW& link) { m_clsLinks.insert(link.Str()); }
+
+  private:
+    std::unordered_set<std::u16string> m_clsLinks;
+};
+
 // Harvests `page` (`pageBytes` bytes followed by a zero byte; null when the fetch produced
-// none) for `engine`, logging under `pageNumber`. Before every picture, and during the scan for
-// links, the run state is tested: once it is no longer running the page ends. Each picture adds 1
-// to the engine's m_nPicCount (the picture number), is saved as "<engineFolder><number>_<file
-// name>" with DownloadPicture (only pictures are kept; the run's abandon flag ends a download),
-// and a failure adds 1 to m_nFailCount; either way the picture is counted in the run's progress
-// (CountPicture). The keyword and a failed link are shown in the log with
-// their control characters written out (outside_text.h). Returns the ScanPageLinks result: 0,
-// HARVEST_NO_LINKS, HARVEST_STOPPED or the conversion's code. Runs on the engine's worker thread.
-std::int32_t HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
-                         const BYTE* page, DWORD pageBytes, CStringW engineFolder);
+// none) for `engine`, logging under `pageNumber`; `asked` is the form its request asked for.
+// The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
+// nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
+// empty) runs once, then every link is added to `seen` and downloaded: before every picture,
+// and during the scan for links, the run state is tested, and once it is no longer running the
+// page ends. Each picture adds 1 to the engine's m_nPicCount (the picture number), is saved as
+// "<engineFolder><number>_<file name>" with DownloadPicture (only pictures are kept; the run's
+// abandon flag ends a download), and a failure adds 1 to m_nFailCount; either way the picture
+// is counted in the run's progress (CountPicture). The keyword and a failed link are shown in the
+// log with their control characters written out (outside_text.h). Returns the FindPageLinks result
+// (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the conversion's code)
+// or HARVEST_REPEATED. Runs on the engine's worker thread.
+[[nodiscard]] PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run,
+                                          std::int32_t pageNumber, const BYTE* page,
+                                          DWORD pageBytes, const CStringW& engineFolder,
+                                          quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
+                                          const std::function<void()>& beforeFirst = {});
 
 }  // namespace quillmoth

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/current_formats.h"
 #include "quillmoth/harvest/link_decoding.h"
 #include "quillmoth/harvest/link_search.h"
 #include "quillmoth/harvest/outside_text.h"
@@ -98,6 +99,40 @@ std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD
     }
     text.resize(strnlen(text.data(), converted));
     return ScanText(profile, text, visit, stopped);
+}
+
+PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page, DWORD pageBytes,
+                              quillmoth::ENUM_ANSWER_FORM asked, const PageLinkVisitor& visit,
+                              const PageScanStopped& stopped) {
+    PageLinksResult found;
+    found.result = ScanPageLinks(profile, page, pageBytes, visit, stopped);
+    if (found.result == 0 || found.result == HARVEST_STOPPED || page == nullptr) {
+        return found;
+    }
+    quillmoth::CurrentPageLinks current = quillmoth::ExtractCurrentLinks(
+        profile.engine, std::string_view(reinterpret_cast<const char*>(page), pageBytes), asked,
+        stopped);
+    if (current.verdict != quillmoth::CURRENT_PAGE_LINKS && stopped && stopped()) {
+        found.result = HARVEST_STOPPED;
+        return found;
+    }
+    switch (current.verdict) {
+        case quillmoth::CURRENT_PAGE_LINKS:
+            found.result = 0;
+            for (CStringW& link : current.links) {
+                if (!visit(ProcessLink(profile.linkProcessing, std::move(link)))) {
+                    break;
+                }
+            }
+            break;
+        case quillmoth::CURRENT_PAGE_REFUSED:
+            found.result = HARVEST_REFUSED;
+            found.refusal = current.reason;
+            break;
+        case quillmoth::CURRENT_PAGE_NO_LINKS:
+            break;
+    }
+    return found;
 }
 
 }  // namespace quillmoth

@@ -8,7 +8,9 @@
 
 #include "platform/cstring.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/answer_form.h"
 #include "quillmoth/harvest/engine_profiles.h"
+#include "quillmoth/harvest/engine_refusal.h"
 
 namespace quillmoth {
 
@@ -16,6 +18,8 @@ namespace quillmoth {
 constexpr std::int32_t HARVEST_NO_LINKS = 99998;
 // Result of a page whose scan was stopped before it found a link.
 constexpr std::int32_t HARVEST_STOPPED = 99997;
+// Result of a page by which the engine refused the search.
+constexpr std::int32_t HARVEST_REFUSED = 99996;
 
 struct PageLink {
     CStringW link;      // the processed link: the address to download, shown when it fails
@@ -44,5 +48,24 @@ using PageScanStopped = std::function<bool()>;
 [[nodiscard]] std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page,
                                          DWORD pageBytes, const PageLinkVisitor& visit,
                                          const PageScanStopped& stopped = {});
+
+struct PageLinksResult {
+    std::int32_t result = HARVEST_NO_LINKS;
+    quillmoth::ENUM_REFUSAL_REASON refusal = quillmoth::REFUSAL_NONE;  // with HARVEST_REFUSED
+};
+
+// The links of one page, the engine's link pattern first: ScanPageLinks, and when it finds no
+// link (HARVEST_NO_LINKS or a failed conversion), the engine's current formats on the same body
+// (ExtractCurrentLinks of current_formats.h; `asked` is the form the request asked for). Their
+// links are processed as the profile says, like the pattern's (a Baidu link is a plain address
+// there and stays undecoded), and visited the same way. `stopped` is asked during both
+// readings. Result: 0 when either found a link; HARVEST_STOPPED when `stopped` ended the
+// readings before any; HARVEST_REFUSED with the reason when the current formats read the body as
+// the engine's refusal (its block answer, or HTML where JSON was asked for); otherwise the
+// pattern's result.
+[[nodiscard]] PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page,
+                                            DWORD pageBytes, quillmoth::ENUM_ANSWER_FORM asked,
+                                            const PageLinkVisitor& visit,
+                                            const PageScanStopped& stopped = {});
 
 }  // namespace quillmoth

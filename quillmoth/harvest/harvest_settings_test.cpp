@@ -1,0 +1,77 @@
+// The settings that choose the engine API and the waits after a refusal, read from literal
+// environment values.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "quillmoth/harvest/engine_api.h"
+#include "quillmoth/harvest/harvest_settings.h"
+#include "testing/scoped_setting.h"
+
+using namespace quillmoth;
+using namespace testing_support;
+
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(EngineApiSetting, NamesAndEverythingElse) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> value;
+        ENUM_ENGINE_API api;
+        bool valid;
+    };
+    const Row rows[] = {
+        {"unset", std::nullopt, ENGINE_API_AUTO, true},
+        {"empty", "", ENGINE_API_AUTO, true},
+        {"classic", "classic", ENGINE_API_CLASSIC, true},
+        {"current", "current", ENGINE_API_CURRENT, true},
+        {"auto", "auto", ENGINE_API_AUTO, true},
+        {"upper case", "CURRENT", ENGINE_API_AUTO, false},
+        {"trailing blank", "classic ", ENGINE_API_AUTO, false},
+        {"unknown", "new", ENGINE_API_AUTO, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CScopedSetting setting(kEngineApiSetting, row.value);
+        bool valid = !row.valid;
+        EXPECT_EQ(EngineApiSetting(&valid), row.api);
+        EXPECT_EQ(valid, row.valid);
+    }
+}
+
+TEST(RefusalWaits, TwoWholeNumbersOfMillisecondsOrTheDefaults) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> value;
+        milliseconds first;
+        milliseconds second;
+    };
+    const milliseconds five(5000);
+    const milliseconds twenty(20000);
+    const Row rows[] = {
+        {"unset", std::nullopt, five, twenty},
+        {"both given", "100,250", milliseconds(100), milliseconds(250)},
+        {"no wait at all", "0,0", milliseconds(0), milliseconds(0)},
+        {"the longest", "600000,600000", milliseconds(600000), milliseconds(600000)},
+        {"one too long", "600001,1", five, twenty},
+        {"one number", "100", five, twenty},
+        {"second missing", "100,", five, twenty},
+        {"blank", "100, 200", five, twenty},
+        {"sign", "-1,2", five, twenty},
+        {"three numbers", "1,2,3", five, twenty},
+        {"empty", "", five, twenty},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CScopedSetting setting(kRefusalWaitsSetting, row.value);
+        const auto waits = RefusalWaits();
+        EXPECT_EQ(waits[0], row.first);
+        EXPECT_EQ(waits[1], row.second);
+    }
+}
+
+}  // namespace
