@@ -11,6 +11,7 @@
 
 #include "platform/internet.h"
 #include "platform/win_error.h"
+#include "testing/environment_override.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 #include "testing/python_server_process.h"
@@ -498,33 +499,6 @@ TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
     EXPECT_EQ(InternetOpenUrlW(file.get(), u"http://127.0.0.1/", nullptr, 0, 0, 0), nullptr);
     EXPECT_FALSE(InternetCloseHandle(nullptr));
 }
-
-// Sets an environment variable (or removes it, for null) for the life of the object.
-class CEnvironmentOverride {
-  public:
-    CEnvironmentOverride(const char* name, const char* value) : m_strName(name) {
-        const char* old = getenv(name);
-        m_bHad = old != nullptr;
-        m_strOld = m_bHad ? old : "";
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~CEnvironmentOverride() {
-        if (m_bHad) {
-            setenv(m_strName.c_str(), m_strOld.c_str(), 1);
-        } else {
-            unsetenv(m_strName.c_str());
-        }
-    }
-
-  private:
-    std::string m_strName;
-    std::string m_strOld;
-    bool m_bHad = false;
-};
 
 TEST(InternetHandles, ProxyFromTheEnvironmentIsUsed) {
     // The "proxy" is a loopback server that answers every request itself.
