@@ -1,5 +1,7 @@
 #include "platform/internet_transfer.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,40 @@ CURLSH* SharedCaches() {
         return created;
     }();
     return share;
+}
+
+const char* Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// Whether libcurl's own bundle of trusted certificates (the system's) is there to be read.
+bool DefaultBundleReadable(CURL* e) {
+    char* bundle = nullptr;
+    return curl_easy_getinfo(e, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle != nullptr &&
+           ::access(bundle, R_OK) == 0;
+}
+
+// The trusted certificates: SSL_CERT_FILE and SSL_CERT_DIR where set, each alone or both, else
+// the system's bundle. libcurl keeps the store it built from a file alone for the connections
+// after, but builds it anew for every connection when a folder is named too: for the system's
+// bundle that is about 25 ms of work per picture. So the system's folder, which holds the same
+// certificates as its bundle, is left out, and a folder named alone is used without a file (its
+// certificates are read one by one, only when a handshake needs them).
+void SetTrustedCertificates(CURL* e) {
+    static const bool s_bDefaultBundle = DefaultBundleReadable(e);
+    const char* file = Setting("SSL_CERT_FILE");
+    const char* folder = Setting("SSL_CERT_DIR");
+    if (file != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, file);
+    } else if (folder != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    }
+    if (folder != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAPATH, folder);
+    } else if (file != nullptr || s_bDefaultBundle) {
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
 }
 
 bool IsRedirectStatus(long status) {
@@ -267,13 +303,7 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CTransfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    // The trusted certificates: the system's, or those named the OpenSSL way.
-    if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && file[0] != '\0') {
-        curl_easy_setopt(e, CURLOPT_CAINFO, file);
-    }
-    if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && folder[0] != '\0') {
-        curl_easy_setopt(e, CURLOPT_CAPATH, folder);
-    }
+    SetTrustedCertificates(e);
     if (!spec.hasUserAgent && !settings.agent.empty()) {
         curl_easy_setopt(e, CURLOPT_USERAGENT, settings.agent.c_str());
     }
