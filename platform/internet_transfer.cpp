@@ -16,6 +16,7 @@ namespace {
 // The most body bytes held between two reads before the transfer is paused. libcurl hands over
 // at most CURLOPT_BUFFERSIZE (16 KiB) per call on top of this.
 constexpr std::size_t PENDING_BOUND = 64 * 1024;
+constexpr std::size_t PENDING_ROOM = PENDING_BOUND + CURL_MAX_WRITE_SIZE;
 constexpr long MAX_REDIRECTS = 10;
 // The most header text one response may send; a larger block is refused as invalid.
 constexpr std::size_t MAX_HEADER_BYTES = 256 * 1024;
@@ -352,8 +353,9 @@ void CTransfer::End(unsigned long generation) {
     // still running is dropped together with its connection.
     curl_multi_remove_handle(m_hMulti, m_hEasy);
     m_bActive = false;
+    // The buffer keeps its room (at most PENDING_BOUND and one delivery) for the next request,
+    // which would otherwise grow it again from nothing.
     m_strPending.clear();
-    m_strPending.shrink_to_fit();
     m_nPendingOffset = 0;
 }
 
@@ -540,6 +542,9 @@ std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, v
         transfer->m_nPendingOffset = 0;
     }
     transfer->m_nBytesReceived += bytes;
+    if (transfer->m_strPending.capacity() < PENDING_ROOM) {
+        transfer->m_strPending.reserve(PENDING_ROOM);  // once: no growth step by step
+    }
     transfer->m_strPending.append(data, bytes);
     return bytes;
 }
