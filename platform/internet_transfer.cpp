@@ -167,12 +167,11 @@ std::string Utf8(const char16_t* text, int length) {
             return {};
         }
     }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
+    // One pass into room for the longest result: a UTF-16 unit is at most three UTF-8 bytes.
+    std::string result(static_cast<std::size_t>(length) * 3, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(),
+                                          static_cast<int>(result.size()), nullptr, nullptr);
+    result.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
     return result;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/file_api.h"
 #include "platform/internet.h"
+#include "platform/internet_transfer.h"
 #include "platform/published_file.h"
 #include "platform/win_error.h"
 
@@ -41,24 +41,23 @@ bool IsErrorPage(const char* chunk, DWORD bytes) {
 // calls take it; a character that the code page cannot hold would silently name another file,
 // so such a path is refused instead.
 bool TargetName(const char16_t* filePath, std::string* name) {
+    // Each conversion goes in one pass into room for its longest result: a UTF-16 unit is at
+    // most four bytes of any code page, and a byte at most one unit back.
+    const std::u16string_view path(filePath);
+    std::string narrow(path.size() * 4, '\0');
     const int narrowBytes =
-        WideCharToMultiByte(CP_ACP, 0, filePath, -1, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(),
+                            static_cast<int>(narrow.size()), nullptr, nullptr);
     if (narrowBytes <= 0) {
         return false;
     }
-    std::string narrow(static_cast<std::size_t>(narrowBytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, filePath, -1, narrow.data(), narrowBytes, nullptr, nullptr);
-    const int wideUnits = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    if (wideUnits <= 0) {
+    std::u16string back(static_cast<std::size_t>(narrowBytes), u'\0');
+    const int wideUnits = MultiByteToWideChar(CP_ACP, 0, narrow.data(), narrowBytes, back.data(),
+                                              static_cast<int>(back.size()));
+    if (wideUnits <= 0 || std::u16string_view(back.data(), wideUnits) != path) {
         return false;
     }
-    std::u16string back(static_cast<std::size_t>(wideUnits), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, back.data(), wideUnits);
-    back.pop_back();  // the terminator
-    if (back != std::u16string_view(filePath)) {
-        return false;
-    }
-    *name = Utf8FromWidePath(filePath);
+    *name = internet_detail::Utf8(path.data(), static_cast<int>(path.size()));
     return !name->empty();
 }
 
