@@ -26,7 +26,7 @@ enum ENUM_PUBLISH_WAY : int { PUBLISH_AUTOMATIC = 0, PUBLISH_NAMED_TEMPORARY = 1
 PLATFORM_API void SetPublishWay(ENUM_PUBLISH_WAY way);
 PLATFORM_API ENUM_PUBLISH_WAY GetPublishWay();
 
-class CPublishedFile {
+class PLATFORM_API CPublishedFile {
   public:
     // Opens the file that is to take the name `target` (a UTF-8 path whose folder exists).
     explicit CPublishedFile(std::string target);
