@@ -411,7 +411,15 @@ DWORD CTransfer::Read(unsigned long generation, void* buffer, std::size_t count,
             curl_easy_pause(m_hEasy, CURLPAUSE_CONT);
             continue;
         }
+        // What arrives while the reader waits goes straight into its buffer.
+        m_pDirect = out + *got;
+        m_nDirectRoom = count - *got;
+        m_nDirectGot = 0;
         const DWORD status = Pump(Until::Data);
+        *got += m_nDirectGot;
+        m_pDirect = nullptr;
+        m_nDirectRoom = 0;
+        m_nDirectGot = 0;
         if (status != ERROR_SUCCESS) {
             return *got > 0 ? ERROR_SUCCESS : status;
         }
@@ -423,7 +431,7 @@ bool CTransfer::Met(Until until) const {
     if (until == Until::Headers) {
         return m_bHeadersDone;
     }
-    return m_strPending.size() > m_nPendingOffset || m_bPaused;
+    return m_strPending.size() > m_nPendingOffset || m_bPaused || m_nDirectGot > 0;
 }
 
 bool CTransfer::Silent() const {
@@ -532,19 +540,33 @@ std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, v
         transfer->m_nBytesReceived += bytes;
         return bytes;  // the body of an interim or followed response
     }
-    if (transfer->m_strPending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
+    std::string& pending = transfer->m_strPending;
+    if (pending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
         transfer->m_bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (transfer->m_nPendingOffset > 0) {
-        transfer->m_strPending.erase(0, transfer->m_nPendingOffset);
+    transfer->m_nBytesReceived += bytes;
+    std::size_t kept = 0;
+    if (pending.size() == transfer->m_nPendingOffset) {
+        pending.clear();
+        transfer->m_nPendingOffset = 0;
+        // Nothing waits before these bytes: as many as fit go straight to a waiting reader.
+        if (transfer->m_nDirectRoom > 0) {
+            kept = std::min(bytes, transfer->m_nDirectRoom);
+            std::memcpy(transfer->m_pDirect + transfer->m_nDirectGot, data, kept);
+            transfer->m_nDirectGot += kept;
+            transfer->m_nDirectRoom -= kept;
+        }
+    } else if (transfer->m_nPendingOffset > 0) {
+        pending.erase(0, transfer->m_nPendingOffset);
         transfer->m_nPendingOffset = 0;
     }
-    transfer->m_nBytesReceived += bytes;
-    if (transfer->m_strPending.capacity() < PENDING_ROOM) {
-        transfer->m_strPending.reserve(PENDING_ROOM);  // once: no growth step by step
+    if (kept < bytes) {
+        if (pending.capacity() < PENDING_ROOM) {
+            pending.reserve(PENDING_ROOM);  // once: no growth step by step
+        }
+        pending.append(data + kept, bytes - kept);
     }
-    transfer->m_strPending.append(data, bytes);
     return bytes;
 }
 
