@@ -38,8 +38,6 @@ class PLATFORM_API CPublishedFile {
     // 0 when the file is open, else the file system's code (ERROR_PATH_NOT_FOUND for a missing
     // folder, ERROR_ACCESS_DENIED, ...).
     [[nodiscard]] DWORD OpenError() const { return m_nOpenError; }
-    // Whether the file has no name until it is committed.
-    [[nodiscard]] bool IsUnnamed() const { return m_bUnnamed; }
 
     // Writes all of `data`. 0 or the file system's code.
     [[nodiscard]] DWORD Write(const char* data, std::size_t size);
