@@ -8,8 +8,10 @@
 //   (the system's proxy setting on Linux); INTERNET_OPEN_TYPE_DIRECT uses none;
 //   INTERNET_OPEN_TYPE_PROXY uses the proxy name and bypass list given.
 // - Certificates are always verified; a certificate error fails the request. The trusted
-//   certificates are the system's (ca-certificates), or those of SSL_CERT_FILE / SSL_CERT_DIR
-//   when set.
+//   certificates are the system's (ca-certificates), or those of SSL_CERT_FILE (a file) and
+//   SSL_CERT_DIR (a folder of hashed names, as `openssl rehash` makes it) where set: each alone,
+//   or both together. The store built from a file is kept for later connections; with both set
+//   it is built anew for every connection.
 // - Limits (InternetLimits below): connecting gives up after about 30 s, a transfer that
 //   delivers nothing for about 30 s fails, and so does one whose average rate stays under
 //   1 KiB/s for 30 s. No call waits forever on a silent or dripping peer.

@@ -11,6 +11,8 @@
 
 #include "platform/internet.h"
 #include "platform/win_error.h"
+#include "testing/environment_override.h"
+#include "testing/file_tree.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 #include "testing/python_server_process.h"
@@ -516,33 +518,6 @@ TEST(InternetHandles, FailedReadsReportAndHandlesAreChecked) {
     EXPECT_FALSE(InternetCloseHandle(nullptr));
 }
 
-// Sets an environment variable (or removes it, for null) for the life of the object.
-class CEnvironmentOverride {
-  public:
-    CEnvironmentOverride(const char* name, const char* value) : m_strName(name) {
-        const char* old = getenv(name);
-        m_bHad = old != nullptr;
-        m_strOld = m_bHad ? old : "";
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~CEnvironmentOverride() {
-        if (m_bHad) {
-            setenv(m_strName.c_str(), m_strOld.c_str(), 1);
-        } else {
-            unsetenv(m_strName.c_str());
-        }
-    }
-
-  private:
-    std::string m_strName;
-    std::string m_strOld;
-    bool m_bHad = false;
-};
-
 TEST(InternetHandles, ProxyFromTheEnvironmentIsUsed) {
     // The "proxy" is a loopback server that answers every request itself.
     CLoopbackHttpServer proxy([](const RecordedRequest&) {
@@ -728,6 +703,58 @@ TEST(InternetClient, TrustedCertificatesCarryPagesAndDownloads) {
         }
     }
     std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// The certificates trusted follow SSL_CERT_FILE and SSL_CERT_DIR, each alone or both, and the
+// system's store where neither is set.
+TEST(InternetClient, TrustSettingsNameTheCertificates) {
+    CTestTree folder;
+    const std::string certificate = folder.Path("trusted.pem");
+    CPythonServerProcess server(std::string(QUILLMOTH_SOURCE_DIR) + "/testing/tls_test_server.py",
+                                {certificate});
+    // A folder of hashed names holding the server's certificate, and one holding nothing.
+    const std::string hashed = folder.Path("hashed");
+    const std::string empty = folder.Path("empty");
+    std::filesystem::create_directory(hashed);
+    std::filesystem::create_directory(empty);
+    std::filesystem::copy_file(certificate, hashed + "/trusted.pem");
+    ASSERT_EQ(std::system(("openssl rehash " + hashed + " >/dev/null 2>&1").c_str()), 0);
+    const std::string other = folder.Path("other.pem");
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=other -days 1 "
+                           "-keyout " +
+                           folder.Path("other.key") + " -out " + other + " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    struct Row {
+        const char* name;
+        const char* file;
+        const char* folder;
+        bool trusted;
+    };
+    const Row rows[] = {
+        {"the file alone", certificate.c_str(), nullptr, true},
+        {"the folder alone", nullptr, hashed.c_str(), true},
+        {"the file, and a folder without it", certificate.c_str(), empty.c_str(), true},
+        {"another file, and the folder", other.c_str(), hashed.c_str(), true},
+        {"another file alone", other.c_str(), nullptr, false},
+        {"a folder without it alone", nullptr, empty.c_str(), false},
+        {"neither: the system's store", nullptr, nullptr, false},
+    };
+    Handle handles(InternetOpenW(u" Wendar/1.0 ", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CEnvironmentOverride file("SSL_CERT_FILE", row.file);
+        const CEnvironmentOverride dir("SSL_CERT_DIR", row.folder);
+        SetLastError(0);
+        Handle download(InternetOpenUrlW(handles.get(), Wide(server.BaseUrl() + "/a.jpg").c_str(),
+                                         nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
+        EXPECT_EQ(download != nullptr, row.trusted);
+        EXPECT_EQ(GetLastError(), row.trusted ? 0u : ERROR_INTERNET_SEC_CERT_ERRORS);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/internet_transfer.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@ namespace {
 // The most body bytes held between two reads before the transfer is paused. libcurl hands over
 // at most CURLOPT_BUFFERSIZE (16 KiB) per call on top of this.
 constexpr std::size_t PENDING_BOUND = 64 * 1024;
+constexpr std::size_t PENDING_ROOM = PENDING_BOUND + CURL_MAX_WRITE_SIZE;
 constexpr long MAX_REDIRECTS = 10;
 // The most header text one response may send; a larger block is refused as invalid.
 constexpr std::size_t MAX_HEADER_BYTES = 256 * 1024;
@@ -59,6 +62,40 @@ CURLSH* SharedCaches() {
         return created;
     }();
     return share;
+}
+
+const char* Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// Whether libcurl's own bundle of trusted certificates (the system's) is there to be read.
+bool DefaultBundleReadable(CURL* e) {
+    char* bundle = nullptr;
+    return curl_easy_getinfo(e, CURLINFO_CAINFO, &bundle) == CURLE_OK && bundle != nullptr &&
+           ::access(bundle, R_OK) == 0;
+}
+
+// The trusted certificates: SSL_CERT_FILE and SSL_CERT_DIR where set, each alone or both, else
+// the system's bundle. libcurl keeps the store it built from a file alone for the connections
+// after, but builds it anew for every connection when a folder is named too: for the system's
+// bundle that is about 25 ms of work per picture. So the system's folder, which holds the same
+// certificates as its bundle, is left out, and a folder named alone is used without a file (its
+// certificates are read one by one, only when a handshake needs them).
+void SetTrustedCertificates(CURL* e) {
+    static const bool s_bDefaultBundle = DefaultBundleReadable(e);
+    const char* file = Setting("SSL_CERT_FILE");
+    const char* folder = Setting("SSL_CERT_DIR");
+    if (file != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, file);
+    } else if (folder != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    }
+    if (folder != nullptr) {
+        curl_easy_setopt(e, CURLOPT_CAPATH, folder);
+    } else if (file != nullptr || s_bDefaultBundle) {
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
 }
 
 bool IsRedirectStatus(long status) {
@@ -133,12 +170,11 @@ std::string Utf8(const char16_t* text, int length) {
             return {};
         }
     }
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string result(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(), bytes, nullptr, nullptr);
+    // One pass into room for the longest result: a UTF-16 unit is at most three UTF-8 bytes.
+    std::string result(static_cast<std::size_t>(length) * 3, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, result.data(),
+                                          static_cast<int>(result.size()), nullptr, nullptr);
+    result.resize(bytes > 0 ? static_cast<std::size_t>(bytes) : 0);
     return result;
 }
 
@@ -283,13 +319,7 @@ DWORD CTransfer::Begin(const SessionSettings& settings, const RequestSpec& spec,
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CTransfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    // The trusted certificates: the system's, or those named the OpenSSL way.
-    if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && file[0] != '\0') {
-        curl_easy_setopt(e, CURLOPT_CAINFO, file);
-    }
-    if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && folder[0] != '\0') {
-        curl_easy_setopt(e, CURLOPT_CAPATH, folder);
-    }
+    SetTrustedCertificates(e);
     if (!spec.hasUserAgent && !settings.agent.empty()) {
         curl_easy_setopt(e, CURLOPT_USERAGENT, settings.agent.c_str());
     }
@@ -338,8 +368,9 @@ void CTransfer::End(unsigned long generation) {
     // still running is dropped together with its connection.
     curl_multi_remove_handle(m_hMulti, m_hEasy);
     m_bActive = false;
+    // The buffer keeps its room (at most PENDING_BOUND and one delivery) for the next request,
+    // which would otherwise grow it again from nothing.
     m_strPending.clear();
-    m_strPending.shrink_to_fit();
     m_nPendingOffset = 0;
 }
 
@@ -396,7 +427,15 @@ DWORD CTransfer::Read(unsigned long generation, void* buffer, std::size_t count,
             curl_easy_pause(m_hEasy, CURLPAUSE_CONT);
             continue;
         }
+        // What arrives while the reader waits goes straight into its buffer.
+        m_pDirect = out + *got;
+        m_nDirectRoom = count - *got;
+        m_nDirectGot = 0;
         const DWORD status = Pump(Until::Data);
+        *got += m_nDirectGot;
+        m_pDirect = nullptr;
+        m_nDirectRoom = 0;
+        m_nDirectGot = 0;
         if (status != ERROR_SUCCESS) {
             return *got > 0 ? ERROR_SUCCESS : status;
         }
@@ -408,7 +447,7 @@ bool CTransfer::Met(Until until) const {
     if (until == Until::Headers) {
         return m_bHeadersDone;
     }
-    return m_strPending.size() > m_nPendingOffset || m_bPaused;
+    return m_strPending.size() > m_nPendingOffset || m_bPaused || m_nDirectGot > 0;
 }
 
 bool CTransfer::Silent() const {
@@ -517,16 +556,33 @@ std::size_t CTransfer::OnBody(char* data, std::size_t size, std::size_t count, v
         transfer->m_nBytesReceived += bytes;
         return bytes;  // the body of an interim or followed response
     }
-    if (transfer->m_strPending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
+    std::string& pending = transfer->m_strPending;
+    if (pending.size() - transfer->m_nPendingOffset >= PENDING_BOUND) {
         transfer->m_bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
-    if (transfer->m_nPendingOffset > 0) {
-        transfer->m_strPending.erase(0, transfer->m_nPendingOffset);
+    transfer->m_nBytesReceived += bytes;
+    std::size_t kept = 0;
+    if (pending.size() == transfer->m_nPendingOffset) {
+        pending.clear();
+        transfer->m_nPendingOffset = 0;
+        // Nothing waits before these bytes: as many as fit go straight to a waiting reader.
+        if (transfer->m_nDirectRoom > 0) {
+            kept = std::min(bytes, transfer->m_nDirectRoom);
+            std::memcpy(transfer->m_pDirect + transfer->m_nDirectGot, data, kept);
+            transfer->m_nDirectGot += kept;
+            transfer->m_nDirectRoom -= kept;
+        }
+    } else if (transfer->m_nPendingOffset > 0) {
+        pending.erase(0, transfer->m_nPendingOffset);
         transfer->m_nPendingOffset = 0;
     }
-    transfer->m_nBytesReceived += bytes;
-    transfer->m_strPending.append(data, bytes);
+    if (kept < bytes) {
+        if (pending.capacity() < PENDING_ROOM) {
+            pending.reserve(PENDING_ROOM);  // once: no growth step by step
+        }
+        pending.append(data + kept, bytes - kept);
+    }
     return bytes;
 }
 

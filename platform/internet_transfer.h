@@ -145,6 +145,10 @@ class CTransfer {
     std::string m_strPending;
     std::size_t m_nPendingOffset = 0;
     bool m_bPaused = false;
+    // While a reader waits: where body bytes go directly, how many more fit, how many came.
+    char* m_pDirect = nullptr;
+    std::size_t m_nDirectRoom = 0;
+    std::size_t m_nDirectGot = 0;
 };
 
 }  // namespace platform::internet_detail

@@ -1,18 +1,14 @@
 #include "platform/url_file_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/file_api.h"
-#include "platform/file_descriptor.h"
 #include "platform/internet.h"
+#include "platform/internet_transfer.h"
+#include "platform/published_file.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -43,123 +39,27 @@ bool IsErrorPage(const char* chunk, DWORD bytes) {
     return text == NOT_FOUND_TEXT;
 }
 
-// The body goes to a temporary beside the target and takes the target's name only on commit.
-class CTemporaryFile {
-  public:
-    explicit CTemporaryFile(const std::string& target) {
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-        for (int attempt = 0; attempt < 8 && !m_clsFile.IsValid(); ++attempt) {
-            // Unique within the process by the counter and across processes by the pid;
-            // O_EXCL settles any clash with a leftover of an earlier process.
-            static std::atomic<unsigned long> s_nCounter{0};
-            char suffix[64];
-            std::snprintf(suffix, sizeof suffix, "/.download-%d-%lu.part",
-                          static_cast<int>(::getpid()), s_nCounter.fetch_add(1));
-            m_strPath = folder + suffix;
-            m_clsFile.Reset(
-                ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!m_clsFile.IsValid() && errno != EEXIST) {
-                break;
-            }
-        }
-        m_nOpenError = m_clsFile.IsValid() ? ERROR_SUCCESS : PathErrorFromErrno(errno, m_strPath);
-        m_bCreated = m_clsFile.IsValid();
-    }
-    ~CTemporaryFile() {
-        m_clsFile.Reset();
-        if (m_bCreated && !m_bCommitted) {
-            ::unlink(m_strPath.c_str());
-        }
-    }
-    CTemporaryFile(const CTemporaryFile&) = delete;
-    CTemporaryFile& operator=(const CTemporaryFile&) = delete;
-
-    // 0 when the temporary exists, else why it could not be created.
-    DWORD OpenError() const { return m_nOpenError; }
-
-    // Collects the chunks and writes them in large blocks: a picture costs one or two writes
-    // rather than one per chunk. 0 or the file system's code.
-    DWORD Write(const char* data, std::size_t size) {
-        if (m_nBuffered + size > sizeof m_szBuffer) {
-            if (const DWORD status = Flush(); status != ERROR_SUCCESS) {
-                return status;
-            }
-        }
-        if (size >= sizeof m_szBuffer) {
-            return WriteAll(data, size);
-        }
-        std::memcpy(m_szBuffer + m_nBuffered, data, size);
-        m_nBuffered += size;
-        return ERROR_SUCCESS;
-    }
-
-    // Closes the file and renames it onto `target`; on failure the temporary is removed.
-    DWORD Commit(const std::string& target) {
-        if (const DWORD status = Flush(); status != ERROR_SUCCESS) {
-            return status;
-        }
-        const int fd = m_clsFile.Release();
-        if (::close(fd) != 0 || ::rename(m_strPath.c_str(), target.c_str()) != 0) {
-            return PathErrorFromErrno(errno, target);
-        }
-        m_bCommitted = true;
-        return ERROR_SUCCESS;
-    }
-
-  private:
-    DWORD Flush() {
-        const std::size_t pending = m_nBuffered;
-        m_nBuffered = 0;
-        return pending == 0 ? ERROR_SUCCESS : WriteAll(m_szBuffer, pending);
-    }
-
-    DWORD WriteAll(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(m_clsFile.Get(), data, size);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                return written < 0 ? Win32ErrorFromErrno(errno) : ERROR_WRITE_FAULT;
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-        return ERROR_SUCCESS;
-    }
-
-    char m_szBuffer[64 * 1024];
-    std::size_t m_nBuffered = 0;
-    std::string m_strPath;
-    CFileDescriptor m_clsFile;
-    DWORD m_nOpenError = ERROR_SUCCESS;
-    bool m_bCreated = false;
-    bool m_bCommitted = false;
-};
-
 // The target as a file-system name. The path goes through the ANSI code page as the narrow file
 // calls take it; a character that the code page cannot hold would silently name another file,
 // so such a path is refused instead.
 bool TargetName(const char16_t* filePath, std::string* name) {
+    // Each conversion goes in one pass into room for its longest result: a UTF-16 unit is at
+    // most four bytes of any code page, and a byte at most one unit back.
+    const std::u16string_view path(filePath);
+    std::string narrow(path.size() * 4, '\0');
     const int narrowBytes =
-        WideCharToMultiByte(CP_ACP, 0, filePath, -1, nullptr, 0, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(),
+                            static_cast<int>(narrow.size()), nullptr, nullptr);
     if (narrowBytes <= 0) {
         return false;
     }
-    std::string narrow(static_cast<std::size_t>(narrowBytes), '\0');
-    WideCharToMultiByte(CP_ACP, 0, filePath, -1, narrow.data(), narrowBytes, nullptr, nullptr);
-    const int wideUnits = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, nullptr, 0);
-    if (wideUnits <= 0) {
+    std::u16string back(static_cast<std::size_t>(narrowBytes), u'\0');
+    const int wideUnits = MultiByteToWideChar(CP_ACP, 0, narrow.data(), narrowBytes, back.data(),
+                                              static_cast<int>(back.size()));
+    if (wideUnits <= 0 || std::u16string_view(back.data(), wideUnits) != path) {
         return false;
     }
-    std::u16string back(static_cast<std::size_t>(wideUnits), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), -1, back.data(), wideUnits);
-    back.pop_back();  // the terminator
-    if (back != std::u16string_view(filePath)) {
-        return false;
-    }
-    *name = Utf8FromWidePath(filePath);
+    *name = internet_detail::Utf8(path.data(), static_cast<int>(path.size()));
     return !name->empty();
 }
 
@@ -194,39 +94,48 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     if (!TargetName(filePath, &target)) {
         return ERROR_INVALID_NAME;
     }
-    CTemporaryFile file(target);
+    platform::CPublishedFile file(std::move(target));
     if (file.OpenError() != ERROR_SUCCESS) {
         return file.OpenError();
     }
-    char buffer[URL_FILE_CHUNK_BYTES + 1] = {};
+    // The body is read many chunks at a time and written as it came; each chunk is still judged
+    // by itself, exactly as if it had been read alone (a read fills its buffer unless the body
+    // ends, so the chunks fall at the same places).
+    static constexpr DWORD kChunksPerRead = 16;
+    static constexpr DWORD kReadBytes = kChunksPerRead * URL_FILE_CHUNK_BYTES;
+    char buffer[kReadBytes];
     std::uint64_t received = 0;
     bool first = true;
     for (;;) {
         DWORD bytes = 0;
         // A read that fails part-way is a failed download, not the end of the body.
-        if (!InternetReadFile(address.get(), buffer, URL_FILE_CHUNK_BYTES, &bytes)) {
+        if (!InternetReadFile(address.get(), buffer, kReadBytes, &bytes)) {
             return GetLastError();
         }
         if (first && rules.acceptFirstBytes != nullptr &&
-            !rules.acceptFirstBytes(std::string_view(buffer, bytes))) {
+            !rules.acceptFirstBytes(
+                std::string_view(buffer, std::min<DWORD>(bytes, URL_FILE_CHUNK_BYTES)))) {
             return ERROR_INVALID_DATA;
         }
         first = false;
         if (bytes == 0) {
             break;
         }
-        received += bytes;
-        if (rules.maxBodyBytes != 0 && received > rules.maxBodyBytes) {
-            return ERROR_FILE_TOO_LARGE;
-        }
-        if (IsErrorPage(buffer, bytes)) {
-            return ERROR_INVALID_DATA;
+        for (DWORD at = 0; at < bytes; at += URL_FILE_CHUNK_BYTES) {
+            const DWORD chunk = std::min<DWORD>(bytes - at, URL_FILE_CHUNK_BYTES);
+            received += chunk;
+            if (rules.maxBodyBytes != 0 && received > rules.maxBodyBytes) {
+                return ERROR_FILE_TOO_LARGE;
+            }
+            if (IsErrorPage(buffer + at, chunk)) {
+                return ERROR_INVALID_DATA;
+            }
         }
         if (const DWORD status = file.Write(buffer, bytes); status != ERROR_SUCCESS) {
             return status;
         }
     }
-    return file.Commit(target);
+    return file.Commit();
 }
 
 }  // namespace platform

@@ -3,9 +3,10 @@
 // harvest's picture downloads: one session and one connection per call, user agent
 // " Wendar/1.0 ", proxies from the environment, redirects followed (http and https only).
 //
-// The body goes to a temporary file beside the target and takes the target's name only when the
-// whole download has succeeded: a failed, refused or abandoned download leaves neither a partial
-// file nor a damaged earlier file at the target, and no temporary.
+// The body takes the target's name only when the whole download has succeeded (published_file.h:
+// an unnamed file linked into place, or a temporary renamed): a failed, refused or abandoned
+// download leaves neither a partial file nor a damaged earlier file at the target, and no
+// temporary.
 //
 // What is refused:
 // - a final response whose status is not 2xx;

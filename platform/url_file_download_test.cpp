@@ -3,8 +3,10 @@
 
 #include "platform/url_file_download.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "platform/internet.h"
+#include "platform/published_file.h"
 #include "platform/win_error.h"
 #include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
@@ -125,6 +128,100 @@ TEST_F(UrlFileDownload, AbandonFlagEndsADownloadFromAnotherThread) {
               ERROR_INTERNET_OPERATION_CANCELLED);
     EXPECT_EQ(server.Targets().size(), 1u);
     EXPECT_EQ(Entries(), 0u);
+}
+
+// Files are published either way for the life of the object: unnamed files where the file
+// system has them, or named temporaries.
+class CScopedPublishWay {
+  public:
+    explicit CScopedPublishWay(platform::ENUM_PUBLISH_WAY way)
+        : m_nEarlier(platform::GetPublishWay()) {
+        platform::SetPublishWay(way);
+    }
+    ~CScopedPublishWay() { platform::SetPublishWay(m_nEarlier); }
+    CScopedPublishWay(const CScopedPublishWay&) = delete;
+    CScopedPublishWay& operator=(const CScopedPublishWay&) = delete;
+
+  private:
+    platform::ENUM_PUBLISH_WAY m_nEarlier;
+};
+
+bool HasUnnamedFiles(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// Whether this process holds a file of `folder` open that has no name (yet).
+bool HoldsUnnamedFileIn(const fs::path& folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(folder.string() + "/#", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Both ways publish a download whole or not at all, replace an earlier file only with a complete
+// one, and leave nothing of a failed one. Under way, the download is an unnamed file (where the
+// file system has them) or one temporary beside the target.
+TEST_F(UrlFileDownload, PublishesWholeOrNotAtAllEitherWay) {
+    const CScopedInternetLimits limits({3000, 30, 1024, 30});
+    const std::string picture = kJpegStart + std::string(50000, 'q');
+    CHostileHttpServer server;
+    server.Route("/picture", HostileReply(200, "image/jpeg", picture));
+    server.Route("/reset", HostileReset(kJpegStart + std::string(9000, 'r')));
+    server.Route("/drip", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    const bool unnamedFiles = HasUnnamedFiles(m_folder);
+    struct Row {
+        const char* name;
+        platform::ENUM_PUBLISH_WAY way;
+        bool unnamed;
+    };
+    const Row rows[] = {
+        {"unnamed file linked into place", platform::PUBLISH_AUTOMATIC, unnamedFiles},
+        {"named temporary renamed into place", platform::PUBLISH_NAMED_TEMPORARY, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CScopedPublishWay way(row.way);
+        const fs::path target = m_folder / "picture.jpg";
+        const auto download = [&](const std::string& path, const std::atomic<bool>* abandon) {
+            return DownloadUrlToFile(Wide(server.BaseUrl() + path).c_str(),
+                                     Wide(target.string()).c_str(), {0, nullptr, abandon});
+        };
+        EXPECT_EQ(download("/picture", nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(ReadFile(target), picture);
+        { std::ofstream(target, std::ios::binary | std::ios::trunc) << "earlier picture"; }
+        EXPECT_EQ(download("/reset", nullptr), ERROR_INTERNET_CONNECTION_RESET);
+        EXPECT_EQ(ReadFile(target), "earlier picture") << "a failure leaves the earlier file";
+        EXPECT_EQ(download("/picture", nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(ReadFile(target), picture) << "a success replaces it";
+        EXPECT_EQ(Entries(), 1u) << "no temporary left";
+        fs::remove(target);
+
+        std::atomic<bool> abandon{false};
+        DWORD status = ERROR_SUCCESS;
+        std::thread worker([&] { status = download("/drip", &abandon); });
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        const auto started = [&] {
+            return row.unnamed ? HoldsUnnamedFileIn(m_folder) : Entries() > 0;
+        };
+        while (!started() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_TRUE(started()) << "the download never opened its file";
+        EXPECT_EQ(Entries(), row.unnamed ? 0u : 1u);
+        abandon = true;
+        worker.join();
+        EXPECT_EQ(status, ERROR_INTERNET_OPERATION_CANCELLED);
+        EXPECT_EQ(Entries(), 0u);
+    }
 }
 
 }  // namespace

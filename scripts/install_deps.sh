@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon
-    sox xinetd nginx-light wget iproute2 procps psmisc
+    sox xinetd nginx-light wget iproute2 procps psmisc time
     clang clang-format
 )
 missing=()

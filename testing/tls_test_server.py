@@ -2,8 +2,9 @@
 
 Usage: tls_test_server.py [CERTIFICATE_COPY]. Prints "READY https://127.0.0.1:PORT" once
 listening (after copying its certificate to CERTIFICATE_COPY, if given, for a client that is to
-trust it), answers GET /redirect-to-http?URL with a 302 to URL and every other request with
-"ok", and ends on SIGTERM, when its standard input closes, or after two minutes. A client that
+trust it), answers GET /redirect-to-http?URL with a 302 to URL, GET /session with "resumed" when
+the connection resumed an earlier TLS session and "new" when it did not, and every other request
+with "ok"; every connection carries one exchange and is closed. It ends on SIGTERM, when its standard input closes, or after two minutes. A client that
 verifies certificates against the system's store must refuse it.
 """
 import os
@@ -53,8 +54,11 @@ def serve(connection):
                 tls.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + location +
                             b"\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
             else:
-                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close"
-                            b"\r\n\r\nok")
+                body = b"ok"
+                if target == b"/session":
+                    body = b"resumed" if tls.session_reused else b"new"
+                tls.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close"
+                            b"\r\n\r\n%s" % (len(body), body))
     except (OSError, ssl.SSLError):
         pass
 

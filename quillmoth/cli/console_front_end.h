@@ -23,6 +23,8 @@ class CConsoleFrontEnd : public IRunFrontEnd {
 
     void ResetLogView(const CStringW& text) override;
     void AppendLogView(const CStringW& text) override;
+    // Each line goes out as it comes: nothing is read back, so no record is kept.
+    bool NeedsRunLogKept() const override { return false; }
     void SetRunButton(const CStringW& caption, bool enabled) override;
     void SetBrowseEnabled(bool enabled) override;
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;

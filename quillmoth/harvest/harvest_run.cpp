@@ -57,6 +57,7 @@ void CHarvestRun::StartRun() {
     m_nFailedTotal.store(0);
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
+        m_bKeepLog = m_pFrontEnd == nullptr || m_pFrontEnd->NeedsRunLogKept();
         if (m_pFrontEnd != nullptr) {
             m_pFrontEnd->SetRunButton(kCaptionStop, true);
         }
@@ -121,13 +122,16 @@ bool CHarvestRun::AnyWorkerRunning() const {
 void CHarvestRun::AppendLog(CStringW line) {
     line += u"\r\n";
     std::lock_guard<std::mutex> lock(m_logMutex);
-    const bool firstLine = m_strLog.IsEmpty();
-    m_strLog += line;
+    const bool firstLine = !m_bLogStarted;
+    m_bLogStarted = true;
+    if (m_bKeepLog) {
+        m_strLog += line;
+    }
     if (m_pFrontEnd == nullptr) {
         return;
     }
     if (firstLine) {
-        m_pFrontEnd->ResetLogView(m_strLog);
+        m_pFrontEnd->ResetLogView(line);  // the whole log so far
     } else {
         m_pFrontEnd->AppendLogView(line);
     }
@@ -200,6 +204,7 @@ void CHarvestRun::CompleteFinish() {
     std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
     std::fill(std::begin(m_nFailCount), std::end(m_nFailCount), 0);
     m_strLog.Empty();
+    m_bLogStarted = false;
     m_idFinisher.store(std::thread::id());
     // Under the lock, so that a next run's own button update can only come after these.
     m_nRunState.store(RUN_STATE_IDLE);

@@ -60,8 +60,9 @@ class CHarvestRun {
     // checked the input. The window thread does not wait for the workers.
     void StartRun();
 
-    // Appends `line` and CR LF to m_strLog and shows it (ResetLogView for the first line of a
-    // run, AppendLogView after). Any thread; appends never interleave.
+    // Appends `line` and CR LF to m_strLog (unless the front end needs no record kept) and shows
+    // it (ResetLogView for the first line of a run, AppendLogView after). Any thread; appends
+    // never interleave.
     void AppendLog(CStringW line);
 
     // Ends the run: state stopping, button "正在停止.." disabled, a wait for every worker still
@@ -107,7 +108,9 @@ class CHarvestRun {
     CStringW m_strRunFolderName;  // the run folder below it (run_folder.h)
     std::atomic<std::int32_t> m_nRunState{RUN_STATE_IDLE};
     platform::HTHREAD m_hThread[SEARCH_ENGINE_COUNT] = {};
-    CStringW m_strLog;  // every line of the run, each with CR LF; guarded by the log lock
+    // Every line of the run, each with CR LF, unless the front end needs none kept
+    // (IRunFrontEnd::NeedsRunLogKept); guarded by the log lock.
+    CStringW m_strLog;
     std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
     std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
     std::atomic<bool> m_bRunning[SEARCH_ENGINE_COUNT] = {};
@@ -136,7 +139,9 @@ class CHarvestRun {
     void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
-    std::mutex m_logMutex;  // m_strLog and every front-end call
+    std::mutex m_logMutex;       // m_strLog, the two flags below and every front-end call
+    bool m_bKeepLog = true;      // m_strLog keeps the run's lines
+    bool m_bLogStarted = false;  // the run has logged its first line
     std::atomic<std::thread::id> m_idFinisher{};
     std::mutex m_frameEndMutex;  // a worker's flag, end line and last-worker test
     std::mutex m_threadsMutex;   // m_hThread while a run starts, m_vecEndedThreads

@@ -65,6 +65,7 @@ class CRecordingFrontEnd : public IRunFrontEnd {
         m_vecButtons.push_back(enabled ? "browse on" : "browse off");
     }
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override { return m_bTicked[engine]; }
+    bool NeedsRunLogKept() const override { return m_bNeedsRecord; }
     void WaitUntil(const std::function<bool()>& ended) override {
         ++m_nWaits;
         const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -92,7 +93,8 @@ class CRecordingFrontEnd : public IRunFrontEnd {
     }
     int Waits() const { return m_nWaits.load(); }
 
-    CStringW m_strSlowLine;  // set before the run starts
+    CStringW m_strSlowLine;      // set before the run starts
+    bool m_bNeedsRecord = true;  // likewise
 
   private:
     bool m_bTicked[SEARCH_ENGINE_COUNT] = {};
@@ -325,6 +327,43 @@ TEST_F(HarvestRunTest, BackToBackRunsStartFromZero) {
     }
     EXPECT_EQ(frontEnd.Resets(), 3);
     EXPECT_EQ(countsAtStart, (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+TEST_F(HarvestRunTest, TheRecordIsKeptOnlyForAFrontEndThatReadsIt) {
+    struct Row {
+        const char* name;
+        bool needsRecord;
+        const char* record;
+    };
+    const Row rows[] = {
+        {"a front end that reads the record", true, "必应图片下载线程开启...\r\npicture line\r\n"},
+        {"one that only shows the lines", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
+        frontEnd.m_bNeedsRecord = row.needsRecord;
+        std::string record;
+        // The only writer of the log while the one worker runs is that worker.
+        CScriptedRun run(&frontEnd, [&](CScriptedRun& self, ENUM_SEARCH_ENGINE) {
+            self.AppendLog(u"picture line");
+            record = U8(self.m_strLog);
+            return 0;
+        });
+        for (int runIndex = 0; runIndex < 2; ++runIndex) {
+            Start(run);
+            WaitForIdle(run);
+            EXPECT_EQ(record, row.record);
+            const std::string view = frontEnd.View();
+            EXPECT_EQ(
+                view.rfind("必应图片下载线程开启...\r\npicture line\r\n必应图片下载结束...\r\n", 0),
+                0u)
+                << view;
+            EXPECT_NE(view.find("*  必应下载图片成功0张，失败0张...\r\n"), std::string::npos);
+            EXPECT_TRUE(run.m_strLog.IsEmpty());
+        }
+        EXPECT_EQ(frontEnd.Resets(), 2) << "each run's first line replaces the view";
+    }
 }
 
 TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {

@@ -1,6 +1,6 @@
 #pragma once
 // The download of one picture of a harvest: DownloadUrlFile's download (the same agent, the same
-// refusal of error statuses and error pages, the same temporary file renamed into place) with
+// refusal of error statuses and error pages, the same publishing of a complete file only) with
 // the harvest's own rules on top: only a body that begins like a picture is kept, a picture
 // longer than the harvest's limit is given up, and the run can abandon it.
 

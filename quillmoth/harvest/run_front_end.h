@@ -36,6 +36,11 @@ class IRunFrontEnd {
     virtual void ResetLogView(const CStringW& text) = 0;
     virtual void AppendLogView(const CStringW& text) = 0;
 
+    // Whether the run is to keep its whole log (CHarvestRun::m_strLog) for this front end to
+    // read back. One that only shows each line as it comes and never reads the record (the
+    // console) says false, and the run keeps no text of its log at all. Asked by StartRun.
+    [[nodiscard]] virtual bool NeedsRunLogKept() const { return true; }
+
     // The Download/Stop button: its caption (kCaptionDownload, kCaptionStop, kCaptionStopping)
     // and whether it can be pressed.
     virtual void SetRunButton(const CStringW& caption, bool enabled) = 0;

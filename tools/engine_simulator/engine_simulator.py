@@ -80,6 +80,8 @@ def parse_arguments(argv):
     add("--picture-format", choices=("jpg", "png", "gif", "mixed"))
     add("--picture-delay", type=float, help="seconds before each picture is answered")
     add("--link-suffix", help='text appended to every picture link, e.g. "?w=300"')
+    add("--picture-base", action="append", default=[], metavar="URL[,URL]",
+        help="point the /pic/ links at these scheme://host[:port] bases in turn (repeatable)")
     add("--keyword", help="page requests must carry this keyword")
     add("--sogou-host-name", help="host name the Sogou paths must carry (default: the Host header's)")
     add("--ansi-encoding",

@@ -42,6 +42,12 @@ def _picture_extension(scenario, index):
     return scenario.picture_format
 
 
+def _picture_base(exchange, position):
+    """The base of the picture at `position` (0, 1, ... over the engine's pages)."""
+    bases = exchange.scenario.picture_bases
+    return bases[position % len(bases)] if bases else exchange.base
+
+
 def picture_links(exchange, engine, page, count):
     """The picture addresses that page `page` of `engine` offers."""
     scenario = exchange.scenario
@@ -55,7 +61,8 @@ def picture_links(exchange, engine, page, count):
             link = "%s/fault/%s/%s" % (exchange.base, fault_name, name)
             link += "?" + query if query else ""
         else:
-            link = "%s/pic/%s/%s" % (exchange.base, engine, name)
+            link = "%s/pic/%s/%s" % (_picture_base(exchange, (page - 1) * count + index - 1),
+                                     engine, name)
         suffix = scenario.link_suffix
         if "?" in link and suffix.startswith("?"):
             suffix = "&" + suffix[1:]  # the fault link has its query already

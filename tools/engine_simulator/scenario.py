@@ -7,8 +7,9 @@ baidu, bing, sogou and 360; "all" in an option means every engine.
 
 import codecs
 import json
+import re
 from dataclasses import dataclass, field
-from typing import Dict, Optional, Tuple
+from typing import Dict, List, Optional, Tuple
 
 from faults import FAULTS
 from refusals import REFUSAL_KINDS, REFUSAL_SCOPES
@@ -71,6 +72,9 @@ class Scenario:
     picture_format: str = "jpg"
     picture_delay: float = 0.0  # seconds before each picture is answered
     link_suffix: str = ""  # appended to every picture link, e.g. "?w=300"
+    # Where the /pic/ links point, in turn ("scheme://host[:port]" each); empty: this server as
+    # the request's Host header names it.
+    picture_bases: List[str] = field(default_factory=list)
     keyword: Optional[str] = None  # when set, page requests must carry it
     sogou_host_name: Optional[str] = None  # None: the Host header's host
     ansi_encoding: str = "gb18030"
@@ -155,6 +159,7 @@ _GLOBAL_KEYS = {
     "picture_format": str, "picture_delay": float, "link_suffix": str,
     "keyword": str, "sogou_host_name": str, "ansi_encoding": str,
     "max_stall_seconds": float, "idle_seconds": float,
+    "picture_bases": list,
 }
 
 
@@ -286,6 +291,8 @@ def apply_options(scenario, options):
         value = getattr(options, key)
         if value is not None:
             setattr(scenario, key, value)
+    for text in options.picture_base:
+        scenario.picture_bases.extend(filter(None, text.split(",")))
     if options.picture_size is not None:
         width, sep, height = options.picture_size.partition("x")
         if not sep:
@@ -296,6 +303,9 @@ def apply_options(scenario, options):
 
 
 def validate(scenario):
+    for base in scenario.picture_bases:
+        if not re.fullmatch(r"https?://[^/?#\s]+", base):
+            raise ScenarioError("a picture base is scheme://host[:port], not %r" % base)
     if scenario.picture_format not in PICTURE_FORMATS:
         raise ScenarioError("picture format must be one of %s" % ", ".join(PICTURE_FORMATS))
     if not 1 <= scenario.picture_width <= 4096 or not 1 <= scenario.picture_height <= 4096:

@@ -351,6 +351,23 @@ class ScenarioTest(ServerTestCase):
         self.assertEqual(response.status, 400)
 
 
+class PictureBaseTest(ServerTestCase):
+    arguments = ["--pictures-per-page", "3", "--picture-base",
+                 "http://127-0-0-2.loopback.test:81,https://127.0.0.1:8443"]
+
+    def test_links_take_the_bases_in_turn_over_the_pages(self):
+        first = harvest_links("bing", self.page(self.client(), "bing", 1).body)
+        second = harvest_links("bing", self.page(self.client(), "bing", 2).body)
+        self.assertEqual(first + second, [
+            "http://127-0-0-2.loopback.test:81/pic/bing/page1-1.jpg",
+            "https://127.0.0.1:8443/pic/bing/page1-2.jpg",
+            "http://127-0-0-2.loopback.test:81/pic/bing/page1-3.jpg",
+            "https://127.0.0.1:8443/pic/bing/page2-1.jpg",
+            "http://127-0-0-2.loopback.test:81/pic/bing/page2-2.jpg",
+            "https://127.0.0.1:8443/pic/bing/page2-3.jpg",
+        ])
+
+
 class IdleConnectionTest(ServerTestCase):
     arguments = ["--idle-seconds", "0.5"]
 
@@ -464,7 +481,8 @@ class StartUpTest(unittest.TestCase):
     def test_bad_options_report_an_error_line(self):
         for arguments in (["--no-results", "yahoo"], ["--page-fault", "baidu:x=reset"],
                           ["--picture-fault", "bing:2=no-such-fault"],
-                          ["--bind", "0.0.0.0"], ["--port", "x"], ["--no-such-option"]):
+                          ["--bind", "0.0.0.0"], ["--port", "x"], ["--no-such-option"],
+                          ["--picture-base", "ftp://127.0.0.1"]):
             with self.subTest(arguments):
                 process = self.run_simulator(*arguments)
                 self.assertTrue(process.stdout.readline().startswith(b"ERROR "))
