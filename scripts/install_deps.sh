@@ -9,7 +9,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox
     sox xinetd nginx-light wget iproute2 procps psmisc
-    clang-format
+    clang-format clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
