@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git python3
-    libicu-dev libboost-regex-dev libcurl4-openssl-dev nlohmann-json3-dev ca-certificates openssl
+    libicu-dev libboost-regex-dev libcurl4-openssl-dev nlohmann-json3-dev nettle-dev ca-certificates openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n xdg-utils
     libgtest-dev libgmock-dev
     fonts-noto-cjk
