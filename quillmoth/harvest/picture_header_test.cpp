@@ -1,7 +1,6 @@
 #include "quillmoth/harvest/picture_header.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "testing/file_contents.h"
+#include "testing/file_tree.h"
 #include "testing/tool_run.h"
 
 using namespace testing_support;
@@ -286,11 +286,7 @@ class RealPictures : public testing::Test {
             GTEST_FAIL() << "ImageMagick's convert and identify are needed "
                             "(scripts/install_deps.sh installs them)";
         }
-        m_dir =
-            fs::temp_directory_path() / ("quillmoth_picture_header_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
     // Makes a picture with convert's `arguments`; the last names the output file, in the
     // test's folder, after an optional format prefix ("PNG8:b.png").
@@ -319,7 +315,8 @@ class RealPictures : public testing::Test {
         return {width, height};
     }
 
-    fs::path m_dir;
+    CTestTree m_tree;
+    const fs::path m_dir = m_tree.Root();
 };
 
 TEST_F(RealPictures, SizesAgreeWithImageMagick) {
@@ -453,16 +450,14 @@ TEST_F(RealPictures, TypesWithoutSizeAreNamedButNotSized) {
 }
 
 TEST(PictureHeaderOfFile, FilesThatCannotBeReadSaySo) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("quillmoth_unreadable_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const CTestTree tree;
+    const fs::path dir = tree.Root();
     EXPECT_STREQ(StatusName(quillmoth::ReadPictureHeaderOfFile(dir / "missing.jpg").status),
                  "unreadable");
     EXPECT_STREQ(StatusName(quillmoth::ReadPictureHeaderOfFile(dir).status), "unreadable");
     ASSERT_TRUE(WriteFile(dir / "empty.jpg", ""));
     EXPECT_STREQ(StatusName(quillmoth::ReadPictureHeaderOfFile(dir / "empty.jpg").status),
                  "not a picture");
-    fs::remove_all(dir);
 }
 
 TEST(PictureTypeName, NamesEveryType) {

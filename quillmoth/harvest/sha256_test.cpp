@@ -1,13 +1,13 @@
 #include "quillmoth/harvest/sha256.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 
 #include "testing/file_contents.h"
+#include "testing/file_tree.h"
 #include "testing/tool_run.h"
 
 using namespace testing_support;
@@ -32,17 +32,8 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-class Sha256Files : public testing::Test {
-  protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("quillmoth_sha256_" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    fs::path m_dir;
-};
-
-TEST_F(Sha256Files, AgreeWithSha256sum) {
+TEST(Sha256, AgreesWithSha256sum) {
+    const CTestTree tree;
     struct Row {
         const char* name;
         std::string bytes;
@@ -64,7 +55,7 @@ TEST_F(Sha256Files, AgreeWithSha256sum) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const fs::path file = m_dir / "picture";
+        const fs::path file = tree.Path("picture");
         ASSERT_TRUE(WriteFile(file, row.bytes));
         const std::string expected = Sha256Sum(file);
         ASSERT_EQ(expected.size(), 64u);
@@ -86,9 +77,10 @@ TEST_F(Sha256Files, AgreeWithSha256sum) {
     }
 }
 
-TEST_F(Sha256Files, UnreadableFilesGiveNoDigest) {
-    EXPECT_FALSE(quillmoth::DigestFile(m_dir / "missing").has_value());
-    EXPECT_FALSE(quillmoth::DigestFile(m_dir).has_value());
+TEST(Sha256, UnreadableFilesGiveNoDigest) {
+    const CTestTree tree;
+    EXPECT_FALSE(quillmoth::DigestFile(tree.Path("missing")).has_value());
+    EXPECT_FALSE(quillmoth::DigestFile(tree.Root()).has_value());
 }
 
 }  // namespace
