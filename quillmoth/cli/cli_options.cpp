@@ -3,10 +3,9 @@
 #include <string_view>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/engine_keys.h"
 
 namespace {
-
-constexpr const char* kEngineNames[SEARCH_ENGINE_COUNT] = {"baidu", "bing", "sogou", "360"};
 
 CStringW FromUtf8(const std::string& text) {
     CStringW wide;
@@ -22,17 +21,12 @@ bool ParseEngines(std::string_view list, bool (&engines)[SEARCH_ENGINE_COUNT]) {
     }
     while (!list.empty()) {
         const std::size_t comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
-        bool known = false;
-        for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-            if (name == kEngineNames[engine]) {
-                engines[engine] = true;
-                known = true;
-            }
-        }
-        if (!known) {
+        const std::optional<ENUM_SEARCH_ENGINE> engine =
+            quillmoth::EngineOfKey(list.substr(0, comma));
+        if (!engine) {
             return false;
         }
+        engines[*engine] = true;
         if (comma == std::string_view::npos) {
             break;
         }
