@@ -9,6 +9,7 @@
 #include "brasswick.h"
 #include "quillmoth/harvest/engine_keys.h"
 #include "quillmoth/harvest/outside_text.h"
+#include "quillmoth/harvest/plain_text.h"
 #include "quillmoth/harvest/utf8_text.h"
 
 namespace {
@@ -74,8 +75,7 @@ bool TakesValue(const std::string& name) {
 // A whole number in decimal digits only, from `least` to `most`.
 bool ParseWhole(std::string_view digits, std::uint64_t least, std::uint64_t most,
                 std::uint64_t* value) {
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!quillmoth::IsDecimalDigits(digits)) {
         return false;
     }
     const auto [end, failure] =

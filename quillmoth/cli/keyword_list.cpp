@@ -6,32 +6,20 @@
 #include <system_error>
 
 #include "platform/utf8_check.h"
+#include "quillmoth/harvest/plain_text.h"
 #include "quillmoth/harvest/system_reason.h"
 #include "quillmoth/harvest/utf8_text.h"
 
 namespace quillmoth {
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string ReasonText(const std::error_code& error) {
     return Utf8Of(harvest::SystemReasonText(error));
 }
 
 bool ParseCount(std::string_view digits, int* value) {
-    if (digits.empty() || digits.size() > 9) {
+    if (!IsDecimalDigits(digits) || digits.size() > 9) {
         return false;
-    }
-    for (const char c : digits) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
     }
     const auto [end, failure] =
         std::from_chars(digits.data(), digits.data() + digits.size(), *value);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "quillmoth/harvest/plain_text.h"
 #include "quillmoth/harvest/run_folder.h"
 #include "quillmoth/harvest/utf8_text.h"
 
@@ -43,8 +44,7 @@ std::optional<CStringW> FindNewestRunTime(const CStringW& saveFolder, const CStr
             continue;
         }
         const std::string time = name.substr(leaf.size());
-        if (std::all_of(time.begin(), time.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            time > newest && IsRealFolder(it->path())) {
+        if (IsDecimalDigits(time) && time > newest && IsRealFolder(it->path())) {
             newest = time;
         }
     }

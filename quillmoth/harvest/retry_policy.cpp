@@ -5,25 +5,13 @@
 #include <charconv>
 
 #include "platform/win_error.h"
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth {
 namespace {
 
 using std::chrono::seconds;
 using std::chrono::system_clock;
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool IsDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // A number of exactly `count` digits (count 0: one or more) from the front of *text.
 bool TakeNumber(std::string_view* text, std::size_t count, int* value) {
@@ -146,7 +134,7 @@ bool IsRetryableFailure(DWORD error, long httpStatus) {
 
 std::optional<seconds> ParseRetryAfter(std::string_view value, system_clock::time_point now) {
     value = TrimBlanks(value);
-    if (IsDigits(value)) {
+    if (IsDecimalDigits(value)) {
         // A count too long to hold is as good as the longest wait.
         long long count = 0;
         const auto [end, failure] =
