@@ -170,6 +170,14 @@ std::optional<ManifestRecord> ParseManifestLine(std::string_view text) {
 std::unique_ptr<CManifestWriter> CManifestWriter::Open(const std::filesystem::path& runFolder,
                                                        std::error_code* error) {
     const std::filesystem::path path = runFolder / kManifestFileName;
+    // A link planted at the manifest's place would send the records, and the mending of a torn
+    // line, to its target.
+    std::error_code status;
+    if (std::filesystem::symlink_status(path, status).type() ==
+        std::filesystem::file_type::symlink) {
+        *error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return nullptr;
+    }
     // After a run cut short: a torn last line is cut off, a whole one only lacks its line end.
     std::string lastLine;
     bool endLastLine = false;

@@ -67,7 +67,8 @@ class CManifestWriter {
     // Opens the manifest of `runFolder` (which must exist) to add lines at its end, creating
     // it when there is none. A last line without its line end, which a run cut short while
     // writing leaves, is dropped first, unless it is a whole record (it then gets its line
-    // end). Null, with the system's reason in *error, when the file cannot be opened.
+    // end). Null, with the system's reason in *error, when the file cannot be opened or its
+    // place holds a symbolic link (ELOOP: it is not followed).
     [[nodiscard]] static std::unique_ptr<CManifestWriter> Open(
         const std::filesystem::path& runFolder, std::error_code* error);
 

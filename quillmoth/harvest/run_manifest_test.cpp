@@ -280,6 +280,16 @@ TEST_F(ManifestFiles, AFolderThatIsNotThereCannotHoldOne) {
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
+TEST_F(ManifestFiles, ALinkInItsPlaceIsNotFollowed) {
+    m_tree.Folder("run");
+    ASSERT_TRUE(WriteFile(m_tree.Path("elsewhere.txt"), "someone's file\n{\"torn"));
+    m_tree.Link(m_tree.Path("elsewhere.txt"), std::string("run/") + quillmoth::kManifestFileName);
+    std::error_code error;
+    EXPECT_EQ(quillmoth::CManifestWriter::Open(m_tree.Path("run"), &error), nullptr);
+    EXPECT_EQ(error, std::errc::too_many_symbolic_link_levels);
+    EXPECT_EQ(ReadFile(m_tree.Path("elsewhere.txt")), "someone's file\n{\"torn");
+}
+
 TEST_F(ManifestFiles, ReadingBackGivesWhatResumeNeeds) {
     const std::string lines[] = {
         quillmoth::ManifestLine(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1")),
