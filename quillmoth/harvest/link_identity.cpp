@@ -108,7 +108,7 @@ bool SplitLink(std::string_view link, LinkParts* parts) {
     const bool isDefault = digits.empty() || (parts->scheme == "http" && digits == "80") ||
                            (parts->scheme == "https" && digits == "443");
     if (!isDefault) {
-        parts->port = ":" + std::string(digits);
+        parts->port.assign(1, ':').append(digits);
     }
     return true;
 }
