@@ -147,7 +147,9 @@ TEST(KeywordsOfShard, PartsShareTheListEvenly) {
     // Blank and comment lines between the keywords must not send them all to one part.
     std::string text = "# ten keywords\n";
     for (int i = 0; i < 10; ++i) {
-        text += "k" + std::to_string(i) + "\n\n";
+        text += "k";
+        text += std::to_string(i);
+        text += "\n\n";
     }
     std::vector<ListedKeyword> keywords;
     std::string error;

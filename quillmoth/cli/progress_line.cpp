@@ -100,7 +100,11 @@ void CProgressLine::DrawIfDueLocked() {
 }
 
 void CProgressLine::DrawLocked() {
-    WriteAll(kLineStart + Render(m_latest, Columns()) + kClearToEnd);
+    // Built by appending: GCC 12 misjudges "..." + std::string at -O3 (-Wrestrict).
+    std::string drawing = kLineStart;
+    drawing += Render(m_latest, Columns());
+    drawing += kClearToEnd;
+    WriteAll(drawing);
     m_bDrawn = true;
     m_bEverDrawn = true;
     m_bPending = false;

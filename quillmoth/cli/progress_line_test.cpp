@@ -49,6 +49,14 @@ struct ManualClock {
     }
 };
 
+// The bytes of one drawing of `counts` 200 columns wide.
+std::string Drawing(const EngineProgressTable& counts) {
+    std::string drawing = "\r";
+    drawing += CProgressLine::Render(counts, 200);
+    drawing += "\x1B[K";
+    return drawing;
+}
+
 EngineProgressTable Counts(std::int64_t saved) {
     return {{{true, 3, saved, 1, 2}, {true, 1, 0, 0, 0}, {false, 0, 0, 0, 0}, {true, 2, 7, 0, 1}}};
 }
@@ -94,7 +102,7 @@ TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
     Pipe pipe;
     ManualClock clock;
     CProgressLine line(pipe.write.Get(), clock.Reader(), 200);
-    const std::string first = "\r" + CProgressLine::Render(Counts(1), 200) + "\x1B[K";
+    const std::string first = Drawing(Counts(1));
 
     line.Update(Counts(1));  // the first counts are drawn at once
     EXPECT_EQ(Drain(pipe.read.Get()), first);
@@ -104,7 +112,7 @@ TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
     EXPECT_EQ(Drain(pipe.read.Get()), "");
     clock.now += 50ms;
     line.DrawIfDue();  // their time has come
-    EXPECT_EQ(Drain(pipe.read.Get()), "\r" + CProgressLine::Render(Counts(2), 200) + "\x1B[K");
+    EXPECT_EQ(Drain(pipe.read.Get()), Drawing(Counts(2)));
     clock.now += 1s;
     line.Update(Counts(2));  // nothing new: nothing drawn
     line.DrawIfDue();
@@ -115,7 +123,7 @@ TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
     line.Erase();  // nothing stands there any more
     EXPECT_EQ(Drain(pipe.read.Get()), "");
     line.DrawIfDue();  // put back
-    EXPECT_EQ(Drain(pipe.read.Get()), "\r" + CProgressLine::Render(Counts(2), 200) + "\x1B[K");
+    EXPECT_EQ(Drain(pipe.read.Get()), Drawing(Counts(2)));
 
     // Ten seconds of counts changing every millisecond: one drawing per 100 ms.
     int drawings = 0;

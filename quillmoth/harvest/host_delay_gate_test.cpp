@@ -118,7 +118,7 @@ TEST(HostDelayGate, ManyHostsAreForgottenOnceTheirTurnsPass) {
     quillmoth::CHostDelayGate gate(10ms, clock);
     const auto never = [] { return false; };
     for (int host = 0; host < 10000; ++host) {
-        ASSERT_TRUE(gate.WaitTurn("h" + std::to_string(host), never));
+        ASSERT_TRUE(gate.WaitTurn(std::string("h").append(std::to_string(host)), never));
         if (host % 100 == 0) {
             ASSERT_TRUE(clock.WaitUntil(clock.Now() + 20ms, never));  // time passes
         }
