@@ -73,8 +73,10 @@ class CManifestWriter {
         const std::filesystem::path& runFolder, std::error_code* error);
 
     // Writes the record's line and its line end with one write and hands it to the system at
-    // once: a run killed at any moment leaves only whole lines. Any thread; lines never
-    // interleave. False when the write failed (the file system full, for instance).
+    // once, so that a run killed at any moment leaves whole lines but for, at most, the last
+    // (a kill can cut the write in progress short), which ReadManifest leaves out and Open cuts
+    // off. Any thread; lines never interleave. False when the write failed (the file system
+    // full, for instance).
     [[nodiscard]] bool Append(const ManifestRecord& record);
 
     CManifestWriter(const CManifestWriter&) = delete;

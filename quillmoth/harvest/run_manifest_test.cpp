@@ -206,37 +206,67 @@ TEST_F(ManifestFiles, FourWritersLeaveOnlyWholeLines) {
     EXPECT_EQ(seen.size(), 4u * kEach);
 }
 
-TEST_F(ManifestFiles, AKilledWriterLeavesOnlyWholeLines) {
-    // A child appends as fast as it can until it is killed; whatever moment the kill came, the
-    // manifest holds whole lines only (a last line cut short would be the torn one).
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::error_code error;
-        auto writer = quillmoth::CManifestWriter::Open(m_tree.Root(), &error);
-        for (int index = 1; writer != nullptr; ++index) {
-            (void)writer->Append(Saved(SEARCH_ENGINE_360, index,
-                                       "http://k.example/" + std::string(20000 + index % 97, 'k')));
+TEST_F(ManifestFiles, AKilledWriterTearsTheLastLineAtMost) {
+    // A child appends long lines as fast as it can until it is killed. The kill may cut the
+    // write in progress short (the kernel ends a write between pages for a fatal signal), so
+    // the last line may be torn, but no other; reading leaves it out, and reopening cuts it off.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const std::string folder = m_tree.Path("round" + std::to_string(round));
+        m_tree.Folder("round" + std::to_string(round));
+        const fs::path manifest = fs::path(folder) / quillmoth::kManifestFileName;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::error_code error;
+            auto writer = quillmoth::CManifestWriter::Open(folder, &error);
+            for (int index = 1; writer != nullptr; ++index) {
+                (void)writer->Append(
+                    Saved(SEARCH_ENGINE_360, index,
+                          "http://k.example/" + std::string(20000 + index % 97, 'k')));
+            }
+            ::_exit(1);
         }
-        ::_exit(1);
-    }
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    const auto written = [this] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto written = [&manifest] {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(manifest, error);
+            return error ? 0 : size;
+        };
+        while (written() < (1u + round) * 1024 * 1024 && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const std::string text = ReadFile(manifest);
+        const std::vector<std::string> lines = TextLines(text);
+        ASSERT_FALSE(lines.empty());
+        std::size_t whole = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool parses = quillmoth::ParseManifestLine(lines[i]).has_value();
+            if (i + 1 < lines.size() || text.back() == '\n') {
+                ASSERT_TRUE(parses) << i << ": " << lines[i].substr(0, 100);
+            }
+            whole += parses ? 1 : 0;
+        }
+        quillmoth::ManifestDigest digest;
+        ASSERT_EQ(quillmoth::ReadManifest(folder, &digest), quillmoth::ManifestRead::kOk);
+        EXPECT_EQ(digest.records, whole);
+        EXPECT_EQ(digest.tornLastLine, whole < lines.size());
+
         std::error_code error;
-        const std::uintmax_t size = fs::file_size(Manifest(), error);
-        return error ? 0 : size;
-    };
-    while (written() < 4 * 1024 * 1024 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    const std::string text = ReadFile(Manifest());
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n');
-    for (const std::string& line : TextLines(text)) {
-        ASSERT_TRUE(quillmoth::ParseManifestLine(line).has_value()) << line.substr(0, 100);
+        auto writer = quillmoth::CManifestWriter::Open(folder, &error);
+        ASSERT_NE(writer, nullptr) << error.message();
+        ASSERT_TRUE(writer->Append(Failed(SEARCH_ENGINE_BING, 1, "http://after/")));
+        const std::string mended = ReadFile(manifest);
+        EXPECT_EQ(mended.back(), '\n');
+        const std::vector<std::string> mendedLines = TextLines(mended);
+        EXPECT_EQ(mendedLines.size(), whole + 1);
+        for (const std::string& line : mendedLines) {
+            ASSERT_TRUE(quillmoth::ParseManifestLine(line).has_value()) << line.substr(0, 100);
+        }
     }
 }
 
