@@ -3,13 +3,13 @@
 set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config git python3
-    libicu-dev libboost-regex-dev libcurl4-openssl-dev nlohmann-json3-dev ca-certificates openssl
+    libicu-dev libboost-regex-dev libcurl4-openssl-dev nlohmann-json3-dev nettle-dev ca-certificates openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n xdg-utils
     libgtest-dev libgmock-dev
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon
     sox xinetd nginx-light wget iproute2 procps psmisc time
-    clang clang-format
+    clang clang-format libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

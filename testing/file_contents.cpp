@@ -1,6 +1,7 @@
 #include "testing/file_contents.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -13,6 +14,15 @@ std::string ReadFile(const std::filesystem::path& path) {
         bytes << in.rdbuf();
     }
     return std::move(bytes).str();
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -1,15 +1,23 @@
 #pragma once
 // The command line of quillmoth-cli:
 //   quillmoth-cli [--keyword TEXT] [--dir FOLDER] [--engines LIST] [--engine-api API] [--help]
+//                 [--keywords-file FILE [--shard K/N]] [--max N] [--min-size WxH]
+//                 [--min-bytes N] [--dedup] [--manifest] [--resume] [--retries N]
+//                 [--host-delay MS] [--quiet]
 // LIST is a comma-separated subset of baidu,bing,sogou,360; API is classic, current or auto
 // (engine_api.h). The defaults are the dialog's: keyword 树莓派, the user's desktop folder, all
-// four engines, the API of QUILLMOTH_ENGINE_API. "--name=value" is accepted too.
+// four engines, the API of QUILLMOTH_ENGINE_API. "--name=value" is accepted too; a later option
+// overrides an earlier one. The options after --help build picture sets; left out, the run is
+// the dialog's.
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/cstring.h"
+#include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/engine_api.h"
 #include "quillmoth/harvest/search_engine.h"
 
@@ -21,17 +29,35 @@ struct CliOptions {
     bool engines[SEARCH_ENGINE_COUNT] = {true, true, true, true};
     std::optional<ENUM_ENGINE_API> engineApi;  // none: the setting's
     bool help = false;
+
+    std::optional<std::string> keywordsFile;       // --keywords-file, UTF-8
+    std::optional<quillmoth::KeywordShard> shard;  // --shard, only with a keywords file
+    std::optional<std::int32_t> maxPictures;       // --max: saved pictures per engine, >= 1
+    std::uint32_t minWidth = 0;                    // --min-size: 0 for no least width
+    std::uint32_t minHeight = 0;                   //   or height
+    std::uint64_t minBytes = 0;                    // --min-bytes: 0 for no least length
+    bool dedup = false;                            // --dedup
+    bool manifest = false;                         // --manifest; also set by --resume
+    bool resume = false;                           // --resume
+    std::int32_t retries = 0;                      // --retries
+    std::chrono::milliseconds hostDelay{0};        // --host-delay
+    bool quiet = false;                            // --quiet
 };
 
 enum class CliParse {
     Ok,
-    Usage,  // an unknown option, engine or API, or an option without its value
+    Usage,    // an unknown option, engine or API, or an option without its value
+    Invalid,  // an option's value out of its form or range, or options that exclude each other
 };
 
+inline constexpr std::int32_t kMaxRetries = 100;
+inline constexpr std::chrono::milliseconds kMaxHostDelay{3600 * 1000};
+
 // Parses `arguments` (without the program name; UTF-8) into `options`, which holds the defaults
-// on entry. Usage: `options` may be partly changed.
+// on entry. Invalid: *error (when given) says why, in UTF-8, the value shown with its control
+// characters written out. Usage and Invalid: `options` may be partly changed.
 [[nodiscard]] CliParse ParseCliOptions(const std::vector<std::string>& arguments,
-                                       CliOptions* options);
+                                       CliOptions* options, std::string* error = nullptr);
 
 // The usage text, ending in a newline (UTF-8).
 [[nodiscard]] const char* CliUsage();

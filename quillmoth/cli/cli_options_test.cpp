@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,11 +109,200 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
     }
 }
 
+TEST(ParseCliOptions, OptionsForPictureSets) {
+    using std::chrono::milliseconds;
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<void(const CliOptions&)> check;
+    };
+    const Row rows[] = {
+        {"none given: the dialog's run",
+         {},
+         [](const CliOptions& o) {
+             EXPECT_FALSE(o.keywordsFile || o.shard || o.maxPictures);
+             EXPECT_EQ(o.minWidth + o.minHeight, 0u);
+             EXPECT_EQ(o.minBytes, 0u);
+             EXPECT_FALSE(o.dedup || o.manifest || o.resume || o.quiet);
+             EXPECT_EQ(o.retries, 0);
+             EXPECT_EQ(o.hostDelay, milliseconds(0));
+         }},
+        {"every one",
+         {"--keywords-file", "词.txt", "--shard", "2/5", "--max", "100", "--min-size", "640x480",
+          "--min-bytes", "10240", "--dedup", "--manifest", "--retries", "3", "--host-delay", "250",
+          "--quiet"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.keywordsFile.value_or(""), "词.txt");
+             ASSERT_TRUE(o.shard.has_value());
+             EXPECT_EQ(o.shard->part, 2);
+             EXPECT_EQ(o.shard->parts, 5);
+             EXPECT_EQ(o.maxPictures.value_or(0), 100);
+             EXPECT_EQ(o.minWidth, 640u);
+             EXPECT_EQ(o.minHeight, 480u);
+             EXPECT_EQ(o.minBytes, 10240u);
+             EXPECT_TRUE(o.dedup && o.manifest && o.quiet);
+             EXPECT_FALSE(o.resume);
+             EXPECT_EQ(o.retries, 3);
+             EXPECT_EQ(o.hostDelay, milliseconds(250));
+         }},
+        {"equals form and the largest values",
+         {"--max=2147483647", "--min-size=2147483647X1", "--min-bytes=18446744073709551615",
+          "--retries=100", "--host-delay=3600000"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.maxPictures.value_or(0), 2147483647);
+             EXPECT_EQ(o.minWidth, 2147483647u);
+             EXPECT_EQ(o.minHeight, 1u);
+             EXPECT_EQ(o.minBytes, 18446744073709551615u);
+             EXPECT_EQ(o.retries, 100);
+             EXPECT_EQ(o.hostDelay, milliseconds(3600000));
+         }},
+        {"a least height only",
+         {"--min-size", "0x300"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.minWidth, 0u);
+             EXPECT_EQ(o.minHeight, 300u);
+         }},
+        {"resume writes on in the manifest",
+         {"--resume"},
+         [](const CliOptions& o) { EXPECT_TRUE(o.resume && o.manifest); }},
+        {"the later value wins",
+         {"--max", "5", "--max", "7"},
+         [](const CliOptions& o) { EXPECT_EQ(o.maxPictures.value_or(0), 7); }},
+        {"the dialog's options stay as given",
+         {"--engines", "bing", "--dedup", "--dir", "/x"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(U8(o.folder), "/x");
+             EXPECT_TRUE(o.engines[SEARCH_ENGINE_BING]);
+             EXPECT_FALSE(o.engines[SEARCH_ENGINE_BAIDU]);
+             EXPECT_EQ(U8(o.keyword), "树莓派");
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CliOptions options;
+        std::string error = "untouched";
+        ASSERT_EQ(ParseCliOptions(row.arguments, &options, &error), CliParse::Ok);
+        EXPECT_EQ(error, "untouched");
+        row.check(options);
+    }
+}
+
+TEST(ParseCliOptions, RefusalsSayWhat) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        CliParse parse;
+        const char* error;  // for Invalid
+    };
+    const Row rows[] = {
+        {"max of zero",
+         {"--max", "0"},
+         CliParse::Invalid,
+         "--max 的值无效：0（应为 1 到 2147483647 的整数）"},
+        {"max past 32 bits",
+         {"--max", "2147483648"},
+         CliParse::Invalid,
+         "--max 的值无效：2147483648（应为 1 到 2147483647 的整数）"},
+        {"max with a sign",
+         {"--max=+5"},
+         CliParse::Invalid,
+         "--max 的值无效：+5（应为 1 到 2147483647 的整数）"},
+        {"max in words",
+         {"--max", "ten"},
+         CliParse::Invalid,
+         "--max 的值无效：ten（应为 1 到 2147483647 的整数）"},
+        {"size without its x",
+         {"--min-size", "640"},
+         CliParse::Invalid,
+         "--min-size 的值无效：640（应为宽x高，例如 640x480）"},
+        {"size without a height",
+         {"--min-size", "640x"},
+         CliParse::Invalid,
+         "--min-size 的值无效：640x（应为宽x高，例如 640x480）"},
+        {"size with blanks",
+         {"--min-size", "640 x 480"},
+         CliParse::Invalid,
+         "--min-size 的值无效：640 x 480（应为宽x高，例如 640x480）"},
+        {"size with control characters",
+         {"--min-size", "1x[2J"},
+         CliParse::Invalid,
+         "--min-size 的值无效：1x\\x1B[2J（应为宽x高，例如 640x480）"},
+        {"bytes past 64 bits",
+         {"--min-bytes", "18446744073709551616"},
+         CliParse::Invalid,
+         "--min-bytes 的值无效：18446744073709551616（应为字节数（整数））"},
+        {"negative retries",
+         {"--retries", "-1"},
+         CliParse::Invalid,
+         "--retries 的值无效：-1（应为 0 到 100 的整数）"},
+        {"too many retries",
+         {"--retries", "101"},
+         CliParse::Invalid,
+         "--retries 的值无效：101（应为 0 到 100 的整数）"},
+        {"delay past an hour",
+         {"--host-delay", "3600001"},
+         CliParse::Invalid,
+         "--host-delay 的值无效：3600001（应为 0 到 3600000 的毫秒数）"},
+        {"delay in seconds",
+         {"--host-delay", "1.5"},
+         CliParse::Invalid,
+         "--host-delay 的值无效：1.5（应为 0 到 3600000 的毫秒数）"},
+        {"shard of zero",
+         {"--keywords-file", "k", "--shard", "0/3"},
+         CliParse::Invalid,
+         "--shard 的值无效：0/3（应为 K/N，1 ≤ K ≤ N ≤ 1000000）"},
+        {"shard beyond its count",
+         {"--keywords-file", "k", "--shard", "4/3"},
+         CliParse::Invalid,
+         "--shard 的值无效：4/3（应为 K/N，1 ≤ K ≤ N ≤ 1000000）"},
+        {"shard without a keywords file",
+         {"--shard", "1/2"},
+         CliParse::Invalid,
+         "--shard 只能与 --keywords-file 一起用"},
+        {"a keyword and a keywords file",
+         {"--keyword", "猫", "--keywords-file", "k"},
+         CliParse::Invalid,
+         "--keyword 与 --keywords-file 只能用其一"},
+        {"an empty keywords file name",
+         {"--keywords-file="},
+         CliParse::Invalid,
+         "--keywords-file 需要文件名"},
+        {"a flag with a value", {"--dedup=yes"}, CliParse::Usage, ""},
+        {"a value option without its value", {"--max"}, CliParse::Usage, ""},
+        {"an option misspelt", {"--max-pictures", "5"}, CliParse::Usage, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CliOptions options;
+        std::string error;
+        ASSERT_EQ(ParseCliOptions(row.arguments, &options, &error), row.parse);
+        EXPECT_EQ(error, row.error);
+    }
+}
+
 TEST(CliUsage, NamesEveryOption) {
     const std::string usage = CliUsage();
-    for (const char* option :
-         {"--keyword", "--dir", "--engines", "--engine-api", "--help", "baidu,bing,sogou,360",
-          "classic", "current", "auto", "QUILLMOTH_ENGINE_API"}) {
+    for (const char* option : {"--keyword",
+                               "--dir",
+                               "--engines",
+                               "--engine-api",
+                               "--help",
+                               "baidu,bing,sogou,360",
+                               "classic",
+                               "current",
+                               "auto",
+                               "QUILLMOTH_ENGINE_API",
+                               "--keywords-file",
+                               "--shard",
+                               "--max",
+                               "--min-size",
+                               "--min-bytes",
+                               "--dedup",
+                               "--manifest",
+                               "--resume",
+                               "--retries",
+                               "--host-delay",
+                               "--quiet"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

@@ -67,9 +67,16 @@ int main(int argc, char** argv) {
     CliOptions options;
     options.folder = DesktopFolder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (ParseCliOptions(arguments, &options) != CliParse::Ok) {
-        std::fputs(CliUsage(), stderr);
-        return kExitUsage;
+    std::string refusal;
+    switch (ParseCliOptions(arguments, &options, &refusal)) {
+        case CliParse::Ok:
+            break;
+        case CliParse::Usage:
+            std::fputs(CliUsage(), stderr);
+            return kExitUsage;
+        case CliParse::Invalid:
+            std::fprintf(stderr, "%s\n", refusal.c_str());
+            return kExitUsage;
     }
     if (options.help) {
         std::fputs(CliUsage(), stdout);

@@ -1,6 +1,7 @@
 #include "quillmoth/harvest/system_reason.h"
 
 #include "brasswick.h"
+#include "platform/win_error.h"
 
 namespace quillmoth {
 
@@ -13,6 +14,10 @@ CStringW SystemReasonText(DWORD code) {
         reason.Format(u"错误代码 %u", code);
     }
     return reason;
+}
+
+CStringW SystemReasonText(const std::error_code& error) {
+    return SystemReasonText(Win32ErrorFromErrno(error.value()));
 }
 
 }  // namespace quillmoth

@@ -1,6 +1,8 @@
 #pragma once
 // A system error code as the reason in a log line.
 
+#include <system_error>
+
 #include "platform/cstring.h"
 #include "platform/win_types.h"
 
@@ -9,5 +11,8 @@ namespace quillmoth {
 // The library's Chinese text for `code` (GetLastErrorInfo) without its line end, or
 // "错误代码 <code>" for a code the library has no text for.
 [[nodiscard]] CStringW SystemReasonText(DWORD code);
+
+// The same for an errno value carried by the standard library (std::filesystem, streams).
+[[nodiscard]] CStringW SystemReasonText(const std::error_code& error);
 
 }  // namespace quillmoth

@@ -1,0 +1,24 @@
+#pragma once
+// Small judgements of ASCII text that the readers of settings, options and headers share.
+
+#include <algorithm>
+#include <string_view>
+
+namespace quillmoth {
+
+// `text` without the spaces and tabs at its ends.
+[[nodiscard]] constexpr std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether `text` is one or more of the digits 0 to 9 and nothing else (no sign, no blank).
+[[nodiscard]] constexpr bool IsDecimalDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace quillmoth

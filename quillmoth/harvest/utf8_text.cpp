@@ -1,0 +1,13 @@
+#include "quillmoth/harvest/utf8_text.h"
+
+#include "brasswick.h"
+
+namespace quillmoth {
+
+std::string Utf8Of(const CStringW& text) {
+    CStringA utf8;
+    (void)WideCharToUTF8String(text, &utf8);
+    return std::string(utf8.View());
+}
+
+}  // namespace quillmoth

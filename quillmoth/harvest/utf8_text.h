@@ -1,0 +1,13 @@
+#pragma once
+// Wide text as the UTF-8 that file names, JSON records and the console take.
+
+#include <string>
+
+#include "platform/cstring.h"
+
+namespace quillmoth {
+
+// `text` in UTF-8; an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] std::string Utf8Of(const CStringW& text);
+
+}  // namespace quillmoth
