@@ -92,11 +92,6 @@ const CurlFunctions* Curl() {
     return usable ? &functions : nullptr;
 }
 
-// Calls on a handle: there is a handle only where an init succeeded, so libcurl is loaded.
-const CurlFunctions& Loaded() {
-    return *Curl();
-}
-
 }  // namespace
 
 // libcurl declares its variadic calls with an enumeration as the last named parameter, and so
@@ -119,32 +114,41 @@ CURL* curl_easy_init() {
     return f != nullptr ? f->easy_init() : nullptr;
 }
 
+// The calls on a handle: there is a handle only where an init succeeded, so libcurl is loaded
+// when they come; each still answers as libcurl does for a bad handle should it not be.
+
 void curl_easy_cleanup(CURL* handle) {
-    if (handle != nullptr) {
-        Loaded().easy_cleanup(handle);
+    const CurlFunctions* f = Curl();
+    if (f != nullptr && handle != nullptr) {
+        f->easy_cleanup(handle);
     }
 }
 
 void curl_easy_reset(CURL* handle) {
-    Loaded().easy_reset(handle);
+    const CurlFunctions* f = Curl();
+    if (f != nullptr) {
+        f->easy_reset(handle);
+    }
 }
 
 // Each option's type is part of its number, so the one argument goes on as what it is.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
     va_list arguments;
     va_start(arguments, option);
-    CURLcode result = CURLE_OK;
-    const CurlFunctions& f = Loaded();
-    if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = f.easy_setopt(handle, option, va_arg(arguments, long));
+    CURLcode result = CURLE_FAILED_INIT;
+    const CurlFunctions* f = Curl();
+    if (f == nullptr) {
+        // Nothing to forward to.
+    } else if (option < CURLOPTTYPE_OBJECTPOINT) {
+        result = f->easy_setopt(handle, option, va_arg(arguments, long));
     } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = f.easy_setopt(handle, option, va_arg(arguments, void*));
+        result = f->easy_setopt(handle, option, va_arg(arguments, void*));
     } else if (option < CURLOPTTYPE_OFF_T) {
-        result = f.easy_setopt(handle, option, va_arg(arguments, void (*)()));
+        result = f->easy_setopt(handle, option, va_arg(arguments, void (*)()));
     } else if (option < CURLOPTTYPE_BLOB) {
-        result = f.easy_setopt(handle, option, va_arg(arguments, curl_off_t));
+        result = f->easy_setopt(handle, option, va_arg(arguments, curl_off_t));
     } else {
-        result = f.easy_setopt(handle, option, va_arg(arguments, void*));
+        result = f->easy_setopt(handle, option, va_arg(arguments, void*));
     }
     va_end(arguments);
     return result;
@@ -154,13 +158,16 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
     va_list arguments;
     va_start(arguments, info);
-    const CURLcode result = Loaded().easy_getinfo(handle, info, va_arg(arguments, void*));
+    const CurlFunctions* f = Curl();
+    const CURLcode result =
+        f != nullptr ? f->easy_getinfo(handle, info, va_arg(arguments, void*)) : CURLE_FAILED_INIT;
     va_end(arguments);
     return result;
 }
 
 CURLcode curl_easy_pause(CURL* handle, int bitmask) {
-    return Loaded().easy_pause(handle, bitmask);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->easy_pause(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
 const char* curl_easy_strerror(CURLcode code) {
@@ -174,32 +181,40 @@ CURLM* curl_multi_init() {
 }
 
 CURLMcode curl_multi_cleanup(CURLM* multi) {
-    return multi != nullptr ? Loaded().multi_cleanup(multi) : CURLM_BAD_HANDLE;
+    const CurlFunctions* f = Curl();
+    return f != nullptr && multi != nullptr ? f->multi_cleanup(multi) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
-    return Loaded().multi_add_handle(multi, handle);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_add_handle(multi, handle) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
-    return Loaded().multi_remove_handle(multi, handle);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_remove_handle(multi, handle) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-    return Loaded().multi_perform(multi, running);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_perform(multi, running) : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount,
                           int timeoutMs, int* ready) {
-    return Loaded().multi_poll(multi, extra, extraCount, timeoutMs, ready);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_poll(multi, extra, extraCount, timeoutMs, ready)
+                        : CURLM_BAD_HANDLE;
 }
 
 CURLMcode curl_multi_wakeup(CURLM* multi) {
-    return Loaded().multi_wakeup(multi);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_wakeup(multi) : CURLM_BAD_HANDLE;
 }
 
 CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
-    return Loaded().multi_info_read(multi, queued);
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->multi_info_read(multi, queued) : nullptr;
 }
 
 CURLSH* curl_share_init() {
@@ -212,27 +227,30 @@ CURLSH* curl_share_init() {
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
     va_list arguments;
     va_start(arguments, option);
-    CURLSHcode result = CURLSHE_OK;
-    const CurlFunctions& f = Loaded();
-    switch (option) {
-        case CURLSHOPT_SHARE:
-        case CURLSHOPT_UNSHARE:
-            result = f.share_setopt(share, option, va_arg(arguments, int));
-            break;
-        case CURLSHOPT_LOCKFUNC:
-        case CURLSHOPT_UNLOCKFUNC:
-            result = f.share_setopt(share, option, va_arg(arguments, void (*)()));
-            break;
-        default:
-            result = f.share_setopt(share, option, va_arg(arguments, void*));
-            break;
+    CURLSHcode result = CURLSHE_INVALID;
+    const CurlFunctions* f = Curl();
+    if (f != nullptr) {
+        switch (option) {
+            case CURLSHOPT_SHARE:
+            case CURLSHOPT_UNSHARE:
+                result = f->share_setopt(share, option, va_arg(arguments, int));
+                break;
+            case CURLSHOPT_LOCKFUNC:
+            case CURLSHOPT_UNLOCKFUNC:
+                result = f->share_setopt(share, option, va_arg(arguments, void (*)()));
+                break;
+            default:
+                result = f->share_setopt(share, option, va_arg(arguments, void*));
+                break;
+        }
     }
     va_end(arguments);
     return result;
 }
 
 CURLSHcode curl_share_cleanup(CURLSH* share) {
-    return share != nullptr ? Loaded().share_cleanup(share) : CURLSHE_INVALID;
+    const CurlFunctions* f = Curl();
+    return f != nullptr && share != nullptr ? f->share_cleanup(share) : CURLSHE_INVALID;
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
@@ -241,8 +259,9 @@ struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) 
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
-    if (list != nullptr) {
-        Loaded().slist_free_all(list);
+    const CurlFunctions* f = Curl();
+    if (f != nullptr && list != nullptr) {
+        f->slist_free_all(list);
     }
 }
 

@@ -37,10 +37,17 @@ ReplyHandler CookieServer() {
     return [](const RecordedRequest& request) {
         std::vector<std::string> headers;
         if (request.target.rfind("/set/", 0) == 0) {
-            std::string cookie = request.target.substr(5);
-            for (std::size_t at = cookie.find("%20"); at != std::string::npos;
-                 at = cookie.find("%20", at)) {
-                cookie.replace(at, 3, " ");
+            // "%20" back to blanks, copied piece by piece: GCC 12 at -O3 sees overlapping copies
+            // in an in-place replace.
+            const std::string encoded = request.target.substr(5);
+            std::string cookie;
+            for (std::size_t at = 0; at < encoded.size();) {
+                if (encoded.compare(at, 3, "%20") == 0) {
+                    cookie.push_back(' ');
+                    at += 3;
+                } else {
+                    cookie.push_back(encoded[at++]);
+                }
             }
             headers.push_back("Set-Cookie: " + cookie);
         }
@@ -110,7 +117,8 @@ TEST(InternetCookies, ConnectionsOfOneSessionOnSeveralThreads) {
     for (int worker = 0; worker < 4; ++worker) {
         workers.emplace_back([&, worker] {
             Connection connection(session.GetHttpConnection(u"127.0.0.1", server.Port()));
-            const std::string name = "w" + std::to_string(worker);
+            // Appended, not summed: GCC 12 at -O3 sees overlapping copies in "w" + digits.
+            const std::string name = std::string("w").append(std::to_string(worker));
             for (int round = 0; round < 5; ++round) {
                 const std::string value = name + "=" + std::to_string(round);
                 (void)CookieSent(*connection, "/set/" + value + ";%20Path=/" + name);

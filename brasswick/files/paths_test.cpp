@@ -114,10 +114,13 @@ TEST(SplitFilePathName, CapacitiesGive122) {
 
 TEST(SplitFilePathName, LongComponentsAreSplitWholeWithoutOverrun) {
     const std::u16string longName(300, u'n');
-    const std::u16string longExtension = u"." + std::u16string(299, u'e');
-    const std::u16string longFolder =
-        u"/" + std::u16string(255, u'd') + u"/" + std::u16string(255, u'f') + u"/";
-    const std::u16string path = longFolder + longName + longExtension;
+    // Appended piece by piece: GCC 12 at -O3 sees overlapping copies in a sum of strings.
+    std::u16string longExtension = u".";
+    longExtension.append(299, u'e');
+    std::u16string longFolder = u"/";
+    longFolder.append(255, u'd').append(u"/").append(255, u'f').append(u"/");
+    std::u16string path = longFolder;
+    path.append(longName).append(longExtension);
     std::vector<char16_t> folder(1024, kMarker), name(1024, kMarker), extension(1024, kMarker);
     ASSERT_EQ(SplitFilePathName(path.c_str(), 1024, folder.data(), 1024, name.data(), 1024,
                                 extension.data()),

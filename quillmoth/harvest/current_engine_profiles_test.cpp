@@ -59,26 +59,31 @@ TEST(CurrentEngineProfiles, AnswerFormsAndHeaders) {
     EXPECT_EQ(GetCurrentEngineProfile(SEARCH_ENGINE_360).answerForm, ANSWER_JSON);
     EXPECT_EQ(U8(kCurrentHomePath), "/");
 
+    // The host's parts, not an EngineHost: GCC 12 at -O3 misjudges an array of strings in
+    // aggregates as used uninitialised.
     struct Row {
         const char* name;
-        EngineHost host;
-        std::string referer;
+        bool secure;
+        const char* host;
+        unsigned short port;
+        const char* referer;
     };
     const Row rows[] = {
-        {"https, default port", {true, "image.example.com", 0}, "https://image.example.com/"},
-        {"http with a port", {false, "127.0.0.1", 8080}, "http://127.0.0.1:8080/"},
-        {"IPv6", {false, "[::1]", 9}, "http://[::1]:9/"},
+        {"https, default port", true, "image.example.com", 0, "https://image.example.com/"},
+        {"http with a port", false, "127.0.0.1", 8080, "http://127.0.0.1:8080/"},
+        {"IPv6", false, "[::1]", 9, "http://[::1]:9/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<CStringW> headers = CurrentRequestHeaders(row.host);
+        const EngineHost host{row.secure, row.host, row.port};
+        const std::vector<CStringW> headers = CurrentRequestHeaders(host);
         ASSERT_EQ(headers.size(), 3u);
         const std::string agent = U8(headers[0]);
         EXPECT_EQ(agent.rfind("User-Agent: Mozilla/5.0 (Windows NT 10.0; Win64; x64) ", 0), 0u);
         EXPECT_NE(agent.find(" Chrome/"), std::string::npos);
         EXPECT_EQ(agent.find("MSIE"), std::string::npos);
         EXPECT_EQ(U8(headers[1]), "Accept-Language: zh-CN,zh;q=0.9,en;q=0.8");
-        EXPECT_EQ(U8(headers[2]), "Referer: " + row.referer);
+        EXPECT_EQ(U8(headers[2]), std::string("Referer: ") + row.referer);
     }
 }
 
