@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of every tracked C++ source against .clang-format,
-# then builds and runs every test: a normal build, an AddressSanitizer + UndefinedBehaviorSanitizer
-# build, the threaded tests under ThreadSanitizer, and a clang build. Warnings are errors in all
-# of them.
+# then builds and runs every test: a normal (Release) build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, the threaded tests under ThreadSanitizer, and a clang build.
+# Warnings are errors in all of them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install_deps.sh"
 jobs="$(nproc)"
 out="${QUILLMOTH_BUILD_ROOT:-$here/build}"
 
-build() {  # build DIR [cmake options...]; warnings are errors here
+build() {  # build DIR [cmake options...]; warnings are errors here (a later -D wins)
     local dir="$1"
     shift
     cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOTH_WERROR=ON \
@@ -34,7 +34,8 @@ if ! check_format; then
     status=1
 fi
 
-build "$out/normal"
+# The normal build is a Release build (-O3), the packagers' build, where GCC warns most.
+build "$out/normal" -DCMAKE_BUILD_TYPE=Release
 (cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1
 # The library as others use it: installed, found through pkg-config and find_package.
 bash "$here/scripts/check_install.sh" "$out/normal" || status=1
