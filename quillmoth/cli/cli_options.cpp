@@ -16,14 +16,6 @@ namespace quillmoth {
 
 namespace {
 
-CStringW FromUtf8(const std::string& text) {
-    CStringW wide;
-    if (!text.empty()) {
-        (void)UTF8ToUnicodeString(text.c_str(), &wide);
-    }
-    return wide;
-}
-
 bool ParseEngines(std::string_view list, bool (&engines)[SEARCH_ENGINE_COUNT]) {
     for (bool& engine : engines) {
         engine = false;
@@ -87,8 +79,9 @@ bool ParseWhole(std::string_view digits, std::uint64_t least, std::uint64_t most
 
 // "<name> 的值无效：<value>（应为<expected>）", the value with its control characters written out.
 std::string InvalidValue(const std::string& name, const std::string& value, const char* expected) {
-    return name + " 的值无效：" + quillmoth::Utf8Of(quillmoth::ShowableText(FromUtf8(value))) +
-           "（应为" + expected + "）";
+    return name + " 的值无效：" +
+           quillmoth::Utf8Of(quillmoth::ShowableText(quillmoth::WideOfUtf8(value))) + "（应为" +
+           expected + "）";
 }
 
 // The options of picture sets. False with *reason set when the value is refused.
@@ -181,10 +174,10 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
             value = arguments[++index];
         }
         if (name == "--keyword") {
-            options->keyword = FromUtf8(value);
+            options->keyword = quillmoth::WideOfUtf8(value);
             keywordGiven = true;
         } else if (name == "--dir") {
-            options->folder = FromUtf8(value);
+            options->folder = quillmoth::WideOfUtf8(value);
         } else if (name == "--engine-api") {
             ENUM_ENGINE_API api = kDefaultEngineApi;
             if (!ParseEngineApi(value, &api)) {
