@@ -297,7 +297,7 @@ void CHarvestRun::RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_C
 }
 
 void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) {
-    if (!m_clsRules.manifest) {
+    if (!m_pPictureSet->Rules().manifest) {
         return;
     }
     const std::filesystem::path runFolder = Utf8Of(m_strSavePath);

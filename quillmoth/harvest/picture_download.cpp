@@ -28,6 +28,10 @@ PictureDownload DownloadPictureRetrying(const CStringW& link, const CStringW& pa
                                         const std::atomic<bool>* abandon, CPictureSet& set,
                                         const StopTest& stopped) {
     PictureDownload download;
+    if (set.Rules().retries <= 0) {
+        (void)DownloadPicture(link, path, abandon, &download);
+        return download;
+    }
     int attempts = 0;
     const std::string linkText = Utf8Of(link);
     (void)AttemptWithRetries(

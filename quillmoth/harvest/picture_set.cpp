@@ -19,6 +19,7 @@ CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resu
     for (const std::string& link : resumption->earlier.savedUrls) {
         (void)m_clsSavedBefore.Insert(NormaliseLink(link));
     }
+    m_bAnySavedBefore = !resumption->earlier.savedUrls.empty();
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_nSavedBefore[engine] = resumption->earlier.savedCount[engine];
     }
@@ -57,7 +58,7 @@ bool CPictureSet::Record(const ManifestRecord& record, std::error_code* error) {
 }
 
 bool CPictureSet::SavedBefore(std::string_view link) const {
-    return m_clsSavedBefore.Size() != 0 && m_clsSavedBefore.Contains(NormaliseLink(link));
+    return m_bAnySavedBefore && m_clsSavedBefore.Contains(NormaliseLink(link));
 }
 
 bool CPictureSet::ClaimLink(std::string_view link) {

@@ -73,6 +73,7 @@ class CPictureSet {
     IRunClock& m_clsClock;
     const int m_nRetryWaitsPercent;
     bool m_bNeedsLinkText = false;
+    bool m_bAnySavedBefore = false;
     CRunDedup m_clsDedup;
     CSeenSet m_clsSavedBefore;
     std::int32_t m_nSavedBefore[SEARCH_ENGINE_COUNT] = {};

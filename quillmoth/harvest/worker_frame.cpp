@@ -58,7 +58,7 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     CStringW inSaveFolder;
     inSaveFolder.Format(u"%s/%s", m_strRunFolderName, profile.name);
     const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
-    const std::optional<std::int32_t> maxSaved = m_clsRules.maxSaved;
+    const std::optional<std::int32_t> maxSaved = m_pPictureSet->Rules().maxSaved;
     if (folderStatus != ERROR_SUCCESS) {
         CStringW line;
         line.Format(kFolderUnusableLine, profile.name, quillmoth::ShowableText(engineFolder),
