@@ -20,6 +20,7 @@
 
 #include "testing/cli_run.h"
 #include "testing/hostile_http_server.h"
+#include "testing/loopback_socket.h"
 #include "testing/picture_bytes.h"
 #include "testing/spawned_program.h"
 #include "testing/wide_text.h"
@@ -199,6 +200,41 @@ TEST_F(CliPictureSetTest, MaxEndsEachEnginesCrawlOnceItHasSavedThatMany) {
         EXPECT_EQ(summary["engines"][kEngineKeys[engine]]["saved"], 4);
     }
     ExpectManifestMatchesDisk(RunFolder(), ManifestEntries(RunFolder()));
+}
+
+TEST_F(CliPictureSetTest, TheSummaryFileSaysWhyEachCrawlEnded) {
+    // Baidu cannot be reached, Bing refuses every search, Sogou has nothing, 360 gives enough.
+    StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--refuse", "bing:all=forbidden",
+                    "--no-results", "sogou"});
+    m_environment.push_back("QUILLMOTH_REFUSAL_WAITS_MS=10,10");
+    m_environment.push_back("QUILLMOTH_BAIDU_HOST=http://127.0.0.1:" +
+                            std::to_string(UnusedLoopbackPort()));
+    m_environment.push_back("no_proxy=127.0.0.1");
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--manifest", "--max", "1"});
+    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    const std::string out = cli->Output();
+    EXPECT_EQ(CountOf(out, "百度图片搜索页无法打开，原因是："), 1) << out;
+    EXPECT_EQ(CountOf(out, "必应图片搜索被拒绝，原因是：HTTP 状态 403\n"), 1) << out;
+    EXPECT_EQ(CountOf(out, "搜狗图片无任何搜索结果...\n"), 1) << out;
+    const json engines = JsonFile(RunFolder() / "summary.json")["engines"];
+    struct Row {
+        const char* engine;
+        const char* end;
+        int pages;
+        int saved;
+    };
+    const Row rows[] = {
+        {"baidu", "unreachable", 0, 0},
+        {"bing", "refused", 4, 0},  // the classic page once, then today's three times
+        {"sogou", "dry", 2, 0},     // the classic first page, then today's
+        {"360", "max", 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.engine);
+        EXPECT_EQ(engines[row.engine]["end"], row.end);
+        EXPECT_EQ(engines[row.engine]["pages_fetched"], row.pages);
+        EXPECT_EQ(engines[row.engine]["saved"], row.saved);
+    }
 }
 
 TEST_F(CliPictureSetTest, DedupRemovesThePictureAnotherEngineSavedUnderAnotherLink) {
