@@ -546,7 +546,7 @@ TEST_F(CliHostilePictureSetTest, RetryAfterIsWaitedForAndAStopEndsTheWait) {
 TEST_F(CliPictureSetTest, HostDelayPacesTheRequestsToOnePictureHost) {
     StartSimulator({"--pages", "1", "--pictures-per-page", "3"});
     auto cli = StartCli(
-        {"--dir", (m_dir / "pics").string(), "--engines", "baidu,360", "--host-delay", "400"});
+        {"--dir", (m_dir / "pics").string(), "--engines", "baidu,360", "--host-delay", "800"});
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     EXPECT_EQ(CountOf(cli->Output(), "...成功!\n"), 6);
     std::vector<double> times;
@@ -558,7 +558,7 @@ TEST_F(CliPictureSetTest, HostDelayPacesTheRequestsToOnePictureHost) {
     for (std::size_t at = 1; at < times.size(); ++at) {
         // The record is stamped as a request arrives, a moment after it was sent: a little
         // less than the whole delay may lie between two stamps, never much less.
-        EXPECT_GE(times[at] - times[at - 1], 0.3) << "requests " << at - 1 << " and " << at;
+        EXPECT_GE(times[at] - times[at - 1], 0.5) << "requests " << at - 1 << " and " << at;
     }
 }
 
