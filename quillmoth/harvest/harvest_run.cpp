@@ -11,6 +11,7 @@
 #include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/outside_text.h"
 #include "quillmoth/harvest/picture_set.h"
+#include "quillmoth/harvest/run_manifest.h"
 #include "quillmoth/harvest/run_summary.h"
 #include "quillmoth/harvest/system_reason.h"
 #include "quillmoth/harvest/utf8_text.h"
@@ -321,13 +322,26 @@ void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]
     }
     error = WriteRunSummary(runFolder, summary);
     if (error) {
-        CStringW path = m_strSavePath;
-        path += CStrA2CStrW(CStringA(kSummaryFileName));
         CStringW line;
-        line.Format(kSummaryUnwritableLine, quillmoth::ShowableText(path),
+        line.Format(kSummaryUnwritableLine, quillmoth::ShowableText(RunFile(kSummaryFileName)),
                     quillmoth::SystemReasonText(error));
         AppendLog(line);
     }
+}
+
+void CHarvestRun::ManifestUnusable(ENUM_SEARCH_ENGINE engine, const std::error_code& reason) {
+    CStringW line;
+    line.Format(kManifestUnusableLine, GetEngineProfile(engine).name,
+                quillmoth::ShowableText(RunFile(kManifestFileName)),
+                quillmoth::SystemReasonText(reason));
+    AppendLog(line);
+    m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
+}
+
+CStringW CHarvestRun::RunFile(const char* name) const {
+    CStringW path = m_strSavePath;
+    path += CStrA2CStrW(CStringA(name));
+    return path;
 }
 
 void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {

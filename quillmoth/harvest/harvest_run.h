@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,11 @@ class CHarvestRun {
         return m_nRunState.load() == RUN_STATE_RUNNING && !m_clsTally[engine].ended.load();
     }
 
+    // Logs that the run's manifest cannot take `engine`'s records (kManifestUnusableLine: the
+    // engine, the manifest, `reason`) and ends the engine's crawl (CrawlEnd::kFolder). The
+    // engine's worker.
+    void ManifestUnusable(ENUM_SEARCH_ENGINE engine, const std::error_code& reason);
+
     // The shared state of the current run's picture set (picture_set.h); made by StartRun, so
     // only from a run's start on.
     [[nodiscard]] CPictureSet& PictureSet() { return *m_pPictureSet; }
@@ -174,6 +180,8 @@ class CHarvestRun {
     void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
     // summary.json of the engines given a thread, when the rules keep a manifest.
     void WriteSummaryFile(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
+    // The path of the run folder's file `name` (ASCII).
+    [[nodiscard]] CStringW RunFile(const char* name) const;
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;       // m_strLog, the two flags below and every front-end call

@@ -3,13 +3,11 @@
 #include <string>
 #include <system_error>
 
-#include "brasswick.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/outside_text.h"
 #include "quillmoth/harvest/picture_download.h"
 #include "quillmoth/harvest/picture_keeping.h"
 #include "quillmoth/harvest/picture_set.h"
-#include "quillmoth/harvest/system_reason.h"
 #include "quillmoth/harvest/utf8_text.h"
 
 namespace quillmoth {
@@ -142,13 +140,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         run->AppendLog(line);
     }
     if (!recorded) {
-        CStringW manifest = run->m_strSavePath;
-        manifest += CStrA2CStrW(CStringA(kManifestFileName));
-        CStringW line;
-        line.Format(kManifestUnusableLine, profile.name, quillmoth::ShowableText(manifest),
-                    quillmoth::SystemReasonText(recordError));
-        run->AppendLog(line);
-        tally.EndCrawl(CrawlEnd::kFolder);
+        run->ManifestUnusable(engine, recordError);
     }
     if (outcome == PictureOutcome::kSaved && rules.maxSaved &&
         set.SavedBeforeBy(engine) + tally.saved.load() >= *rules.maxSaved) {

@@ -68,13 +68,7 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     } else if (const std::error_code manifestError =
                    m_pPictureSet->OpenManifest(Utf8Of(m_strSavePath))) {
         // A run that keeps a manifest downloads nothing it could not record.
-        CStringW manifest = m_strSavePath;
-        manifest += CStrA2CStrW(CStringA(kManifestFileName));
-        CStringW line;
-        line.Format(kManifestUnusableLine, profile.name, quillmoth::ShowableText(manifest),
-                    quillmoth::SystemReasonText(manifestError));
-        AppendLog(line);
-        m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
+        ManifestUnusable(engine, manifestError);
     } else if (maxSaved && m_pPictureSet->SavedBeforeBy(engine) >= *maxSaved) {
         m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
     } else {
