@@ -156,6 +156,7 @@ TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
             made.push_back(name.substr(0, name.find('_')));
         }
         EXPECT_EQ(made, folders);
+        EXPECT_EQ(cli->Errors(), row.keywords.empty() ? "关键字文件中没有要下载的关键字\n" : "");
     }
 }
 

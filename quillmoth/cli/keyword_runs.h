@@ -51,6 +51,8 @@ inline constexpr const char* kResumeNoManifestText =
 inline constexpr const char* kResumeUnreadableText = "关键字“%s”的清单 %s 无法读取：跳过此关键字";
 inline constexpr const char* kResumeCorruptText =
     "关键字“%s”的清单 %s 第 %zu 行不是有效的记录：跳过此关键字";
+// A keywords file (or its shard) that leaves nothing to harvest.
+inline constexpr const char* kNoKeywordsText = "关键字文件中没有要下载的关键字";
 // A keyword that a keywords file repeats: the keyword, its line, the line it came first.
 inline constexpr const char* kRepeatedKeywordText =
     "关键字文件第 %zu 行的“%s”与第 %zu 行重复，只下载一次";

@@ -34,6 +34,7 @@ using quillmoth::kBadEngineApiSettingText;
 using quillmoth::KeywordsToHarvest;
 using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
+using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
 using quillmoth::ParseCliOptions;
 using quillmoth::PictureSetRulesOf;
@@ -118,6 +119,10 @@ int main(int argc, char** argv) {
     }
     for (const std::string& note : notes) {
         std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    if (keywords.empty()) {
+        std::fprintf(stderr, "%s\n", kNoKeywordsText);
+        return 0;  // a shard may well be empty when the list is shorter than the machines
     }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
