@@ -119,8 +119,10 @@ TEST_F(CliKeywordListTest, AKeywordsFileRunsEachKeywordOnceIntoTheSameSaveFolder
 
 TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
     StartSimulator({"--pages", "1", "--pictures-per-page", "1"});
-    // Five keywords; the comment and the blank line are no keywords and take no share.
-    const fs::path file = KeywordsFile("a\nb\n# c?\n\nc\nd\ne\n");
+    // Five keywords on eight lines; the comment and the blank line are no keywords, but lines.
+    // The last line repeats the first, in another share: no machine runs it a second time.
+    const fs::path file = KeywordsFile("a\nb\n# c?\n\nc\nd\ne\na\n");
+    const std::string repeated = "关键字文件第 8 行的“a”与第 1 行重复，只下载一次\n";
     struct Row {
         const char* shard;
         std::vector<std::string> keywords;
@@ -128,8 +130,8 @@ TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
     const Row rows[] = {
         {"1/2", {"a", "c", "e"}},
         {"2/2", {"b", "d"}},
-        {"3/3", {"c"}},
-        {"6/6", {}},
+        {"3/3", {"d"}},
+        {"4/6", {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shard);
@@ -156,7 +158,8 @@ TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
             made.push_back(name.substr(0, name.find('_')));
         }
         EXPECT_EQ(made, folders);
-        EXPECT_EQ(cli->Errors(), row.keywords.empty() ? "关键字文件中没有要下载的关键字\n" : "");
+        EXPECT_EQ(cli->Errors(),
+                  repeated + (row.keywords.empty() ? "关键字文件中没有要下载的关键字\n" : ""));
     }
 }
 

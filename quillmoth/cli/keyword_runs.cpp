@@ -119,11 +119,10 @@ bool KeywordsToHarvest(const CliOptions& options, std::vector<CStringW>* keyword
     if (!ReadKeywordList(*options.keywordsFile, &listed, error)) {
         return false;
     }
-    if (options.shard) {
-        listed = KeywordsOfShard(listed, *options.shard);
-    }
-    // The same keyword twice would harvest the same pictures twice, into a second run folder.
+    // The same keyword twice would harvest the same pictures twice, into a second run folder;
+    // only its first line counts, before the shares are taken, so that no two machines run it.
     std::map<std::string, std::size_t> firstLine;
+    std::vector<ListedKeyword> once;
     for (const ListedKeyword& keyword : listed) {
         const auto [first, isNew] = firstLine.try_emplace(keyword.text, keyword.line);
         if (!isNew) {
@@ -131,6 +130,12 @@ bool KeywordsToHarvest(const CliOptions& options, std::vector<CStringW>* keyword
                                        Shown(WideOfUtf8(keyword.text)).c_str(), first->second));
             continue;
         }
+        once.push_back(keyword);
+    }
+    if (options.shard) {
+        once = KeywordsOfShard(once, *options.shard);
+    }
+    for (const ListedKeyword& keyword : once) {
         keywords->push_back(WideOfUtf8(keyword.text));
     }
     return true;
