@@ -307,6 +307,10 @@ PLATFORM_API BOOL InternetReadFile(HINTERNET file, void* buffer, DWORD toRead, D
 // The HTTP status code of a URL handle's final response into *statusCode. FALSE for another
 // handle.
 PLATFORM_API BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode);
+// The value of the final response's first header named `name` (compared without case) of a URL
+// handle into *value, blanks around it removed. FALSE when the response has no such header, or
+// for another handle.
+PLATFORM_API BOOL InternetQueryHeader(HINTERNET file, std::string_view name, std::string* value);
 // The abandon flag of CInternetSession::SetAbandonFlag for a session handle: URL handles opened
 // from it afterwards fail with 12017 while `*flag` reads true. FALSE for another handle.
 PLATFORM_API BOOL InternetSetAbandonFlag(HINTERNET session, const std::atomic<bool>* flag);

@@ -10,21 +10,13 @@
 namespace platform {
 
 using internet_detail::CTransfer;
+using internet_detail::HeaderValue;
+using internet_detail::LowerName;
 using internet_detail::RequestSpec;
 using internet_detail::SessionSettings;
 using internet_detail::Utf8;
 
 namespace {
-
-std::string LowerName(std::string_view line) {
-    std::string name(line.substr(0, line.find(':')));
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-        name.pop_back();
-    }
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name;
-}
 
 // Splits header text into its non-empty lines; false when a line is not "Name: value".
 bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
@@ -36,28 +28,6 @@ bool SplitHeaderLines(std::string_view text, std::vector<std::string>* lines) {
         lines->emplace_back(line);
     }
     return true;
-}
-
-// The value of the first header named `lowerName` in a raw header block, blanks around it
-// removed; false when there is none.
-bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value) {
-    for (std::string_view line : internet_detail::HeaderLines(raw)) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos || LowerName(line) != lowerName) {
-            continue;
-        }
-        std::string_view rest = line.substr(colon + 1);
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
-            rest.remove_prefix(1);
-        }
-        while (!rest.empty() &&
-               (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
-            rest.remove_suffix(1);
-        }
-        *value = rest;
-        return true;
-    }
-    return false;
 }
 
 [[noreturn]] void Raise(DWORD error, DWORD_PTR context = 0) {

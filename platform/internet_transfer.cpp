@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -138,6 +140,36 @@ bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix) {
         }
     }
     return true;
+}
+
+std::string LowerName(std::string_view line) {
+    std::string name(line.substr(0, line.find(':')));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.pop_back();
+    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name;
+}
+
+bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value) {
+    for (std::string_view line : HeaderLines(raw)) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || LowerName(line) != lowerName) {
+            continue;
+        }
+        std::string_view rest = line.substr(colon + 1);
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+            rest.remove_prefix(1);
+        }
+        while (!rest.empty() &&
+               (rest.back() == '\r' || rest.back() == ' ' || rest.back() == '\t')) {
+            rest.remove_suffix(1);
+        }
+        *value = rest;
+        return true;
+    }
+    return false;
 }
 
 std::vector<std::string_view> HeaderLines(std::string_view text) {

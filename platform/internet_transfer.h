@@ -56,6 +56,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
 // The non-empty lines of header text, without their CR LF or LF.
 std::vector<std::string_view> HeaderLines(std::string_view text);
 
+// A header line's name in lower case, blanks before its colon removed.
+std::string LowerName(std::string_view line);
+
+// The value of the first header named `lowerName` in a raw header block, blanks around it
+// removed; false when there is none.
+bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value);
+
 // UTF-16 to UTF-8 (empty for null).
 std::string Utf8(const char16_t* text, int length = -1);
 

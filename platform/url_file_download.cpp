@@ -63,20 +63,23 @@ bool TargetName(const char16_t* filePath, std::string* name) {
     return !name->empty();
 }
 
-bool IsSuccessStatus(HINTERNET address) {
-    DWORD status = 0;
-    return InternetQueryStatusCode(address, &status) && status >= 200 && status <= 299;
-}
-
 }  // namespace
 
-DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const UrlFileRules& rules) {
+DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const UrlFileRules& rules,
+                        UrlFileReport* report) {
+    UrlFileReport ignored;
+    UrlFileReport& told = report != nullptr ? *report : ignored;
+    told = UrlFileReport();
+    const auto fail = [&told](UrlFileFailure failure, DWORD status) {
+        told.failure = failure;
+        return status;
+    };
     if (url == nullptr || filePath == nullptr || filePath[0] == u'\0') {
-        return ERROR_INVALID_PARAMETER;
+        return fail(UrlFileFailure::kParameter, ERROR_INVALID_PARAMETER);
     }
     const Handle session(InternetOpenW(AGENT, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) {
-        return GetLastError();
+        return fail(UrlFileFailure::kTransfer, GetLastError());
     }
     if (rules.abandon != nullptr) {
         InternetSetAbandonFlag(session.get(), rules.abandon);
@@ -84,19 +87,25 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     const Handle address(
         InternetOpenUrlW(session.get(), url, nullptr, 0, INTERNET_FLAG_NO_CACHE_WRITE, 0));
     if (!address) {
-        return GetLastError();
+        return fail(UrlFileFailure::kTransfer, GetLastError());
+    }
+    DWORD httpStatus = 0;
+    (void)InternetQueryStatusCode(address.get(), &httpStatus);
+    told.httpStatus = static_cast<long>(httpStatus);
+    if (std::string retryAfter; InternetQueryHeader(address.get(), "Retry-After", &retryAfter)) {
+        told.retryAfter = std::move(retryAfter);
     }
     // An error status announces an error page, whatever its body looks like.
-    if (!IsSuccessStatus(address.get())) {
-        return ERROR_INVALID_DATA;
+    if (httpStatus < 200 || httpStatus > 299) {
+        return fail(UrlFileFailure::kHttpStatus, ERROR_INVALID_DATA);
     }
     std::string target;
     if (!TargetName(filePath, &target)) {
-        return ERROR_INVALID_NAME;
+        return fail(UrlFileFailure::kName, ERROR_INVALID_NAME);
     }
     platform::CPublishedFile file(std::move(target));
     if (file.OpenError() != ERROR_SUCCESS) {
-        return file.OpenError();
+        return fail(UrlFileFailure::kFile, file.OpenError());
     }
     // The body is read many chunks at a time and written as it came; each chunk is still judged
     // by itself, exactly as if it had been read alone (a read fills its buffer unless the body
@@ -104,18 +113,17 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     static constexpr DWORD kChunksPerRead = 16;
     static constexpr DWORD kReadBytes = kChunksPerRead * URL_FILE_CHUNK_BYTES;
     char buffer[kReadBytes];
-    std::uint64_t received = 0;
     bool first = true;
     for (;;) {
         DWORD bytes = 0;
         // A read that fails part-way is a failed download, not the end of the body.
         if (!InternetReadFile(address.get(), buffer, kReadBytes, &bytes)) {
-            return GetLastError();
+            return fail(UrlFileFailure::kTransfer, GetLastError());
         }
         if (first && rules.acceptFirstBytes != nullptr &&
             !rules.acceptFirstBytes(
                 std::string_view(buffer, std::min<DWORD>(bytes, URL_FILE_CHUNK_BYTES)))) {
-            return ERROR_INVALID_DATA;
+            return fail(UrlFileFailure::kRefusedStart, ERROR_INVALID_DATA);
         }
         first = false;
         if (bytes == 0) {
@@ -123,19 +131,22 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
         }
         for (DWORD at = 0; at < bytes; at += URL_FILE_CHUNK_BYTES) {
             const DWORD chunk = std::min<DWORD>(bytes - at, URL_FILE_CHUNK_BYTES);
-            received += chunk;
-            if (rules.maxBodyBytes != 0 && received > rules.maxBodyBytes) {
-                return ERROR_FILE_TOO_LARGE;
+            told.bodyBytes += chunk;
+            if (rules.maxBodyBytes != 0 && told.bodyBytes > rules.maxBodyBytes) {
+                return fail(UrlFileFailure::kTooLarge, ERROR_FILE_TOO_LARGE);
             }
             if (IsErrorPage(buffer + at, chunk)) {
-                return ERROR_INVALID_DATA;
+                return fail(UrlFileFailure::kErrorPage, ERROR_INVALID_DATA);
             }
         }
         if (const DWORD status = file.Write(buffer, bytes); status != ERROR_SUCCESS) {
-            return status;
+            return fail(UrlFileFailure::kFile, status);
         }
     }
-    return file.Commit();
+    if (const DWORD status = file.Commit(); status != ERROR_SUCCESS) {
+        return fail(UrlFileFailure::kFile, status);
+    }
+    return ERROR_SUCCESS;
 }
 
 }  // namespace platform

@@ -19,6 +19,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/win_types.h"
@@ -41,6 +43,27 @@ struct UrlFileRules {
     const std::atomic<bool>* abandon = nullptr;
 };
 
+// What became of a download, beside its status code: for a caller that tells failures apart
+// (whether to try again, what to record).
+enum class UrlFileFailure {
+    kNone,          // it succeeded
+    kParameter,     // a null address or path, or an empty path
+    kTransfer,      // the internet client failed to open the address or to read the body
+    kHttpStatus,    // the final status was not 2xx
+    kErrorPage,     // a chunk was a server's error page
+    kRefusedStart,  // the rules refused the first bytes
+    kTooLarge,      // the body passed the rules' limit
+    kName,          // the path holds a character the ANSI code page cannot
+    kFile,          // the file could not be created, written or put in place
+};
+
+struct UrlFileReport {
+    UrlFileFailure failure = UrlFileFailure::kNone;
+    long httpStatus = 0;                    // of the final response; 0 when none came
+    std::optional<std::string> retryAfter;  // the final response's Retry-After, when it had one
+    std::uint64_t bodyBytes = 0;            // body bytes received
+};
+
 // Downloads `url` (http or https, scheme required) into `filePath`, whose folder must exist.
 // The path is first carried through the ANSI code page as the narrow file calls take it: a path
 // with a character the code page cannot hold is refused rather than saved under another name.
@@ -50,7 +73,9 @@ struct UrlFileRules {
 // status that is not 2xx, an error page or refused first bytes; ERROR_INVALID_NAME for a path
 // the code page cannot hold; ERROR_FILE_TOO_LARGE beyond the rules' limit; the file system's
 // code when the file cannot be created, written or put in place. Safe on several threads at once.
+// `report`, when given, is filled in on every path (a fresh report first).
 [[nodiscard]] PLATFORM_API DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath,
-                                                   const UrlFileRules& rules = {});
+                                                   const UrlFileRules& rules = {},
+                                                   UrlFileReport* report = nullptr);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
+#include "testing/loopback_socket.h"
 #include "testing/wide_text.h"
 
 namespace {
@@ -103,6 +105,118 @@ TEST_F(UrlFileDownload, RulesRefuseAndLeaveNothing) {
     EXPECT_EQ(ReadFile(m_folder / "file0"), picture);
     // The endless body was given up near the limit, not read on.
     EXPECT_LT(server.BodyBytesSent(), 64u << 20);
+}
+
+// What a caller needs to tell failures apart: whether to ask again, and how long to wait first.
+TEST_F(UrlFileDownload, ReportsWhatEachDownloadCameTo) {
+    const std::string picture = kJpegStart + std::string(5000, 'p');
+    CHostileHttpServer server;
+    server.Route("/picture", HostileReply(200, "image/jpeg", picture));
+    HostileRoute busy = HostileReply(503, "text/html", "<html>busy</html>");
+    busy.headers = "Retry-After:  120 \r\n";
+    server.Route("/busy", busy);
+    server.Route("/throttled", HostileReply(429, "text/plain", "slow down"));
+    server.Route("/reset", HostileReset(kJpegStart + std::string(9000, 'r')));
+    server.Route("/text", HostileReply(200, "image/jpeg", "<html>text</html>"));
+    server.Route("/large", HostileReply(200, "image/jpeg", kJpegStart + std::string(9000, 'l')));
+    server.Route("/error-page", HostileReply(200, "image/jpeg", "404 File Not Found"));
+    const std::string closed = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+    struct Row {
+        const char* name;
+        std::string url;
+        UrlFileRules rules;
+        DWORD status;
+        UrlFileFailure failure;
+        long httpStatus;
+        std::optional<std::string> retryAfter;
+        std::optional<std::uint64_t> bodyBytes;  // none: whatever came before the reset
+    };
+    const Row rows[] = {
+        {"a picture",
+         server.BaseUrl() + "/picture",
+         {0, &StartsAsJpeg, nullptr},
+         ERROR_SUCCESS,
+         UrlFileFailure::kNone,
+         200,
+         std::nullopt,
+         picture.size()},
+        {"busy, with a wait asked for",
+         server.BaseUrl() + "/busy",
+         {},
+         ERROR_INVALID_DATA,
+         UrlFileFailure::kHttpStatus,
+         503,
+         "120",
+         0},
+        {"too many requests",
+         server.BaseUrl() + "/throttled",
+         {},
+         ERROR_INVALID_DATA,
+         UrlFileFailure::kHttpStatus,
+         429,
+         std::nullopt,
+         0},
+        {"reset mid-body",
+         server.BaseUrl() + "/reset",
+         {},
+         ERROR_INTERNET_CONNECTION_RESET,
+         UrlFileFailure::kTransfer,
+         200,
+         std::nullopt,
+         std::nullopt},
+        {"no picture",
+         server.BaseUrl() + "/text",
+         {0, &StartsAsJpeg, nullptr},
+         ERROR_INVALID_DATA,
+         UrlFileFailure::kRefusedStart,
+         200,
+         std::nullopt,
+         0},
+        {"beyond the limit",
+         server.BaseUrl() + "/large",
+         {4095, nullptr, nullptr},
+         ERROR_FILE_TOO_LARGE,
+         UrlFileFailure::kTooLarge,
+         200,
+         std::nullopt,
+         8190},
+        {"an error page",
+         server.BaseUrl() + "/error-page",
+         {},
+         ERROR_INVALID_DATA,
+         UrlFileFailure::kErrorPage,
+         200,
+         std::nullopt,
+         18},
+        {"nobody listening",
+         closed + "/picture",
+         {},
+         ERROR_INTERNET_CANNOT_CONNECT,
+         UrlFileFailure::kTransfer,
+         0,
+         std::nullopt,
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        UrlFileReport report;
+        report.retryAfter = "left from before";
+        const fs::path target = m_folder / "file.jpg";
+        EXPECT_EQ(DownloadUrlToFile(Wide(row.url).c_str(), Wide(target.string()).c_str(), row.rules,
+                                    &report),
+                  row.status);
+        EXPECT_EQ(report.failure, row.failure);
+        EXPECT_EQ(report.httpStatus, row.httpStatus);
+        EXPECT_EQ(report.retryAfter, row.retryAfter);
+        if (row.bodyBytes) {
+            EXPECT_EQ(report.bodyBytes, *row.bodyBytes);
+        }
+        EXPECT_EQ(fs::exists(target), row.status == ERROR_SUCCESS);
+        fs::remove(target);
+    }
+    UrlFileReport report;
+    EXPECT_EQ(DownloadUrlToFile(nullptr, u"/tmp/x", {}, &report), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(report.failure, UrlFileFailure::kParameter);
 }
 
 TEST_F(UrlFileDownload, AbandonFlagEndsADownloadFromAnotherThread) {

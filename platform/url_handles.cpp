@@ -182,6 +182,17 @@ BOOL InternetQueryStatusCode(HINTERNET file, DWORD* statusCode) {
     return TRUE;
 }
 
+BOOL InternetQueryHeader(HINTERNET file, std::string_view name, std::string* value) {
+    InternetHandle* handle = Checked(file, InternetHandle::Kind::Url);
+    if (handle == nullptr || value == nullptr) {
+        return FALSE;
+    }
+    return internet_detail::HeaderValue(handle->transfer->RawHeaders(),
+                                        internet_detail::LowerName(name), value)
+               ? TRUE
+               : FALSE;
+}
+
 BOOL InternetCloseHandle(HINTERNET handle) {
     if (handle == nullptr || handle->magic != InternetHandle::MAGIC) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -3,9 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
+
+#include "testing/result_page.h"
+#include "testing/tool_run.h"
 
 namespace testing_support {
 
@@ -38,6 +44,78 @@ std::string Summary(const std::string& keyword, const int (&saved)[4], const int
                 "张...\n";
     }
     return text + "*******************************************\n\n";
+}
+
+nlohmann::json JsonFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
+}
+
+std::vector<nlohmann::json> ManifestEntries(const fs::path& runFolder) {
+    std::ifstream in(runFolder / "manifest.jsonl", std::ios::binary);
+    std::vector<nlohmann::json> entries;
+    for (std::string line; std::getline(in, line);) {
+        entries.push_back(nlohmann::json::parse(line, nullptr, false));
+        EXPECT_TRUE(entries.back().is_object()) << line;
+    }
+    return entries;
+}
+
+constexpr const char* kManifestKeys[] = {"engine", "page",  "index",  "url",   "file",   "status",
+                                         "reason", "bytes", "sha256", "width", "height", "type"};
+
+void ExpectManifestMatchesDisk(const fs::path& runFolder,
+                               const std::vector<nlohmann::json>& entries) {
+    std::set<std::string> saved;
+    for (const nlohmann::json& entry : entries) {
+        SCOPED_TRACE(entry.dump());
+        ASSERT_TRUE(entry.is_object());
+        for (const char* key : kManifestKeys) {
+            EXPECT_TRUE(entry.contains(key)) << key;
+        }
+        EXPECT_TRUE(entry["page"].is_number_integer());
+        EXPECT_TRUE(entry["index"].is_number_integer());
+        EXPECT_TRUE(entry["url"].is_string());
+        if (entry["status"] == "saved") {
+            ASSERT_TRUE(entry["file"].is_string());
+            EXPECT_TRUE(entry["reason"].is_null());
+            const fs::path file = runFolder / entry["file"].get<std::string>();
+            ASSERT_TRUE(fs::is_regular_file(file)) << file;
+            EXPECT_EQ(entry["bytes"], fs::file_size(file));
+            EXPECT_EQ(entry["sha256"], Sha256Sum(file));
+            EXPECT_TRUE(saved.insert(entry["file"].get<std::string>()).second) << "file twice";
+        } else {
+            EXPECT_TRUE(entry["file"].is_null());
+            EXPECT_TRUE(entry["reason"].is_string());
+        }
+    }
+    std::set<std::string> onDisk;
+    for (const std::string& file : FilesBelow(runFolder)) {
+        if (file != "manifest.jsonl" && file != "summary.json") {
+            onDisk.insert(file);
+        }
+    }
+    EXPECT_EQ(onDisk, saved);
+}
+
+std::vector<std::string> FilesBelow(const fs::path& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_directory()) {
+            files.push_back(fs::relative(it->path(), folder).string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string Sha256Sum(const fs::path& file) {
+    const ToolResult result = RunTool({"sha256sum", "--", file.string()});
+    return result.status == 0 ? result.out.substr(0, result.out.find(' ')) : std::string();
 }
 
 void CCliRunTest::SetUp() {
@@ -76,10 +154,11 @@ void CCliRunTest::StartSimulator(std::vector<std::string> options) {
     }
 }
 
-std::unique_ptr<CSpawnedProgram> CCliRunTest::StartCli(std::vector<std::string> options) {
+std::unique_ptr<CSpawnedProgram> CCliRunTest::StartCli(std::vector<std::string> options,
+                                                       ErrorsTo errorsTo) {
     std::vector<std::string> arguments = {m_strProgram};
     arguments.insert(arguments.end(), options.begin(), options.end());
-    return std::make_unique<CSpawnedProgram>(arguments, m_environment);
+    return std::make_unique<CSpawnedProgram>(arguments, m_environment, errorsTo);
 }
 
 fs::path CCliRunTest::RunFolder() {
@@ -107,6 +186,37 @@ std::vector<nlohmann::json> CCliRunTest::RecordEntries() {
         EXPECT_FALSE(entries.back().is_discarded()) << line;
     }
     return entries;
+}
+
+void CCliHostileRunTest::ServePictures(const std::vector<std::string>& pictures, int engine) {
+    std::vector<std::string> links;
+    for (const std::string& picture : pictures) {
+        links.push_back(picture.find("://") != std::string::npos ? picture
+                                                                 : m_server.BaseUrl() + picture);
+    }
+    static constexpr const char* kSettings[4] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                                 "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
+    if (engine == 1) {
+        m_server.Route("/images/search?q=", HostileReply(200, "text/html", BingResultPage(links)));
+    } else {
+        ASSERT_EQ(engine, 3) << "only 360 and Bing have pages here";
+        m_server.Route("/i?q=", HostileReply(200, "text/html", So360ResultPage(links)));
+    }
+    m_environment.push_back(std::string(kSettings[engine]) + "=" + m_server.BaseUrl());
+    m_environment.push_back("no_proxy=127.0.0.1");
+}
+
+void CCliHostileRunTest::WaitForRequests(std::size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (m_server.Targets().size() < count) {
+        ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never asked";
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+int CCliHostileRunTest::Asked(const std::string& target) const {
+    const std::vector<std::string> targets = m_server.Targets();
+    return static_cast<int>(std::count(targets.begin(), targets.end(), target));
 }
 
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/hostile_http_server.h"
 #include "testing/spawned_program.h"
 
 namespace testing_support {
@@ -27,6 +28,24 @@ std::string Joined(const std::vector<std::string>& lines);
 // The summary a run prints last, for the keyword and the saved and failed counts per engine.
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]);
 
+// A JSON file parsed (a discarded value when it is not JSON), and the lines of a run folder's
+// manifest.jsonl each parsed (every line must be JSON).
+nlohmann::json JsonFile(const std::filesystem::path& file);
+std::vector<nlohmann::json> ManifestEntries(const std::filesystem::path& runFolder);
+
+// Checks a manifest's records (ManifestEntries) against the run folder: every record has every
+// key, a saved one names its file, which has the length and SHA-256 (sha256sum's) recorded,
+// any other names none and gives a reason; and the files on disk are exactly the saved
+// records' files, besides manifest.jsonl and summary.json.
+void ExpectManifestMatchesDisk(const std::filesystem::path& runFolder,
+                               const std::vector<nlohmann::json>& entries);
+
+// Every file below `folder` that is not a folder, as a path relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
+
+// The SHA-256 of `file` as sha256sum prints it (the oracle), or "" when it cannot be run.
+std::string Sha256Sum(const std::filesystem::path& file);
+
 // A folder of the test's own (removed afterwards) with an empty pics/ below it; the simulator
 // and the program under test, started on demand and stopped at the end.
 class CCliRunTest : public ::testing::Test {
@@ -39,7 +58,8 @@ class CCliRunTest : public ::testing::Test {
     // Starts the simulator with `options`; the four host settings then point at it.
     void StartSimulator(std::vector<std::string> options);
     // Starts the program with `options` and the environment gathered so far.
-    std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options);
+    std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options,
+                                              ErrorsTo errorsTo = ErrorsTo::kPipe);
     // The one run folder below pics/.
     std::filesystem::path RunFolder();
     // The simulator's record, one JSON text a line, and the same parsed.
@@ -53,6 +73,23 @@ class CCliRunTest : public ::testing::Test {
 
   private:
     std::string m_strProgram;
+};
+
+// The same with a hostile server (hostile_http_server.h) of the test's own that plays engines:
+// their first result pages link to what the test chooses, their follow-up pages are 404.
+class CCliHostileRunTest : public CCliRunTest {
+  protected:
+    using CCliRunTest::CCliRunTest;
+
+    // Plays `engine` (0 Baidu ... 3 360; 360 and Bing have pages here) with a first page that
+    // links to `pictures`: paths on the server, or whole links (with a scheme).
+    void ServePictures(const std::vector<std::string>& pictures, int engine = 3);
+    // Waits until the server has been asked for `count` targets.
+    void WaitForRequests(std::size_t count);
+    // How often the server was asked for `target`.
+    int Asked(const std::string& target) const;
+
+    CHostileHttpServer m_server;
 };
 
 }  // namespace testing_support

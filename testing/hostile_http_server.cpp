@@ -46,6 +46,7 @@ std::string StatusAndHeaders(const HostileRoute& route, bool honestLength) {
     } else if (route.declaredBytes > 0) {
         head += "Content-Length: " + std::to_string(route.declaredBytes) + "\r\n";
     }
+    head += route.headers;
     return head + "\r\n";
 }
 
@@ -152,14 +153,18 @@ CHostileHttpServer::~CHostileHttpServer() {
 }
 
 void CHostileHttpServer::Route(const std::string& prefix, HostileRoute route) {
+    RouteInTurn(prefix, {std::move(route)});
+}
+
+void CHostileHttpServer::RouteInTurn(const std::string& prefix, std::vector<HostileRoute> answers) {
     std::lock_guard<std::mutex> lock(m_clsMutex);
-    for (auto& [known, earlier] : m_vecRoutes) {
-        if (known == prefix) {
-            earlier = std::move(route);
+    for (RouteEntry& earlier : m_vecRoutes) {
+        if (earlier.prefix == prefix) {
+            earlier = {prefix, std::move(answers), 0};
             return;
         }
     }
-    m_vecRoutes.emplace_back(prefix, std::move(route));
+    m_vecRoutes.push_back({prefix, std::move(answers), 0});
 }
 
 std::string CHostileHttpServer::BaseUrl() const {
@@ -171,17 +176,20 @@ std::vector<std::string> CHostileHttpServer::Targets() const {
     return m_vecTargets;
 }
 
-HostileRoute CHostileHttpServer::RouteFor(const std::string& target) const {
+HostileRoute CHostileHttpServer::RouteFor(const std::string& target) {
     std::lock_guard<std::mutex> lock(m_clsMutex);
-    const HostileRoute* best = nullptr;
-    std::size_t bestLength = 0;
-    for (const auto& [prefix, route] : m_vecRoutes) {
-        if (target.rfind(prefix, 0) == 0 && (best == nullptr || prefix.size() > bestLength)) {
-            best = &route;
-            bestLength = prefix.size();
+    RouteEntry* best = nullptr;
+    for (RouteEntry& entry : m_vecRoutes) {
+        if (target.rfind(entry.prefix, 0) == 0 &&
+            (best == nullptr || entry.prefix.size() > best->prefix.size())) {
+            best = &entry;
         }
     }
-    return best != nullptr ? *best : HostileReply(404, "text/plain", "no such route");
+    if (best == nullptr) {
+        return HostileReply(404, "text/plain", "no such route");
+    }
+    const std::size_t turn = std::min(best->asked++, best->answers.size() - 1);
+    return best->answers[turn];
 }
 
 void CHostileHttpServer::AcceptLoop() {

@@ -43,6 +43,7 @@ struct HostileRoute {
     std::uint64_t declaredBytes = 0;
     unsigned bytesPerSecond = 4;
     char fill = 'x';
+    std::string headers;  // more header lines, each ending in CR LF ("Retry-After: 5\r\n")
 };
 
 // A full, honest answer.
@@ -71,6 +72,9 @@ class CHostileHttpServer {
     // A target no route matches is answered 404 with a short text body. Routes may be added
     // while the server runs; a route for a prefix already routed takes the earlier one's place.
     void Route(const std::string& prefix, HostileRoute route);
+    // The same with answers in turn: the n-th request for the prefix (from 0) gets answers[n],
+    // every one after the last gets the last. `answers` must not be empty.
+    void RouteInTurn(const std::string& prefix, std::vector<HostileRoute> answers);
 
     unsigned short Port() const { return m_nPort; }
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
@@ -86,7 +90,7 @@ class CHostileHttpServer {
   private:
     void AcceptLoop();
     void Serve(int fd);
-    HostileRoute RouteFor(const std::string& target) const;
+    HostileRoute RouteFor(const std::string& target);
     bool SendAll(int fd, const char* data, std::size_t size);
     // Waits `milliseconds` or until the server stops; false once it stops.
     bool Pause(int milliseconds);
@@ -99,7 +103,12 @@ class CHostileHttpServer {
     std::atomic<std::uint64_t> m_nBodyBytes{0};
     mutable std::mutex m_clsMutex;
     std::condition_variable m_clsStopped;
-    std::vector<std::pair<std::string, HostileRoute>> m_vecRoutes;
+    struct RouteEntry {
+        std::string prefix;
+        std::vector<HostileRoute> answers;
+        std::size_t asked = 0;
+    };
+    std::vector<RouteEntry> m_vecRoutes;
     std::vector<std::string> m_vecTargets;
     std::vector<int> m_vecOpen;
     std::vector<std::thread> m_vecWorkers;

@@ -19,4 +19,14 @@ std::string So360ResultPage(const std::vector<std::string>& links) {
     return page + "]};</script></body></html>";
 }
 
+std::string BingResultPage(const std::vector<std::string>& links) {
+    std::string page = "<html><body>\n";
+    for (std::size_t index = 0; index < links.size(); ++index) {
+        page += "<a class=\"iusc\" m=\"{ns:&quot;images.1_4&quot;,k:&quot;" +
+                std::to_string(index) + "&quot;,imgurl:&quot;" + links[index] +
+                "&quot;,ow:&quot;640&quot;,oh:&quot;480&quot;}\">p</a>\n";
+    }
+    return page + "</body></html>";
+}
+
 }  // namespace testing_support

@@ -4,7 +4,10 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,8 +19,37 @@ extern char** environ;
 
 namespace testing_support {
 
+namespace {
+
+// A pseudo-terminal pair: *master for the parent, *slave for the child. False when none can be
+// had.
+bool OpenTerminal(int* master, int* slave) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) {
+        return false;
+    }
+    const char* name = ptsname(*master);
+    *slave = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (*slave < 0) {
+        return false;
+    }
+    termios raw{};
+    if (tcgetattr(*slave, &raw) == 0) {
+        cfmakeraw(&raw);
+        (void)tcsetattr(*slave, TCSANOW, &raw);
+    }
+    winsize size{};
+    size.ws_col = 120;
+    size.ws_row = 40;
+    (void)ioctl(*slave, TIOCSWINSZ, &size);
+    return true;
+}
+
+}  // namespace
+
 CSpawnedProgram::CSpawnedProgram(const std::vector<std::string>& arguments,
-                                 const std::vector<std::string>& extraEnvironment) {
+                                 const std::vector<std::string>& extraEnvironment,
+                                 ErrorsTo errorsTo) {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -43,8 +75,13 @@ CSpawnedProgram::CSpawnedProgram(const std::vector<std::string>& arguments,
 
     int outPipe[2];
     int errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (pipe2(outPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
+    }
+    const bool opened = errorsTo == ErrorsTo::kTerminal ? OpenTerminal(&errPipe[0], &errPipe[1])
+                                                        : pipe2(errPipe, O_CLOEXEC) == 0;
+    if (!opened) {
+        throw std::runtime_error("no pipe or terminal for standard error");
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

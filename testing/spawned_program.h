@@ -1,5 +1,6 @@
 #pragma once
-// Test support: a child process with its standard output and error on pipes, every wait bounded.
+// Test support: a child process with its standard output and error on pipes (or its error on a
+// pseudo-terminal), every wait bounded.
 
 #include <sys/types.h>
 
@@ -9,13 +10,22 @@
 
 namespace testing_support {
 
+// Where the child's standard error goes.
+enum class ErrorsTo {
+    kPipe,
+    // A pseudo-terminal of 120 columns in raw mode (no line-end translation), which the child
+    // takes for a terminal; Errors() holds what was written to it.
+    kTerminal,
+};
+
 class CSpawnedProgram {
   public:
     // Starts `arguments[0]` (a path) with `arguments` and the current environment plus
     // `extraEnvironment` ("NAME=value" entries, overriding). Throws std::runtime_error when it
     // cannot be started.
     CSpawnedProgram(const std::vector<std::string>& arguments,
-                    const std::vector<std::string>& extraEnvironment = {});
+                    const std::vector<std::string>& extraEnvironment = {},
+                    ErrorsTo errorsTo = ErrorsTo::kPipe);
     // Kills the child if it still runs and reaps it.
     ~CSpawnedProgram();
     CSpawnedProgram(const CSpawnedProgram&) = delete;

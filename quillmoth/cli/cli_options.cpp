@@ -16,14 +16,6 @@ namespace quillmoth {
 
 namespace {
 
-CStringW FromUtf8(const std::string& text) {
-    CStringW wide;
-    if (!text.empty()) {
-        (void)UTF8ToUnicodeString(text.c_str(), &wide);
-    }
-    return wide;
-}
-
 bool ParseEngines(std::string_view list, bool (&engines)[SEARCH_ENGINE_COUNT]) {
     for (bool& engine : engines) {
         engine = false;
@@ -87,8 +79,9 @@ bool ParseWhole(std::string_view digits, std::uint64_t least, std::uint64_t most
 
 // "<name> 的值无效：<value>（应为<expected>）", the value with its control characters written out.
 std::string InvalidValue(const std::string& name, const std::string& value, const char* expected) {
-    return name + " 的值无效：" + quillmoth::Utf8Of(quillmoth::ShowableText(FromUtf8(value))) +
-           "（应为" + expected + "）";
+    return name + " 的值无效：" +
+           quillmoth::Utf8Of(quillmoth::ShowableText(quillmoth::WideOfUtf8(value))) + "（应为" +
+           expected + "）";
 }
 
 // The options of picture sets. False with *reason set when the value is refused.
@@ -181,10 +174,10 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
             value = arguments[++index];
         }
         if (name == "--keyword") {
-            options->keyword = FromUtf8(value);
+            options->keyword = quillmoth::WideOfUtf8(value);
             keywordGiven = true;
         } else if (name == "--dir") {
-            options->folder = FromUtf8(value);
+            options->folder = quillmoth::WideOfUtf8(value);
         } else if (name == "--engine-api") {
             ENUM_ENGINE_API api = kDefaultEngineApi;
             if (!ParseEngineApi(value, &api)) {
@@ -230,23 +223,29 @@ const char* CliUsage() {
            "  --keywords-file 文件\n"
            "                     每行一个关键字（UTF-8；空行和以 # 开头的行跳过），\n"
            "                     依次下载到同一保存文件夹；不能与 --keyword 同用\n"
-           "  --shard K/N        只下载关键字文件的第 K 份（共 N 份）：第 i 个关键字\n"
-           "                     （从 0 数起）除以 N 余 K-1 的那些\n"
-           "  --max N            每个搜索引擎保存 N 张图片后结束\n"
-           "  --min-size 宽x高   宽或高小于此值的图片删除（读取图片头，不解码图片）\n"
-           "  --min-bytes N      小于 N 字节的图片删除\n"
+           "  --shard K/N        只下载关键字文件的第 K 份（共 N 份）：第 K、K+N、\n"
+           "                     K+2N… 行上的关键字（行号从 0 数起时除以 N 余 K-1）\n"
+           "  --max N            每个搜索引擎保存 N 张图片后结束（与 --resume 同用时\n"
+           "                     含以前保存的）\n"
+           "  --min-size 宽x高   宽或高小于此值的图片删除（读取图片头，不解码图片；记为\n"
+           "                     “尺寸过小!”）；图片头读不出尺寸的也删除，TIFF、ICO、\n"
+           "                     HEIF 和 SVG 的尺寸不读，保留\n"
+           "  --min-bytes N      小于 N 字节的图片删除（记为“尺寸过小!”）\n"
            "  --dedup            本次运行中任一搜索引擎已见过的链接不再下载，\n"
-           "                     内容（SHA-256）与已保存图片相同的图片删除\n"
+           "                     内容（SHA-256）与已保存图片相同的图片删除（记为“重复!”）\n"
            "  --manifest         在运行文件夹中写 manifest.jsonl（每张图片一行 JSON）\n"
            "                     和 summary.json（各搜索引擎的统计与结束原因）\n"
            "  --resume           沿用每个关键字最新的运行文件夹，跳过其清单中已保存的链接，\n"
-           "                     编号接着清单中最大的编号（含 --manifest）\n"
+           "                     编号接着已用的最大编号（含 --manifest）；清单损坏的关键字\n"
+           "                     跳过（退出状态 1），没有清单的新建运行文件夹\n"
            "  --retries N        因超时、连接重置、HTTP 429 或 5xx 失败的图片最多重试 N 次\n"
            "                     （默认 0；等待 1、2、4…秒，至多 30 秒，或按 Retry-After 至多 60 "
            "秒）\n"
            "  --host-delay 毫秒  对同一图片主机的两次请求至少相隔这么多毫秒\n"
-           "  --quiet            标准输出不写每张图片的进度行，只写汇总\n"
-           "每张图片一行进度写到标准输出，最后是汇总。Ctrl+C 停止下载（当前图片下载完毕后）。\n"
+           "  --quiet            标准输出不写每张图片的进度行（其余各行和汇总照写）\n"
+           "每张图片一行进度写到标准输出，最后是汇总；汇总的成功和失败不含重复和尺寸过小的\n"
+           "图片。标准错误是终端时，其上有一行各搜索引擎的状态。Ctrl+C 停止下载（当前图片\n"
+           "下载完毕后），关键字文件中其后的关键字不再下载。\n"
            "搜索引擎主机由环境变量 QUILLMOTH_BAIDU_HOST、QUILLMOTH_BING_HOST、\n"
            "QUILLMOTH_SOGOU_HOST、QUILLMOTH_360_HOST 设定（scheme://host[:port]）。\n";
 }

@@ -7,8 +7,8 @@
 // LIST is a comma-separated subset of baidu,bing,sogou,360; API is classic, current or auto
 // (engine_api.h). The defaults are the dialog's: keyword 树莓派, the user's desktop folder, all
 // four engines, the API of QUILLMOTH_ENGINE_API. "--name=value" is accepted too; a later option
-// overrides an earlier one. The options after --help build picture sets; left out, the run is
-// the dialog's.
+// overrides an earlier one. The options after --help build picture sets (keyword_runs.h,
+// picture_set_rules.h); left out, the run is the dialog's.
 
 #include <chrono>
 #include <cstdint>

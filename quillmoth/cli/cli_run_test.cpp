@@ -277,27 +277,11 @@ TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
 
 // The hostile server plays 360: its first page links to `pictures` (paths on the server),
 // follow-up pages are 404.
-class CliHostileRunTest : public CliRunTest {
+class CliHostileRunTest : public CCliHostileRunTest {
   protected:
-    void ServePictures(const std::vector<std::string>& pictures) {
-        std::vector<std::string> links;
-        for (const std::string& picture : pictures) {
-            links.push_back(m_server.BaseUrl() + picture);
-        }
-        m_server.Route("/i?q=", HostileReply(200, "text/html", So360ResultPage(links)));
-        m_environment.push_back("QUILLMOTH_360_HOST=" + m_server.BaseUrl());
-        m_environment.push_back("no_proxy=127.0.0.1");
-    }
+    CliHostileRunTest() : CCliHostileRunTest(QUILLMOTH_CLI_PATH) {}
     std::unique_ptr<CSpawnedProgram> StartHarvest() {
         return StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360"});
-    }
-    // Waits until the server has been asked for `count` targets.
-    void WaitForRequests(std::size_t count) {
-        const auto limit = std::chrono::steady_clock::now() + 30s;
-        while (m_server.Targets().size() < count) {
-            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "never asked";
-            std::this_thread::sleep_for(10ms);
-        }
     }
     // Every file below the run folder.
     std::vector<std::string> Files() {
@@ -316,8 +300,6 @@ class CliHostileRunTest : public CliRunTest {
     std::string Failed(const std::string& picture) {
         return "失败! 图片URL为:" + m_server.BaseUrl() + picture;
     }
-
-    CHostileHttpServer m_server;
 };
 
 TEST_F(CliHostileRunTest, OnlyPicturesAreKept) {

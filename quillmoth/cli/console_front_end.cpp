@@ -28,6 +28,13 @@ void CConsoleFrontEnd::AppendLogView(const CStringW& text) {
 // The button coming back as "下载" is the last thing a finish does: the waiting main thread is
 // woken at once instead of at its next poll.
 void CConsoleFrontEnd::SetRunButton(const CStringW& caption, bool enabled) {
+    {
+        std::lock_guard<std::mutex> lock(m_outputMutex);
+        m_bRunGoesOn = caption == kCaptionStop;
+        if (!m_bRunGoesOn && m_pProgress != nullptr) {
+            m_pProgress->Erase();
+        }
+    }
     if (enabled && caption == kCaptionDownload) {
         (void)kill(getpid(), kRunEndedSignal);
     }
@@ -61,6 +68,19 @@ void CConsoleFrontEnd::OnStopSignal(std::function<void()> handler) {
     m_fnStopSignal = std::move(handler);
 }
 
+void CConsoleFrontEnd::ShowProgressOn(CProgressLine* line, bool sharesTerminal) {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    m_pProgress = line;
+    m_bSharesTerminal = sharesTerminal;
+}
+
+void CConsoleFrontEnd::ShowProgress(const EngineProgressTable& engines) {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    if (m_pProgress != nullptr && m_bRunGoesOn) {
+        m_pProgress->Update(engines);
+    }
+}
+
 void CConsoleFrontEnd::Write(const CStringW& text) {
     // Every CR LF becomes a newline; a lone CR or LF stays as it is.
     const std::u16string_view view = text.View();
@@ -76,9 +96,17 @@ void CConsoleFrontEnd::Write(const CStringW& text) {
     if (WideCharToUTF8String(lines, &utf8) != ERROR_SUCCESS) {
         return;
     }
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    const bool lineInTheWay = m_pProgress != nullptr && m_bSharesTerminal;
+    if (lineInTheWay) {
+        m_pProgress->Erase();
+    }
     // A closed or full stdout must not stop the harvest: the pictures are the real output.
     (void)std::fwrite(utf8.GetString(), 1, static_cast<std::size_t>(utf8.GetLength()), m_pOut);
     (void)std::fflush(m_pOut);
+    if (lineInTheWay && m_bRunGoesOn) {
+        m_pProgress->DrawIfDue();
+    }
 }
 
 }  // namespace quillmoth

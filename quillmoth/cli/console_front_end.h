@@ -3,14 +3,17 @@
 // UTF-8 with every CR LF written as a newline; nothing else is written there. Buttons have no
 // face here, and the wait simply waits, taking the stop signals meanwhile (see OnStopSignal).
 // When a run has finished, kRunEndedSignal is sent to the process, for a main thread that waits
-// for it with the signal blocked (sigtimedwait).
+// for it with the signal blocked (sigtimedwait). A status line (progress_line.h) may be shown
+// on a terminal beside the log while a run goes on (ShowProgressOn).
 
 #include <signal.h>
 
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "quillmoth/cli/cli_options.h"
+#include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/run_front_end.h"
 
 namespace quillmoth {
@@ -35,12 +38,28 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     // for again. Without a handler they stay pending.
     void OnStopSignal(std::function<void()> handler);
 
+    // Shows `line` (which stays the caller's and outlives the front end's use of it) while a
+    // run goes on, from its start (the button reading "停止") to the start of its finish, where
+    // it is erased, so that nothing of it stands before the summary. `sharesTerminal`: the log
+    // goes to the same terminal, so the line is erased before each text of the log and drawn
+    // again after it when its time has come. Before the first run.
+    void ShowProgressOn(CProgressLine* line, bool sharesTerminal);
+
+    // The latest counts for the status line, drawn when their time has come (a poll). Any
+    // thread; nothing happens without a line or while no run goes on.
+    void ShowProgress(const EngineProgressTable& engines);
+
   private:
     void Write(const CStringW& text);
 
     bool m_bEngines[SEARCH_ENGINE_COUNT];
     std::FILE* m_pOut;
     std::function<void()> m_fnStopSignal;
+    // The writes to stdout and the status line's drawings, so that neither cuts into the other.
+    std::mutex m_outputMutex;
+    CProgressLine* m_pProgress = nullptr;
+    bool m_bSharesTerminal = false;
+    bool m_bRunGoesOn = false;  // between the button's "停止" and the finish
 };
 
 }  // namespace quillmoth

@@ -104,10 +104,13 @@ bool ParseKeywordShard(std::string_view text, KeywordShard* shard) {
 
 std::vector<ListedKeyword> KeywordsOfShard(const std::vector<ListedKeyword>& keywords,
                                            KeywordShard shard) {
+    const auto parts = static_cast<std::size_t>(shard.parts);
+    const auto remainder = static_cast<std::size_t>(shard.part - 1);
     std::vector<ListedKeyword> part;
-    for (std::size_t number = static_cast<std::size_t>(shard.part - 1); number < keywords.size();
-         number += static_cast<std::size_t>(shard.parts)) {
-        part.push_back(keywords[number]);
+    for (const ListedKeyword& keyword : keywords) {
+        if ((keyword.line - 1) % parts == remainder) {
+            part.push_back(keyword);
+        }
     }
     return part;
 }

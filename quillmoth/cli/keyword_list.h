@@ -44,9 +44,10 @@ inline constexpr int kMaxShardParts = 1000000;
 // "K/N" in decimal digits only, 1 <= K <= N <= kMaxShardParts; false for anything else.
 [[nodiscard]] bool ParseKeywordShard(std::string_view text, KeywordShard* shard);
 
-// The keywords of part K of N: those whose number in the list (counting keywords from 0, so that
-// blank and comment lines do not unbalance the parts) leaves K - 1 when divided by N. The N
-// parts together hold every keyword once, whatever N machines run them.
+// The keywords of part K of N: those on lines K, K + N, K + 2N, ... of the file (a line's number
+// counted from 0 leaves K - 1 when divided by N). The line decides, not the keyword's place among
+// the keywords, so a machine's share is known from the file alone; the N parts together hold
+// every keyword once, whatever N machines run them.
 [[nodiscard]] std::vector<ListedKeyword> KeywordsOfShard(const std::vector<ListedKeyword>& keywords,
                                                          KeywordShard shard);
 

@@ -145,8 +145,8 @@ TEST(ParseKeywordShard, TakesKOfN) {
     }
 }
 
-TEST(KeywordsOfShard, PartsShareTheListEvenly) {
-    // Blank and comment lines between the keywords must not send them all to one part.
+TEST(KeywordsOfShard, ThePartsShareTheLinesOfTheFile) {
+    // k0 to k9 stand on lines 2, 4, ..., 20: the comment and the blank lines count as lines.
     std::string text = "# ten keywords\n";
     for (int i = 0; i < 10; ++i) {
         text += "k";
@@ -163,9 +163,20 @@ TEST(KeywordsOfShard, PartsShareTheListEvenly) {
     };
     const Row rows[] = {
         {1, {{"k0", "k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"}}},
-        {3, {{"k0", "k3", "k6", "k9"}, {"k1", "k4", "k7"}, {"k2", "k5", "k8"}}},
+        {3, {{"k1", "k4", "k7"}, {"k0", "k3", "k6", "k9"}, {"k2", "k5", "k8"}}},
         {12,
-         {{"k0"}, {"k1"}, {"k2"}, {"k3"}, {"k4"}, {"k5"}, {"k6"}, {"k7"}, {"k8"}, {"k9"}, {}, {}}},
+         {{},
+          {"k0", "k6"},
+          {},
+          {"k1", "k7"},
+          {},
+          {"k2", "k8"},
+          {},
+          {"k3", "k9"},
+          {},
+          {"k4"},
+          {},
+          {"k5"}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.parts);

@@ -1,9 +1,10 @@
 // quillmoth-cli: the harvest of the dialog, run in a terminal.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "platform/known_folder.h"
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/console_front_end.h"
+#include "quillmoth/cli/keyword_runs.h"
+#include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/engine_host.h"
 #include "quillmoth/harvest/harvest_run.h"
 
@@ -19,18 +22,22 @@ using quillmoth::CHarvestRun;
 using quillmoth::CliOptions;
 using quillmoth::CliParse;
 using quillmoth::CliUsage;
+using quillmoth::CProgressLine;
 using quillmoth::EngineApiSetting;
 using quillmoth::EngineHost;
 using quillmoth::EngineProfile;
 using quillmoth::ENUM_ENGINE_API;
 using quillmoth::ENUM_SEARCH_ENGINE;
+using quillmoth::HarvestKeywords;
 using quillmoth::kAllEngines;
 using quillmoth::kBadEngineApiSettingText;
+using quillmoth::KeywordsToHarvest;
 using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
+using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
 using quillmoth::ParseCliOptions;
-using quillmoth::RUN_STATE_IDLE;
+using quillmoth::PictureSetRulesOf;
 
 using platform::CSIDL_DESKTOPDIRECTORY;
 using platform::SHGetSpecialFolderPathW;
@@ -82,7 +89,8 @@ int main(int argc, char** argv) {
         std::fputs(CliUsage(), stdout);
         return 0;
     }
-    if (options.keyword.IsEmpty() || options.folder.IsEmpty()) {
+    // A keywords file brings its own keywords.
+    if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
         std::fprintf(stderr, "%s\n", kMissingInputText);
         return kExitUsage;
     }
@@ -103,6 +111,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
         return kExitUsage;
     }
+    std::vector<CStringW> keywords;
+    std::vector<std::string> notes;
+    if (!KeywordsToHarvest(options, &keywords, &refusal, &notes)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return kExitUsage;
+    }
+    for (const std::string& note : notes) {
+        std::fprintf(stderr, "%s\n", note.c_str());
+    }
+    if (keywords.empty()) {
+        std::fprintf(stderr, "%s\n", kNoKeywordsText);
+        return 0;  // a shard may well be empty when the list is shorter than the machines
+    }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed
     // stop, and by the front end's wait while the stop is under way; the worker threads inherit
@@ -116,21 +137,17 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     CConsoleFrontEnd frontEnd(options, stdout);
+    // The status line belongs on a terminal only: a log or a pipe gets no drawing in it.
+    std::unique_ptr<CProgressLine> progress;
+    if (CProgressLine::BelongsOn(STDERR_FILENO)) {
+        progress = std::make_unique<CProgressLine>(STDERR_FILENO);
+        frontEnd.ShowProgressOn(progress.get(), ::isatty(STDOUT_FILENO) == 1);
+    }
     CHarvestRun run(&frontEnd);
     // A second SIGINT or SIGTERM, while the stop waits for the pictures in progress, gives them
     // up at once.
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
-    run.m_strKeyword = options.keyword;
-    run.m_strSavePath = options.folder;
     run.m_nEngineApi = api;
-    run.StartRun();
-    while (run.GetRunState() != RUN_STATE_IDLE) {
-        // The end of a run wakes this wait; the limit only bounds it.
-        const timespec poll{0, 100 * 1000 * 1000};
-        const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
-        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
-            run.FinishRun();
-        }
-    }
-    return 0;
+    run.m_clsRules = PictureSetRulesOf(options);
+    return HarvestKeywords(run, frontEnd, options, keywords, stopSignals, stderr);
 }

@@ -47,9 +47,7 @@ CStringW UnopenedReason(const FetchedPage& page) {
         return quillmoth::SystemReasonText(page.report.error);
     }
     if (page.report.status < 200 || page.report.status > 299) {
-        CStringW reason;
-        reason.Format(u"HTTP 状态 %d", static_cast<int>(page.report.status));
-        return reason;
+        return quillmoth::HttpStatusReason(static_cast<int>(page.report.status));
     }
     return {};
 }

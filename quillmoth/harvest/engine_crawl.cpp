@@ -89,7 +89,9 @@ class CEngineCrawl {
     }
 
   private:
-    bool Running() const { return m_pRun->m_nRunState.load() == RUN_STATE_RUNNING; }
+    bool Running() const { return m_pRun->CrawlGoesOn(m_nEngine); }
+
+    EngineTally& Tally() { return m_pRun->m_clsTally[m_nEngine]; }
 
     void Log(const char16_t* format, const CStringW& reason = {}) {
         CStringW line;
@@ -134,6 +136,9 @@ class CEngineCrawl {
                       const std::function<void()>& beforeFirst) {
         FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError, request.path,
                                            request.current ? &m_clsCurrentHeaders : nullptr);
+        if (page.result == 0) {
+            ++Tally().pagesFetched;
+        }
         if (StoppedDuring(page)) {
             return {PageOutcome::Stopped, page.result, {}};
         }
@@ -200,6 +205,7 @@ class CEngineCrawl {
     // What the first page (`first`, of today's requests when `current`) means for the crawl:
     // its end with the line that says why, or the paging. `pageOnUnconverted`: a page whose
     // text could not be converted starts the paging.
+    // The crawl's end is recorded in its tally (engine_tally.h) on every path.
     std::int32_t Conclude(const AskedPage& first, bool current, bool pageOnUnconverted) {
         switch (first.outcome) {
             case PageOutcome::Harvested:
@@ -210,16 +216,20 @@ class CEngineCrawl {
                     return PageOn(current);
                 }
                 m_pRun->AppendLog(m_clsProfile.noResultsLine);
+                Tally().NoteCrawlEnd(CrawlEnd::kDry);
                 return first.result;
             case PageOutcome::Unopened:
                 Log(kPageUnopenedLine, first.reason);
+                Tally().NoteCrawlEnd(CrawlEnd::kUnreachable);
                 return first.result;
             case PageOutcome::Refused:
                 Log(quillmoth::kRefusedLine, first.reason);
+                Tally().NoteCrawlEnd(CrawlEnd::kRefused);
                 return first.result;
             case PageOutcome::Stopped:
                 break;
         }
+        Tally().NoteCrawlEnd(CrawlEnd::kStopped);
         return first.result;
     }
 
@@ -233,10 +243,13 @@ class CEngineCrawl {
             result = asked.result;
             if (asked.outcome == PageOutcome::Refused) {
                 Log(quillmoth::kRefusedLine, asked.reason);
+                Tally().NoteCrawlEnd(CrawlEnd::kRefused);
                 return result;
             }
             dryPages = asked.outcome == PageOutcome::Harvested ? 0 : dryPages + 1;
         }
+        Tally().NoteCrawlEnd(dryPages >= kDryFollowUpPagesToEnd ? CrawlEnd::kDry
+                                                                : CrawlEnd::kStopped);
         return result;
     }
 

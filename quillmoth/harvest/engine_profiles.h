@@ -70,6 +70,10 @@ struct EngineProfile {
 // Text lines shared by every engine.
 inline constexpr const char16_t* kOutcomeSuccess = u"成功!";
 inline constexpr const char16_t* kOutcomeFailure = u"失败! 图片URL为:%s";
+// Outcomes of a run that builds a picture set (picture_set_rules.h): a picture the run had
+// already, and one smaller than the least size or length asked for.
+inline constexpr const char16_t* kOutcomeDuplicate = u"重复!";
+inline constexpr const char16_t* kOutcomeTooSmall = u"尺寸过小!";
 // The engine's name, its folder and the reason the folder cannot take pictures.
 inline constexpr const char16_t* kFolderUnusableLine = u"%s图片保存目录无法使用：%s，原因是：%s";
 

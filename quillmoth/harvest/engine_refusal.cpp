@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "quillmoth/harvest/system_reason.h"
+
 namespace quillmoth {
 namespace {
 
@@ -44,7 +46,7 @@ CStringW RefusalReasonText(ENUM_REFUSAL_REASON reason, int httpStatus) {
         case REFUSAL_NONE:
             break;
         case REFUSAL_HTTP_STATUS:
-            text.Format(u"HTTP 状态 %d", httpStatus);
+            text = HttpStatusReason(httpStatus);
             break;
         case REFUSAL_CAPTCHA:
             text = u"需要验证码";

@@ -2,12 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "brasswick.h"
 #include "platform/folder_below.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/outside_text.h"
+#include "quillmoth/harvest/picture_set.h"
+#include "quillmoth/harvest/run_manifest.h"
+#include "quillmoth/harvest/run_summary.h"
+#include "quillmoth/harvest/system_reason.h"
+#include "quillmoth/harvest/utf8_text.h"
 
 namespace quillmoth {
 
@@ -55,6 +62,13 @@ void CHarvestRun::StartRun() {
     m_bAbandonTransfers.store(false);
     m_nSavedTotal.store(0);
     m_nFailedTotal.store(0);
+    const RunResumption* resumption = m_clsResumption ? &*m_clsResumption : nullptr;
+    m_pPictureSet = std::make_unique<CPictureSet>(m_clsRules, resumption);
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_clsTally[engine].Reset();
+        m_nNumberBase[engine] = resumption != nullptr ? resumption->numberBase[engine] : 0;
+        m_nPicCount[engine] = m_nNumberBase[engine];
+    }
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         m_bKeepLog = m_pFrontEnd == nullptr || m_pFrontEnd->NeedsRunLogKept();
@@ -62,7 +76,7 @@ void CHarvestRun::StartRun() {
             m_pFrontEnd->SetRunButton(kCaptionStop, true);
         }
     }
-    const CStringW timeString = GetCurrentTimeString(4);
+    const CStringW timeString = resumption != nullptr ? resumption->time : GetCurrentTimeString(4);
     m_strSaveFolder = m_strSavePath;
     m_strRunFolderName = RunFolderName(m_strKeyword, timeString);
     m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, timeString);
@@ -186,6 +200,7 @@ void CHarvestRun::CompleteFinish() {
         // this lock, and the summary must come after it.
         std::lock_guard<std::mutex> lock(m_frameEndMutex);
     }
+    WriteSummaryFile(threads);
     RemoveEmptyRunFolders(threads);
     {
         // The finishing worker itself is among these threads: its handle is kept until it
@@ -198,11 +213,21 @@ void CHarvestRun::CompleteFinish() {
             }
         }
     }
-    AppendLog(FormatRunSummary(m_strKeyword, m_nPicCount, m_nFailCount));
+    // Saved and failed are what is left of this run's numbered pictures without the duplicates
+    // and those too small; in a run without picture-set rules, every numbered picture.
+    std::int32_t ended[SEARCH_ENGINE_COUNT] = {};
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        ended[engine] = m_nPicCount[engine] - m_nNumberBase[engine] -
+                        static_cast<std::int32_t>(m_clsTally[engine].duplicates.load() +
+                                                  m_clsTally[engine].tooSmall.load());
+    }
+    AppendLog(FormatRunSummary(m_strKeyword, ended, m_nFailCount));
 
     std::lock_guard<std::mutex> lock(m_logMutex);
     std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
     std::fill(std::begin(m_nFailCount), std::end(m_nFailCount), 0);
+    std::fill(std::begin(m_nNumberBase), std::end(m_nNumberBase), 0);
+    m_clsResumption.reset();
     m_strLog.Empty();
     m_bLogStarted = false;
     m_idFinisher.store(std::thread::id());
@@ -270,6 +295,53 @@ void CHarvestRun::RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_C
     if (anyEngine) {
         (void)RemoveEmptyFolderBelow(m_strSaveFolder, m_strRunFolderName);
     }
+}
+
+void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) {
+    if (!m_pPictureSet->Rules().manifest) {
+        return;
+    }
+    const std::filesystem::path runFolder = Utf8Of(m_strSavePath);
+    std::error_code error;
+    if (!std::filesystem::is_directory(runFolder, error)) {
+        return;  // no engine could make its folder, and each has said why
+    }
+    RunSummary summary;
+    summary.keyword = Utf8Of(m_strKeyword);
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        const EngineTally& tally = m_clsTally[engine];
+        EngineSummary& counts = summary.engines[engine];
+        counts.ran = threads[engine] != nullptr;
+        counts.pagesFetched = tally.pagesFetched.load();
+        counts.linksFound = tally.linksFound.load();
+        counts.saved = tally.saved.load();
+        counts.failed = tally.failed.load();
+        counts.duplicates = tally.duplicates.load();
+        counts.tooSmall = tally.tooSmall.load();
+        counts.end = tally.end.load();
+    }
+    error = WriteRunSummary(runFolder, summary);
+    if (error) {
+        CStringW line;
+        line.Format(kSummaryUnwritableLine, quillmoth::ShowableText(RunFile(kSummaryFileName)),
+                    quillmoth::SystemReasonText(error));
+        AppendLog(line);
+    }
+}
+
+void CHarvestRun::ManifestUnusable(ENUM_SEARCH_ENGINE engine, const std::error_code& reason) {
+    CStringW line;
+    line.Format(kManifestUnusableLine, GetEngineProfile(engine).name,
+                quillmoth::ShowableText(RunFile(kManifestFileName)),
+                quillmoth::SystemReasonText(reason));
+    AppendLog(line);
+    m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
+}
+
+CStringW CHarvestRun::RunFile(const char* name) const {
+    CStringW path = m_strSavePath;
+    path += CStrA2CStrW(CStringA(name));
+    return path;
 }
 
 void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {

@@ -65,4 +65,9 @@ std::array<std::chrono::milliseconds, 2> RefusalWaits() {
     return {std::chrono::milliseconds(first), std::chrono::milliseconds(second)};
 }
 
+int RetryWaitsPercent() {
+    return static_cast<int>(
+        WholeNumberSetting(kRetryWaitsSetting, 1, 100, kDefaultRetryWaitsPercent));
+}
+
 }  // namespace quillmoth

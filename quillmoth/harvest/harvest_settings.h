@@ -16,6 +16,8 @@ inline constexpr long kDefaultStopGraceSeconds = 5;
 inline constexpr const char* kRefusalWaitsSetting = "QUILLMOTH_REFUSAL_WAITS_MS";
 inline constexpr std::array<std::chrono::milliseconds, 2> kDefaultRefusalWaits = {
     std::chrono::seconds(5), std::chrono::seconds(20)};
+inline constexpr const char* kRetryWaitsSetting = "QUILLMOTH_RETRY_WAITS_PERCENT";
+inline constexpr int kDefaultRetryWaitsPercent = 100;
 
 // The longest picture a harvest keeps, in bytes: QUILLMOTH_MAX_PICTURE_MB MiB (1 to 1048576),
 // 64 MiB by default.
@@ -29,5 +31,10 @@ inline constexpr std::array<std::chrono::milliseconds, 2> kDefaultRefusalWaits =
 // first refusal and after the second. QUILLMOTH_REFUSAL_WAITS_MS "FIRST,SECOND", two whole
 // numbers of milliseconds (0 to 600000 each); 5 s and 20 s by default.
 [[nodiscard]] std::array<std::chrono::milliseconds, 2> RefusalWaits();
+
+// The share of its full length that every wait before a retried picture lasts (--retries: the
+// back-off and Retry-After alike), in percent: QUILLMOTH_RETRY_WAITS_PERCENT (1 to 100), 100
+// by default. Tests shorten the waits with it.
+[[nodiscard]] int RetryWaitsPercent();
 
 }  // namespace quillmoth

@@ -1,5 +1,5 @@
-// The settings that choose the engine API and the waits after a refusal, read from literal
-// environment values.
+// The settings that choose the engine API, the waits after a refusal and before a retry, read
+// from literal environment values.
 
 #include <gtest/gtest.h>
 
@@ -71,6 +71,24 @@ TEST(RefusalWaits, TwoWholeNumbersOfMillisecondsOrTheDefaults) {
         const auto waits = RefusalWaits();
         EXPECT_EQ(waits[0], row.first);
         EXPECT_EQ(waits[1], row.second);
+    }
+}
+
+TEST(RetryWaitsPercent, AWholePercentOrAllOfIt) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> value;
+        int percent;
+    };
+    const Row rows[] = {
+        {"unset", std::nullopt, 100}, {"the shortest", "1", 1},  {"a tenth", "10", 10},
+        {"the whole", "100", 100},    {"none at all", "0", 100}, {"more than all", "101", 100},
+        {"a fraction", "2.5", 100},   {"a sign", "+5", 100},     {"empty", "", 100},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CScopedSetting setting(kRetryWaitsSetting, row.value);
+        EXPECT_EQ(RetryWaitsPercent(), row.percent);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "quillmoth/harvest/page_harvest.h"
 
-#include "quillmoth/harvest/outside_text.h"
-#include "quillmoth/harvest/picture_download.h"
+#include "quillmoth/harvest/picture_harvest.h"
 
 namespace quillmoth {
 
@@ -10,7 +9,7 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
                             quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
                             const std::function<void()>& beforeFirst) {
     const EngineProfile& profile = GetEngineProfile(engine);
-    const auto stopped = [run] { return run->m_nRunState.load() != RUN_STATE_RUNNING; };
+    const auto stopped = [run, engine] { return !run->CrawlGoesOn(engine); };
     // A first look, up to the first link not met before: a page of repeats downloads nothing.
     bool anyNew = false;
     const PageLinksResult looked = FindPageLinks(
@@ -36,22 +35,7 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
                 return false;
             }
             seen.Add(picture.link);
-            const std::int32_t number = ++run->m_nPicCount[engine];
-            CStringW path;
-            path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
-            CStringW outcome = kOutcomeSuccess;
-            // The link is fetched as the page gave it; only the line shows it made harmless.
-            const bool saved = DownloadPicture(picture.link, path, &run->m_bAbandonTransfers);
-            if (!saved) {
-                ++run->m_nFailCount[engine];
-                outcome.Format(kOutcomeFailure, quillmoth::ShowableText(picture.link));
-            }
-            run->CountPicture(saved);
-            CStringW line;
-            line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword),
-                        pageNumber, number, outcome);
-            run->AppendLog(line);
-            return true;
+            return HarvestPicture(run, engine, pageNumber, picture, engineFolder);
         },
         stopped);
 }

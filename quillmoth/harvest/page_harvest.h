@@ -36,15 +36,12 @@ class CSeenLinks {
 // none) for `engine`, logging under `pageNumber`; `asked` is the form its request asked for.
 // The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
 // nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
-// empty) runs once, then every link is added to `seen` and downloaded: before every picture,
-// and during the scan for links, the run state is tested, and once it is no longer running the
-// page ends. Each picture adds 1 to the engine's m_nPicCount (the picture number), is saved as
-// "<engineFolder><number>_<file name>" with DownloadPicture (only pictures are kept; the run's
-// abandon flag ends a download), and a failure adds 1 to m_nFailCount; either way the picture
-// is counted in the run's progress (CountPicture). The keyword and a failed link are shown in the
-// log with their control characters written out (outside_text.h). Returns the FindPageLinks result
-// (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the conversion's code)
-// or HARVEST_REPEATED. Runs on the engine's worker thread.
+// empty) runs once, then every link is added to `seen` and made a picture of the run with
+// HarvestPicture (picture_harvest.h: numbered, downloaded, judged, counted, logged). Before
+// every picture, and during the scan for links, the crawl is asked whether it goes on
+// (CHarvestRun::CrawlGoesOn), and once it does not the page ends. Returns the FindPageLinks
+// result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the
+// conversion's code) or HARVEST_REPEATED. Runs on the engine's worker thread.
 [[nodiscard]] PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run,
                                           std::int32_t pageNumber, const BYTE* page,
                                           DWORD pageBytes, const CStringW& engineFolder,

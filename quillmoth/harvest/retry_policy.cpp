@@ -160,7 +160,7 @@ std::chrono::milliseconds RetryDelay(int retry, std::optional<std::string_view> 
 }
 
 RetriedOutcome AttemptWithRetries(int retries, const std::function<AttemptOutcome()>& attempt,
-                                  IRunClock& clock, const StopTest& stopped) {
+                                  IRunClock& clock, const StopTest& stopped, int waitPercent) {
     RetriedOutcome outcome;
     while (true) {
         outcome.last = attempt();
@@ -173,7 +173,8 @@ RetriedOutcome AttemptWithRetries(int retries, const std::function<AttemptOutcom
         const std::optional<std::string_view> retryAfter =
             outcome.last.retryAfter ? std::optional<std::string_view>(*outcome.last.retryAfter)
                                     : std::nullopt;
-        const auto delay = RetryDelay(retry, retryAfter, clock.CalendarNow());
+        const auto delay = RetryDelay(retry, retryAfter, clock.CalendarNow()) *
+                           std::clamp(waitPercent, 1, 100) / 100;
         if (!clock.WaitUntil(clock.Now() + delay, stopped)) {
             outcome.stopped = true;
             return outcome;

@@ -50,10 +50,12 @@ struct RetriedOutcome {
 };
 
 // Makes `attempt` once, and again after each retryable failure, `retries` more times at most,
-// waiting RetryDelay on `clock` before each retry. A stop during a wait ends it with the last
-// failure. Runs on the caller's thread.
+// waiting RetryDelay on `clock` before each retry, shortened to `waitPercent` percent of it (1
+// to 100; RetryWaitsPercent() of harvest_settings.h for a run). A stop during a wait ends it
+// with the last failure. Runs on the caller's thread.
 [[nodiscard]] RetriedOutcome AttemptWithRetries(int retries,
                                                 const std::function<AttemptOutcome()>& attempt,
-                                                IRunClock& clock, const StopTest& stopped);
+                                                IRunClock& clock, const StopTest& stopped,
+                                                int waitPercent = 100);
 
 }  // namespace quillmoth

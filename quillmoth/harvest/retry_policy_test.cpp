@@ -195,6 +195,21 @@ TEST(AttemptWithRetries, RetriesWhatPassesWithItsWaits) {
     }
 }
 
+TEST(AttemptWithRetries, ShortenedWaitsKeepTheirProportions) {
+    CFakeRunClock clock;
+    std::size_t next = 0;
+    const std::vector<quillmoth::AttemptOutcome> script = {
+        Failure(ERROR_INTERNET_TIMEOUT, 0), Failure(ERROR_INVALID_DATA, 503),
+        Failure(ERROR_INVALID_DATA, 429, "3600"), Failure(ERROR_INVALID_DATA, 502),
+        Failure(ERROR_INVALID_DATA, 502)};
+    const quillmoth::RetriedOutcome outcome = quillmoth::AttemptWithRetries(
+        4, [&] { return script.at(next++); }, clock, [] { return false; }, 10);
+    EXPECT_EQ(outcome.attempts, 5);
+    EXPECT_FALSE(outcome.last.succeeded);
+    // A tenth of 1 s, 2 s, the longest Retry-After (60 s) and 8 s.
+    EXPECT_EQ(clock.Waits(), (std::vector<milliseconds>{100ms, 200ms, 6000ms, 800ms}));
+}
+
 TEST(AttemptWithRetries, AStopEndsTheWait) {
     CFakeRunClock clock;
     int attempts = 0;

@@ -206,10 +206,18 @@ std::unique_ptr<CManifestWriter> CManifestWriter::Open(const std::filesystem::pa
     return writer;
 }
 
-bool CManifestWriter::Append(const ManifestRecord& record) {
-    const std::string line = ManifestLine(record) + "\n";
+bool CManifestWriter::Append(const ManifestRecord& record, std::error_code* error) {
+    std::string line = ManifestLine(record);
+    line += '\n';
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::fwrite(line.data(), 1, line.size(), m_pFile.get()) == line.size();
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), m_pFile.get()) == line.size()) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    return false;
 }
 
 ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest* digest,
@@ -246,6 +254,7 @@ ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest
         std::int32_t& highest = digest->highestIndex[record->engine];
         highest = std::max(highest, record->index);
         if (record->status == PictureOutcome::kSaved) {
+            ++digest->savedCount[record->engine];
             digest->savedUrls.push_back(record->url);
             if (record->sha256) {
                 digest->savedSha256.push_back(*record->sha256);

@@ -76,8 +76,8 @@ class CManifestWriter {
     // once, so that a run killed at any moment leaves whole lines but for, at most, the last
     // (a kill can cut the write in progress short), which ReadManifest leaves out and Open cuts
     // off. Any thread; lines never interleave. False when the write failed (the file system
-    // full, for instance).
-    [[nodiscard]] bool Append(const ManifestRecord& record);
+    // full, for instance), with the system's reason in *error when given.
+    [[nodiscard]] bool Append(const ManifestRecord& record, std::error_code* error = nullptr);
 
     CManifestWriter(const CManifestWriter&) = delete;
     CManifestWriter& operator=(const CManifestWriter&) = delete;
@@ -97,6 +97,7 @@ struct ManifestDigest {
     std::vector<std::string> savedUrls;    // links of the saved pictures, in the file's order
     std::vector<std::string> savedSha256;  // their digests, where recorded
     std::int32_t highestIndex[SEARCH_ENGINE_COUNT] = {};  // 0: the engine has no record
+    std::int32_t savedCount[SEARCH_ENGINE_COUNT] = {};    // the engine's saved pictures
     std::size_t records = 0;
     bool tornLastLine = false;  // a last line cut short was left out
 };

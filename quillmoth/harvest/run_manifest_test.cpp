@@ -375,6 +375,9 @@ TEST_F(ManifestFiles, ReadingBackGivesWhatResumeNeeds) {
         EXPECT_EQ(digest.highestIndex[SEARCH_ENGINE_BAIDU], 5);
         EXPECT_EQ(digest.highestIndex[SEARCH_ENGINE_BING], 0);
         EXPECT_EQ(digest.highestIndex[SEARCH_ENGINE_360], 4);
+        EXPECT_EQ(digest.savedCount[SEARCH_ENGINE_BAIDU], 2);
+        EXPECT_EQ(digest.savedCount[SEARCH_ENGINE_BING], 0);
+        EXPECT_EQ(digest.savedCount[SEARCH_ENGINE_360], 2);
     }
     fs::remove(Manifest());
     quillmoth::ManifestDigest digest;

@@ -20,4 +20,10 @@ CStringW SystemReasonText(const std::error_code& error) {
     return SystemReasonText(Win32ErrorFromErrno(error.value()));
 }
 
+CStringW HttpStatusReason(int httpStatus) {
+    CStringW reason;
+    reason.Format(u"HTTP 状态 %d", httpStatus);
+    return reason;
+}
+
 }  // namespace quillmoth

@@ -15,4 +15,7 @@ namespace quillmoth {
 // The same for an errno value carried by the standard library (std::filesystem, streams).
 [[nodiscard]] CStringW SystemReasonText(const std::error_code& error);
 
+// A server's answer with a status that is no success, as a reason: "HTTP 状态 <status>".
+[[nodiscard]] CStringW HttpStatusReason(int httpStatus);
+
 }  // namespace quillmoth

@@ -10,4 +10,12 @@ std::string Utf8Of(const CStringW& text) {
     return std::string(utf8.View());
 }
 
+CStringW WideOfUtf8(const std::string& text) {
+    CStringW wide;
+    if (!text.empty()) {
+        (void)UTF8ToUnicodeString(text.c_str(), &wide);
+    }
+    return wide;
+}
+
 }  // namespace quillmoth

@@ -2,6 +2,7 @@
 // the finish of the run by the last worker to end.
 
 #include <exception>
+#include <optional>
 
 #include "brasswick.h"
 #include "platform/folder_below.h"
@@ -10,7 +11,9 @@
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/harvest_run.h"
 #include "quillmoth/harvest/outside_text.h"
+#include "quillmoth/harvest/picture_set.h"
 #include "quillmoth/harvest/system_reason.h"
+#include "quillmoth/harvest/utf8_text.h"
 
 namespace quillmoth {
 
@@ -55,11 +58,19 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     CStringW inSaveFolder;
     inSaveFolder.Format(u"%s/%s", m_strRunFolderName, profile.name);
     const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
+    const std::optional<std::int32_t> maxSaved = m_pPictureSet->Rules().maxSaved;
     if (folderStatus != ERROR_SUCCESS) {
         CStringW line;
         line.Format(kFolderUnusableLine, profile.name, quillmoth::ShowableText(engineFolder),
                     quillmoth::SystemReasonText(folderStatus));
         AppendLog(line);
+        m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
+    } else if (const std::error_code manifestError =
+                   m_pPictureSet->OpenManifest(Utf8Of(m_strSavePath))) {
+        // A run that keeps a manifest downloads nothing it could not record.
+        ManifestUnusable(engine, manifestError);
+    } else if (maxSaved && m_pPictureSet->SavedBeforeBy(engine) >= *maxSaved) {
+        m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
     } else {
         try {
             code = Crawl(engine, session, engineFolder);

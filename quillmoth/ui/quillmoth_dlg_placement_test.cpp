@@ -47,7 +47,8 @@ TEST(DialogPlacement, ShowsItselfOnTheScreen) {
     if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
         // Framed by the window manager, then moved by the dialog: both take a round trip.
         ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
-        (void)WaitFor([&] { return OnScreen(dialog); }, 5000);
+        // A loaded machine (the sanitizer builds run the tests side by side) may take seconds.
+        (void)WaitFor([&] { return OnScreen(dialog); }, 20000);
     }
     QCoreApplication::processEvents();
     ExpectOnScreen(dialog);

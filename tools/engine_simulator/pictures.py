@@ -1,7 +1,8 @@
 """Small real pictures made in code: JPEG, PNG and GIF.
 
 Every picture is a valid file of its format whose colours follow from its
-name, so two links never give the same bytes.  A requested size pads the
+name alone, so two names never give the same bytes, and one name gives the
+same bytes under every link (page1-1.jpg of every engine is one picture).  A requested size pads the
 file with comment data (exact for all three formats); a size below the
 natural size of the picture gives the natural size.
 """

@@ -85,6 +85,19 @@ class EnginePagesTest(ServerTestCase):
                     self.assertEqual(record["kind"], "picture")
                     self.assertEqual(record["user_agent"], " Wendar/1.0 ")
 
+    def test_same_place_gives_the_same_picture_at_every_engine(self):
+        # The duplicate checks of a run need one picture under several links.
+        client = self.client()
+        bodies = {}
+        for engine in rt.ENGINES:
+            for name in ("page1-1.jpg", "page1-2.jpg"):
+                response = client.get("/pic/%s/%s" % (engine, name), ["User-Agent: t"])
+                self.assertEqual(response.status, 200)
+                bodies.setdefault(name, set()).add(response.body)
+        self.assertEqual(len(bodies["page1-1.jpg"]), 1)
+        self.assertEqual(len(bodies["page1-2.jpg"]), 1)
+        self.assertNotEqual(bodies["page1-1.jpg"], bodies["page1-2.jpg"])
+
     def test_page_encodings(self):
         client = self.client()
         sogou = self.page(client, "sogou", 1)

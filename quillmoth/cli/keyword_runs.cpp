@@ -1,0 +1,192 @@
+#include "quillmoth/cli/keyword_runs.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <map>
+
+#include "quillmoth/cli/keyword_list.h"
+#include "quillmoth/harvest/outside_text.h"
+#include "quillmoth/harvest/run_folder.h"
+#include "quillmoth/harvest/run_manifest.h"
+#include "quillmoth/harvest/run_resumption.h"
+#include "quillmoth/harvest/utf8_text.h"
+
+namespace quillmoth {
+namespace {
+
+// `format` (printf's, with UTF-8 texts) filled in.
+std::string Formatted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
+// Text from outside as a line on the terminal shows it: control characters written out.
+std::string Shown(const CStringW& text) {
+    return Utf8Of(ShowableText(text));
+}
+
+void Say(std::FILE* errors, const std::string& line) {
+    std::fprintf(errors, "%s\n", line.c_str());
+    std::fflush(errors);
+}
+
+// Whether a stop signal is waiting, taking it.
+bool StopPending(const sigset_t& stopSignals) {
+    const timespec now{0, 0};
+    for (;;) {
+        const int signalNumber = sigtimedwait(&stopSignals, nullptr, &now);
+        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
+            return true;
+        }
+        if (signalNumber < 0) {
+            return false;  // none waiting; a run-ended signal left over is taken and dropped
+        }
+    }
+}
+
+// Waits for the run to end; true when a stop signal ended it.
+bool WaitForRun(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& options,
+                const sigset_t& stopSignals) {
+    bool stopped = false;
+    constexpr auto kPoll =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kProgressRedrawInterval / 2);
+    while (run.GetRunState() != RUN_STATE_IDLE) {
+        frontEnd.ShowProgress(ProgressOf(run, options));
+        // The end of a run wakes this wait; the limit only paces the status line.
+        const timespec poll{0, static_cast<long>(kPoll.count())};
+        const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
+        if (signalNumber == SIGINT || signalNumber == SIGTERM) {
+            stopped = true;
+            run.FinishRun();
+        }
+    }
+    return stopped;
+}
+
+// Sets run.m_clsResumption for `keyword` as --resume finds it; false when the keyword is not
+// to be harvested.
+bool PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
+                       std::FILE* errors) {
+    RunResumption resumption;
+    std::size_t badLine = 0;
+    const ResumeFinding finding = FindResumption(options.folder, keyword, &resumption, &badLine);
+    CStringW manifest = BuildRunFolder(options.folder, keyword, resumption.time);
+    manifest += WideOfUtf8(kManifestFileName);
+    switch (finding) {
+        case ResumeFinding::kResumed:
+            run.m_clsResumption = std::move(resumption);
+            return true;
+        case ResumeFinding::kNoRunYet:
+            return true;
+        case ResumeFinding::kNoManifest:
+            Say(errors,
+                Formatted(kResumeNoManifestText, Shown(keyword).c_str(), Shown(manifest).c_str()));
+            return true;
+        case ResumeFinding::kUnreadable:
+            Say(errors,
+                Formatted(kResumeUnreadableText, Shown(keyword).c_str(), Shown(manifest).c_str()));
+            return false;
+        case ResumeFinding::kCorrupt:
+            Say(errors, Formatted(kResumeCorruptText, Shown(keyword).c_str(),
+                                  Shown(manifest).c_str(), badLine));
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool KeywordsToHarvest(const CliOptions& options, std::vector<CStringW>* keywords,
+                       std::string* error, std::vector<std::string>* notes) {
+    keywords->clear();
+    if (!options.keywordsFile) {
+        keywords->push_back(options.keyword);
+        return true;
+    }
+    std::vector<ListedKeyword> listed;
+    if (!ReadKeywordList(*options.keywordsFile, &listed, error)) {
+        return false;
+    }
+    // The same keyword twice would harvest the same pictures twice, into a second run folder;
+    // only its first line counts, before the shares are taken, so that no two machines run it.
+    std::map<std::string, std::size_t> firstLine;
+    std::vector<ListedKeyword> once;
+    for (const ListedKeyword& keyword : listed) {
+        const auto [first, isNew] = firstLine.try_emplace(keyword.text, keyword.line);
+        if (!isNew) {
+            notes->push_back(Formatted(kRepeatedKeywordText, keyword.line,
+                                       Shown(WideOfUtf8(keyword.text)).c_str(), first->second));
+            continue;
+        }
+        once.push_back(keyword);
+    }
+    if (options.shard) {
+        once = KeywordsOfShard(once, *options.shard);
+    }
+    for (const ListedKeyword& keyword : once) {
+        keywords->push_back(WideOfUtf8(keyword.text));
+    }
+    return true;
+}
+
+PictureSetRules PictureSetRulesOf(const CliOptions& options) {
+    PictureSetRules rules;
+    rules.maxSaved = options.maxPictures;
+    rules.minWidth = options.minWidth;
+    rules.minHeight = options.minHeight;
+    rules.minBytes = options.minBytes;
+    rules.dedup = options.dedup;
+    rules.manifest = options.manifest;
+    rules.retries = options.retries;
+    rules.hostDelay = options.hostDelay;
+    rules.pictureLines = !options.quiet;
+    return rules;
+}
+
+EngineProgressTable ProgressOf(const CHarvestRun& run, const CliOptions& options) {
+    EngineProgressTable table{};
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        const EngineTally& tally = run.m_clsTally[engine];
+        table[engine] = {options.engines[engine], tally.pagesFetched.load(), tally.saved.load(),
+                         tally.failed.load(), tally.duplicates.load()};
+    }
+    return table;
+}
+
+int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& options,
+                    const std::vector<CStringW>& keywords, const sigset_t& stopSignals,
+                    std::FILE* errors) {
+    int status = 0;
+    for (const CStringW& keyword : keywords) {
+        // A stop between two runs is a stop of them all.
+        if (StopPending(stopSignals)) {
+            break;
+        }
+        run.m_clsResumption.reset();
+        if (options.resume && !PrepareResumption(run, options, keyword, errors)) {
+            status = 1;
+            continue;
+        }
+        run.m_strKeyword = keyword;
+        run.m_strSavePath = options.folder;
+        run.StartRun();
+        if (WaitForRun(run, frontEnd, options, stopSignals)) {
+            break;
+        }
+    }
+    return status;
+}
+
+}  // namespace quillmoth

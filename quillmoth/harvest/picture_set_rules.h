@@ -1,0 +1,37 @@
+#pragma once
+// The rules of a run that builds a picture set (quillmoth-cli's options for it). Left at their
+// defaults they ask for nothing, and the run is the dialog's: the same lines, the same files.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace quillmoth {
+
+struct PictureSetRules {
+    // --max: an engine's crawl ends once it has saved this many pictures (with --resume,
+    // those its earlier run saved count too).
+    std::optional<std::int32_t> maxSaved;
+    // --min-size and --min-bytes: a saved picture narrower, lower or shorter is removed again
+    // (0: no such least).
+    std::uint32_t minWidth = 0;
+    std::uint32_t minHeight = 0;
+    std::uint64_t minBytes = 0;
+    // --dedup: a link the run has met before, at any engine, is not downloaded again, and a
+    // picture whose SHA-256 is that of one the run has saved is removed again.
+    bool dedup = false;
+    // --manifest: manifest.jsonl and summary.json in the run folder (run_manifest.h,
+    // run_summary.h).
+    bool manifest = false;
+    // --retries: how many times a picture that failed in a way that passes is asked again
+    // (retry_policy.h).
+    std::int32_t retries = 0;
+    // --host-delay: the least time between two requests to one picture host (host_delay_gate.h).
+    std::chrono::milliseconds hostDelay{0};
+    // false (--quiet): no progress line per picture; every other line is written as ever.
+    bool pictureLines = true;
+
+    [[nodiscard]] bool HasMinimumSize() const { return minWidth > 0 || minHeight > 0; }
+};
+
+}  // namespace quillmoth

@@ -1,0 +1,18 @@
+#pragma once
+// Test support: bodies that are pictures as far as their headers go, of a chosen size in pixels
+// and in bytes, for the harvest's picture checks (it reads headers only, never the pixels).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace testing_support {
+
+// A PNG of `width` x `height` (signature, IHDR, then an IDAT of filler), `bytes` long when that
+// is more than its natural length.
+std::string PngOfSize(std::uint32_t width, std::uint32_t height, std::size_t bytes = 0);
+
+// A small SVG document: a picture type whose size the harvest does not read.
+std::string SvgPicture();
+
+}  // namespace testing_support
