@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of every tracked C++ source against .clang-format,
 # then builds and runs every test: a normal (Release) build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, the threaded tests under ThreadSanitizer, and a clang build.
-# Warnings are errors in all of them.
+# UndefinedBehaviorSanitizer build, the threaded tests under ThreadSanitizer, a clang build and
+# a short run of the fuzz target. Warnings are errors in all of them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install_deps.sh"
@@ -58,5 +58,12 @@ fi
 # clang warns where GCC does not; its build runs the tests once.
 build "$out/clang" "${quick[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 (cd "$out/clang" && ctest --output-on-failure -j "$jobs") || status=1
+
+# The picture-header reader under libFuzzer for a short while, so that its fuzz target keeps
+# building and a fault that shows quickly is caught here; fuzz_picture_header.sh runs it longer.
+cmake -S "$here" -B "$out/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DQUILLMOTH_WERROR=ON -DQUILLMOTH_BUILD_FUZZ=ON -DQUILLMOTH_BUILD_UI=OFF >/dev/null
+cmake --build "$out/fuzz" -j "$jobs" --target picture_header_fuzz
+(cd "$out/fuzz" && ctest --output-on-failure -L fuzz) || status=1
 
 exit $status
