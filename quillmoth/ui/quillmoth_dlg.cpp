@@ -405,7 +405,13 @@ void CQuillmothDlg::KeepOnScreen() {
     const QRect frame = frameGeometry();
     const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
     const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
-    if (x != frame.left() || y != frame.top()) {
+    // Until the window manager has framed the window, its place is asked for as the frame's:
+    // the manager then puts the frame there, title bar included. Asked for as the window's, it
+    // would keep the window there and put the title bar above it, and Qt may not learn of the
+    // frame at all, since the window does not move.
+    if (frame == geometry() && windowHandle() != nullptr) {
+        windowHandle()->setFramePosition(QPoint(x, y));
+    } else if (x != frame.left() || y != frame.top()) {
         move(x, y);  // a window's position is its frame's
     }
 }

@@ -49,6 +49,17 @@ TEST(DialogPlacement, ShowsItselfOnTheScreen) {
         ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
         // A loaded machine (the sanitizer builds run the tests side by side) may take seconds.
         (void)WaitFor([&] { return OnScreen(dialog); }, 20000);
+        // The place was asked for as the frame's (north-west gravity). Asked for as the
+        // window's (static gravity), the manager may frame the window where it stands, the
+        // title bar above the screen, without Qt ever learning of the frame.
+        QProcess hints;
+        hints.start(QStandardPaths::findExecutable(QStringLiteral("xprop")),
+                    {QStringLiteral("-id"), QString::number(dialog.winId()),
+                     QStringLiteral("WM_NORMAL_HINTS")});
+        ASSERT_TRUE(hints.waitForFinished(10000));
+        const QString said = QString::fromUtf8(hints.readAllStandardOutput());
+        EXPECT_TRUE(said.contains(QStringLiteral("window gravity: NorthWest")))
+            << said.toStdString();
     }
     QCoreApplication::processEvents();
     ExpectOnScreen(dialog);
