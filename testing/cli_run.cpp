@@ -7,9 +7,9 @@
 #include <chrono>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
+#include "testing/file_contents.h"
 #include "testing/result_page.h"
 #include "testing/tool_run.h"
 
@@ -17,15 +17,6 @@ namespace testing_support {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -47,10 +38,7 @@ std::string Summary(const std::string& keyword, const int (&saved)[4], const int
 }
 
 nlohmann::json JsonFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return nlohmann::json::parse(text.str(), nullptr, false);
+    return nlohmann::json::parse(ReadFile(file), nullptr, false);
 }
 
 std::vector<nlohmann::json> ManifestEntries(const fs::path& runFolder) {
@@ -113,11 +101,6 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
     return files;
 }
 
-std::string Sha256Sum(const fs::path& file) {
-    const ToolResult result = RunTool({"sha256sum", "--", file.string()});
-    return result.status == 0 ? result.out.substr(0, result.out.find(' ')) : std::string();
-}
-
 void CCliRunTest::SetUp() {
     m_dir = fs::temp_directory_path() /
             ("quillmoth_cli_test_" + std::to_string(::getpid()) + "_" +
@@ -171,12 +154,7 @@ fs::path CCliRunTest::RunFolder() {
 }
 
 std::vector<std::string> CCliRunTest::Records() {
-    std::ifstream in(m_dir / "record.jsonl");
-    std::vector<std::string> records;
-    for (std::string line; std::getline(in, line);) {
-        records.push_back(line);
-    }
-    return records;
+    return TextLines(ReadFile(m_dir / "record.jsonl"));
 }
 
 std::vector<nlohmann::json> CCliRunTest::RecordEntries() {

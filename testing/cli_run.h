@@ -21,8 +21,7 @@ namespace testing_support {
 inline constexpr const char* kEngineKeys[4] = {"baidu", "bing", "sogou", "360"};
 inline constexpr const char* kEngineNames[4] = {"百度", "必应", "搜狗", "360"};
 
-// The lines of `text` without their newlines, and back.
-std::vector<std::string> Lines(const std::string& text);
+// Lines (file_contents.h's TextLines) joined back, each with its newline.
 std::string Joined(const std::vector<std::string>& lines);
 
 // The summary a run prints last, for the keyword and the saved and failed counts per engine.
@@ -42,9 +41,6 @@ void ExpectManifestMatchesDisk(const std::filesystem::path& runFolder,
 
 // Every file below `folder` that is not a folder, as a path relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
-
-// The SHA-256 of `file` as sha256sum prints it (the oracle), or "" when it cannot be run.
-std::string Sha256Sum(const std::filesystem::path& file);
 
 // A folder of the test's own (removed afterwards) with an empty pics/ below it; the simulator
 // and the program under test, started on demand and stopped at the end.

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/cli_run.h"
+#include "testing/file_contents.h"
 #include "testing/spawned_program.h"
 #include "testing/wide_text.h"
 
@@ -217,7 +218,7 @@ TEST_F(CliEngineApiTest, ClassicRequestsStayByteExactInClassicAndAutoMode) {
     for (int engine = 0; engine < 4; ++engine) {
         std::vector<std::string> lines[2];
         for (int mode = 0; mode < 2; ++mode) {
-            for (const std::string& line : Lines(outputs[mode])) {
+            for (const std::string& line : TextLines(outputs[mode])) {
                 if (line.rfind(kEngineNames[engine], 0) == 0) {
                     lines[mode].push_back(line);
                 }
@@ -337,8 +338,8 @@ TEST_F(CliEngineApiTest, RefusalsAreWaitedOutOrEndTheCrawlWithTheirReason) {
         EXPECT_EQ(refused, row.refusedRequests) << out;
         if (row.reason != nullptr) {
             // Three answers, each refused; nothing downloaded; the line, then the end line.
-            EXPECT_EQ(Lines(out).size(), 3u + 8u) << out;
-            EXPECT_EQ(Lines(out).at(1), name + "图片搜索被拒绝，原因是：" + row.reason) << out;
+            EXPECT_EQ(TextLines(out).size(), 3u + 8u) << out;
+            EXPECT_EQ(TextLines(out).at(1), name + "图片搜索被拒绝，原因是：" + row.reason) << out;
             EXPECT_EQ(pages.size(), 3u);
             for (const json& page : pages) {
                 EXPECT_EQ(page["target"], pages[0]["target"]) << "the same request again";

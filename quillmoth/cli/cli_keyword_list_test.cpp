@@ -147,7 +147,7 @@ TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
             folders.push_back(keyword);
         }
         std::string shown;
-        for (const std::string& line : Lines(cli->Output())) {
+        for (const std::string& line : TextLines(cli->Output())) {
             if (line.rfind("*", 0) == 0 || line.empty()) {
                 shown += line + "\n";
             }
@@ -297,7 +297,7 @@ TEST_F(CliKeywordListTest, AManifestPlaceTakenByALinkIsNotFollowed) {
     fs::create_symlink(m_dir / "elsewhere.jsonl", run / "manifest.jsonl");
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360", "--resume"});
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
-    const std::vector<std::string> lines = Lines(cli->Output());
+    const std::vector<std::string> lines = TextLines(cli->Output());
     ASSERT_EQ(lines.size(), 3u + 8u) << cli->Output();
     EXPECT_EQ(lines[0], "360图片下载线程开启...");
     const std::string unusable =

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/cli_run.h"
+#include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
 #include "testing/loopback_socket.h"
 #include "testing/picture_bytes.h"
@@ -116,7 +117,7 @@ TEST_F(CliPictureSetTest, TheManifestRecordsEveryPictureAndTheSummaryEveryCrawl)
     const int failed[4] = {0, 0, 1, 0};
     EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
     // The log is the dialog's: the same lines as without --manifest.
-    EXPECT_EQ(Lines(out).size(), 4u + 24u + 4u + 8u);
+    EXPECT_EQ(TextLines(out).size(), 4u + 24u + 4u + 8u);
 
     const fs::path run = RunFolder();
     const std::vector<json> entries = ManifestEntries(run);
@@ -572,7 +573,7 @@ TEST_F(CliPictureSetTest, QuietLeavesOutOnlyThePictureLines) {
     const std::string summary = Summary("树莓派", saved, failed);
     ASSERT_GE(out.size(), summary.size());
     EXPECT_EQ(out.substr(out.size() - summary.size()), summary);
-    const std::vector<std::string> lines = Lines(out.substr(0, out.size() - summary.size()));
+    const std::vector<std::string> lines = TextLines(out.substr(0, out.size() - summary.size()));
     ASSERT_EQ(lines.size(), 4u) << out;
     EXPECT_EQ(lines[0], "必应图片下载线程开启...");
     EXPECT_EQ(lines[1], "360图片下载线程开启...");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "testing/cli_run.h"
+#include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
 #include "testing/result_page.h"
 #include "testing/spawned_program.h"
@@ -46,7 +47,7 @@ TEST_F(CliRunTest, FourEnginesSaveNameCountAndSummarise) {
     ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");  // also: no sanitizer report from the child
     const std::string out = cli->Output();
-    const std::vector<std::string> lines = Lines(out);
+    const std::vector<std::string> lines = TextLines(out);
 
     for (int engine = 0; engine < 4; ++engine) {
         SCOPED_TRACE(kEngineKeys[engine]);
@@ -126,7 +127,7 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
     const std::string out = cli->Output();
-    const std::vector<std::string> lines = Lines(out);
+    const std::vector<std::string> lines = TextLines(out);
     ASSERT_EQ(lines.size(), 3u + 8u) << out;
     EXPECT_EQ(lines[0], "360图片下载线程开启...");
     EXPECT_EQ(lines[1], "360下载“树莓派”第1页 第1张...成功!");
@@ -204,7 +205,7 @@ TEST_F(CliRunTest, AllEnginesEndingAtOnceFinishOnce) {
         const std::string out = cli->Output();
         EXPECT_EQ(CountOf(out, "*  搜索 “"), 1);
         EXPECT_EQ(CountOf(out, "图片无任何搜索结果...\n"), 4);
-        EXPECT_EQ(Lines(out).size(), 4u * 3u + 8u);
+        EXPECT_EQ(TextLines(out).size(), 4u * 3u + 8u);
     }
 }
 
@@ -271,7 +272,7 @@ TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
         EXPECT_EQ(CountOf(out, "图片无任何搜索结果"), 0);
         const int zero[4] = {0, 0, 0, 0};
         EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", zero, zero));
-        EXPECT_EQ(Lines(out).size(), 4u * 3u + 8u);
+        EXPECT_EQ(TextLines(out).size(), 4u * 3u + 8u);
     }
 }
 
