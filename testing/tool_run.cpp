@@ -1,5 +1,6 @@
 #include "testing/tool_run.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,6 +40,12 @@ ToolResult RunTool(const std::vector<std::string>& arguments, std::chrono::milli
         result.err = e.what();
     }
     return result;
+}
+
+std::string Sha256Sum(const std::filesystem::path& file) {
+    const ToolResult result = RunTool({"sha256sum", "--", file.string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.status == 0 ? result.out.substr(0, result.out.find(' ')) : std::string();
 }
 
 }  // namespace testing_support
