@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 
 #include <thread>
 
+#include "testing/python_server_process.h"
 #include "testing/qt/dialog_under_test.h"
 #include "testing/qt/fake_opener.h"
 #include "testing/qt/user_input.h"
@@ -289,41 +289,28 @@ TEST_F(RunDialogTest, TheLogStaysWhereTheUserScrolledWhileTheRunGoesOn) {
     EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
 }
 
-// The engine simulator on loopback, for one real harvest.
+// The engine simulator on loopback, for one real harvest; the engine hosts point at it meanwhile.
 class CSimulator {
   public:
-    CSimulator() {
-        m_process.setProgram(QStringLiteral(QUILLMOTH_PYTHON));
-        m_process.setArguments({"-B", QStringLiteral(QUILLMOTH_SIMULATOR), "--max-seconds", "120",
-                                "--pages", "2", "--pictures-per-page", "3", "--stop-on-stdin-eof"});
-        m_process.start();
-        if (m_process.waitForStarted(10000) && m_process.waitForReadyRead(20000)) {
-            const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-            if (line.startsWith(QStringLiteral("READY "))) {
-                m_strUrl = line.mid(6);
-            }
-        }
+    CSimulator()
+        : m_process(m_record.filePath(QStringLiteral("record.jsonl")).toStdString(),
+                    {"--pages", "2", "--pictures-per-page", "3"}) {
         for (const char* setting : kHostSettings) {
-            qputenv(setting, m_strUrl.toUtf8());
+            qputenv(setting, QByteArray::fromStdString(m_process.BaseUrl()));
         }
     }
     ~CSimulator() {
         for (const char* setting : kHostSettings) {
             qunsetenv(setting);
         }
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
-    [[nodiscard]] const QString& Url() const { return m_strUrl; }
+    [[nodiscard]] QString Url() const { return QString::fromStdString(m_process.BaseUrl()); }
 
   private:
     static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
                                                     "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
-    QProcess m_process;
-    QString m_strUrl;
+    QTemporaryDir m_record;  // the simulator's record, made before it starts
+    CSimulatorProcess m_process;
 };
 
 TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
