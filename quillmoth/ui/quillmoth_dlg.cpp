@@ -456,10 +456,8 @@ void CQuillmothDlg::OnRunButtonCaption(const QString& caption) {
 }
 
 void CQuillmothDlg::ShowRunProgress() {
-    const RunProgress progress = GetRunProgress();
-    const QString title = QStringLiteral("Quillmoth — 已下载 %1 张，失败 %2 张")
-                              .arg(progress.saved)
-                              .arg(progress.failed);
+    // The counts read as the notice at the end tells them.
+    const QString title = kTitle + QStringLiteral(" — ") + RunEndNoticeText(GetRunProgress());
     if (title != windowTitle()) {
         setWindowTitle(title);
     }
