@@ -14,12 +14,18 @@ consumers="$here/testing/install_consumers"
 libdir="$(dirname "$(find "$prefix" -name brasswick.pc)")/.."
 export LD_LIBRARY_PATH="$libdir" TZ=UTC
 
+# Builds the consumer through the pkg-config file below $libdir as PROGRAM, and runs it.
+pkg_config_consumer() (  # PROGRAM
+    export PKG_CONFIG_PATH="$libdir/pkgconfig"
+    pkg-config --exists brasswick
+    # shellcheck disable=SC2046  # the flags are several words on purpose
+    c++ $(pkg-config --cflags brasswick) "$consumers/consumer.cpp" -o "$1" \
+        $(pkg-config --libs brasswick)
+    "$1"
+)
+
 echo "install check: pkg-config"
-PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --exists brasswick
-c++ $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags brasswick) \
-    "$consumers/consumer.cpp" -o "$work/pkg_config_consumer" \
-    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --libs brasswick)
-"$work/pkg_config_consumer"
+pkg_config_consumer "$work/pkg_config_consumer"
 
 echo "install check: find_package"
 cmake -S "$consumers/find_package" -B "$work/find_package" -G Ninja \
@@ -32,7 +38,4 @@ mv "$prefix" "$work/moved"
 libdir="${libdir/$prefix/$work/moved}"
 export LD_LIBRARY_PATH="$libdir"
 echo "install check: pkg-config after moving the installation"
-c++ $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --cflags brasswick) \
-    "$consumers/consumer.cpp" -o "$work/moved_consumer" \
-    $(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --libs brasswick)
-"$work/moved_consumer"
+pkg_config_consumer "$work/moved_consumer"
