@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 
 namespace testing_support {
@@ -20,6 +21,9 @@ class CEnvironmentOverride {
             unsetenv(name);
         }
     }
+    // The same with none for removal.
+    CEnvironmentOverride(const char* name, const std::optional<std::string>& value)
+        : CEnvironmentOverride(name, value ? value->c_str() : nullptr) {}
     ~CEnvironmentOverride() {
         if (m_bHad) {
             setenv(m_strName.c_str(), m_strOld.c_str(), 1);

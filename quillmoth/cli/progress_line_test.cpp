@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/file_descriptor.h"
+#include "testing/environment_override.h"
 #include "testing/tool_run.h"
 #include "testing/wide_text.h"
 
@@ -139,8 +140,6 @@ TEST(ProgressLine, RedrawsInPlaceAtMostTenTimesASecond) {
 }
 
 TEST(ProgressLine, BelongsOnTerminalsOnly) {
-    const char* saved = std::getenv("TERM");
-    const std::string term = saved != nullptr ? saved : "";
     CFileDescriptor master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
     ASSERT_TRUE(master.IsValid());
     ASSERT_EQ(::grantpt(master.Get()), 0);
@@ -149,15 +148,12 @@ TEST(ProgressLine, BelongsOnTerminalsOnly) {
     ASSERT_TRUE(terminal.IsValid());
     Pipe pipe;
 
-    ::setenv("TERM", "xterm-256color", 1);
-    EXPECT_TRUE(CProgressLine::BelongsOn(terminal.Get()));
-    EXPECT_FALSE(CProgressLine::BelongsOn(pipe.write.Get()));
-    ::setenv("TERM", "dumb", 1);
-    EXPECT_FALSE(CProgressLine::BelongsOn(terminal.Get()));
-    if (saved != nullptr) {
-        ::setenv("TERM", term.c_str(), 1);
-    } else {
-        ::unsetenv("TERM");
+    {
+        const CEnvironmentOverride colour("TERM", "xterm-256color");
+        EXPECT_TRUE(CProgressLine::BelongsOn(terminal.Get()));
+        EXPECT_FALSE(CProgressLine::BelongsOn(pipe.write.Get()));
+        const CEnvironmentOverride dumb("TERM", "dumb");
+        EXPECT_FALSE(CProgressLine::BelongsOn(terminal.Get()));
     }
 
     // The terminal's own width cuts the line: 40 columns hold the first engine only.

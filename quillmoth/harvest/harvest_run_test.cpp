@@ -17,11 +17,11 @@
 #include "brasswick.h"
 #include "platform/internet.h"
 #include "platform/time_class.h"
+#include "testing/environment_override.h"
 #include "testing/file_tree.h"
 #include "testing/hostile_http_server.h"
 #include "testing/loopback_http_server.h"
 #include "testing/result_page.h"
-#include "testing/scoped_setting.h"
 #include "testing/wide_text.h"
 
 using namespace testing_support;
@@ -417,7 +417,7 @@ TEST_F(HarvestRunTest, FirstPageThatCannotBeFetchedSaysWhy) {
         SCOPED_TRACE(row.name);
         CHostileHttpServer server;
         server.Route("/i?q=", row.page);
-        const CScopedSetting host("QUILLMOTH_360_HOST", server.BaseUrl());
+        const CEnvironmentOverride host("QUILLMOTH_360_HOST", server.BaseUrl());
         CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
         CHarvestRun run(&frontEnd);
         Start(run);
@@ -441,8 +441,8 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
                                                         server.BaseUrl() + "/next.jpg"})));
     server.Route("/drip.jpg", HostileDrip(kJpegStart, 2ull << 30, 3000));
     server.Route("/next.jpg", HostileReply(200, "image/jpeg", kJpegStart));
-    const CScopedSetting host("QUILLMOTH_360_HOST", server.BaseUrl());
-    const CScopedSetting grace("QUILLMOTH_STOP_GRACE_SECONDS", "1");
+    const CEnvironmentOverride host("QUILLMOTH_360_HOST", server.BaseUrl());
+    const CEnvironmentOverride grace("QUILLMOTH_STOP_GRACE_SECONDS", "1");
     CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
     CHarvestRun run(&frontEnd);
     Start(run);

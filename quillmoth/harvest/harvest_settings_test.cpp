@@ -8,7 +8,7 @@
 
 #include "quillmoth/harvest/engine_api.h"
 #include "quillmoth/harvest/harvest_settings.h"
-#include "testing/scoped_setting.h"
+#include "testing/environment_override.h"
 
 using namespace quillmoth;
 using namespace testing_support;
@@ -36,7 +36,7 @@ TEST(EngineApiSetting, NamesAndEverythingElse) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CScopedSetting setting(kEngineApiSetting, row.value);
+        const CEnvironmentOverride setting(kEngineApiSetting, row.value);
         bool valid = !row.valid;
         EXPECT_EQ(EngineApiSetting(&valid), row.api);
         EXPECT_EQ(valid, row.valid);
@@ -67,7 +67,7 @@ TEST(RefusalWaits, TwoWholeNumbersOfMillisecondsOrTheDefaults) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CScopedSetting setting(kRefusalWaitsSetting, row.value);
+        const CEnvironmentOverride setting(kRefusalWaitsSetting, row.value);
         const auto waits = RefusalWaits();
         EXPECT_EQ(waits[0], row.first);
         EXPECT_EQ(waits[1], row.second);
@@ -87,7 +87,7 @@ TEST(RetryWaitsPercent, AWholePercentOrAllOfIt) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CScopedSetting setting(kRetryWaitsSetting, row.value);
+        const CEnvironmentOverride setting(kRetryWaitsSetting, row.value);
         EXPECT_EQ(RetryWaitsPercent(), row.percent);
     }
 }
