@@ -9,7 +9,7 @@
 
 namespace testing_support {
 
-int ListenOnLoopback(unsigned short* port) {
+int BindLoopback(unsigned short* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         throw std::runtime_error("socket");
@@ -20,12 +20,20 @@ int ListenOnLoopback(unsigned short* port) {
     address.sin_port = 0;
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 64) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
         throw std::runtime_error("bind");
     }
     *port = ntohs(address.sin_port);
+    return fd;
+}
+
+int ListenOnLoopback(unsigned short* port) {
+    const int fd = BindLoopback(port);
+    if (::listen(fd, 64) != 0) {
+        ::close(fd);
+        throw std::runtime_error("listen");
+    }
     return fd;
 }
 

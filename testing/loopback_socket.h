@@ -3,8 +3,12 @@
 
 namespace testing_support {
 
-// A socket listening on an ephemeral loopback port, which goes into *port. Throws
-// std::runtime_error when none can be had. The caller closes it.
+// A socket bound to an ephemeral loopback port, which goes into *port, and listening to nothing:
+// connecting to it is refused. Throws std::runtime_error when none can be had. The caller
+// closes it.
+int BindLoopback(unsigned short* port);
+
+// The same, listening.
 int ListenOnLoopback(unsigned short* port);
 
 // A loopback port on which nobody listens (taken, then given back): connecting is refused.

@@ -1,33 +1,17 @@
 #include "testing/time_service_stub.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <stdexcept>
+
+#include "testing/loopback_socket.h"
 
 using namespace platform;
 
 namespace testing_support {
 
 namespace {
-
-// A TCP socket bound to 127.0.0.1 on an ephemeral port; *port receives the port.
-CFileDescriptor BindLoopback(unsigned short* port) {
-    CFileDescriptor bound(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (!bound.IsValid() ||
-        bind(bound.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(bound.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    *port = ntohs(address.sin_port);
-    return bound;
-}
 
 std::string LoopbackAddress(unsigned short port) {
     return "127.0.0.1:" + std::to_string(port);
@@ -52,7 +36,7 @@ CTimeServiceStub::~CTimeServiceStub() {
 }
 
 void CTimeServiceStub::Listen() {
-    m_hListener = BindLoopback(&m_nPort);
+    m_hListener = CFileDescriptor(BindLoopback(&m_nPort));
     if (listen(m_hListener.Get(), 16) != 0) {
         throw std::runtime_error("cannot listen on a loopback port");
     }
@@ -81,17 +65,11 @@ std::string CTimeServiceStub::Address() const {
 }
 
 CRefusingPort::CRefusingPort() {
-    m_hSocket = BindLoopback(&m_nPort);
+    m_hSocket = CFileDescriptor(BindLoopback(&m_nPort));
 }
 
 std::string CRefusingPort::Address() const {
     return LoopbackAddress(m_nPort);
-}
-
-unsigned short FreeLoopbackPort() {
-    unsigned short port = 0;
-    BindLoopback(&port);
-    return port;
 }
 
 }  // namespace testing_support

@@ -50,7 +50,4 @@ class CRefusingPort {
     unsigned short m_nPort = 0;
 };
 
-// A loopback port that was free a moment ago (for servers started by another program).
-unsigned short FreeLoopbackPort();
-
 }  // namespace testing_support

@@ -20,6 +20,7 @@
 
 #include "brasswick.h"
 #include "platform/tcp_client.h"
+#include "testing/loopback_socket.h"
 #include "testing/time_service_stub.h"
 
 using namespace testing_support;
@@ -41,7 +42,7 @@ class CXinetdTimeService {
         m_strFolder = pattern;
         // A port picked free may be taken again before xinetd binds it: a few tries.
         for (int attempt = 0; attempt < 3; ++attempt) {
-            m_nPort = FreeLoopbackPort();
+            m_nPort = UnusedLoopbackPort();
             WriteConfig();
             m_strProblem.clear();
             if (Start()) {
