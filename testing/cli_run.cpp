@@ -35,6 +35,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string ProgressLine(int engine, int page, int number, const std::string& outcome,
+                         const std::string& keyword) {
+    return std::string(kEngineNames[engine]) + "下载“" + keyword + "”第" + std::to_string(page) +
+           "页 第" + std::to_string(number) + "张..." + outcome;
+}
+
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
     std::string text =
         "*******************************************\n*  搜索 “" + keyword + "”结束!\n";

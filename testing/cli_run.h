@@ -25,6 +25,11 @@ inline constexpr const char* kEngineNames[4] = {"百度", "必应", "搜狗", "3
 std::vector<std::string> Lines(const std::string& text);
 std::string Joined(const std::vector<std::string>& lines);
 
+// A picture's progress line without its newline: "<engine>下载“<keyword>”第<page>页
+// 第<number>张...<outcome>" (engine 0 Baidu ... 3 360).
+std::string ProgressLine(int engine, int page, int number, const std::string& outcome,
+                         const std::string& keyword = "树莓派");
+
 // The summary a run prints last, for the keyword and the saved and failed counts per engine.
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]);
 

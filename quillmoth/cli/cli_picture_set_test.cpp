@@ -71,11 +71,6 @@ class CliPictureSetTest : public CCliRunTest {
     }
 };
 
-std::string ProgressLine(int engine, int page, int number, const std::string& outcome) {
-    return std::string(kEngineNames[engine]) + "下载“树莓派”第" + std::to_string(page) + "页 第" +
-           std::to_string(number) + "张..." + outcome;
-}
-
 TEST_F(CliPictureSetTest, ARunWithoutTheOptionsIsTheDialogsToTheByte) {
     StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--picture-format", "mixed",
                     "--picture-fault", "360:2:1=status"});
@@ -190,8 +185,7 @@ TEST_F(CliPictureSetTest, MaxEndsEachEnginesCrawlOnceItHasSavedThatMany) {
         const std::string name = kEngineNames[engine];
         const int numbered = engine == 2 ? 5 : 4;
         EXPECT_EQ(CountOf(out, name + "下载“"), numbered);
-        EXPECT_EQ(CountOf(out, name + "下载“树莓派”第2页 第" + std::to_string(numbered) + "张..."),
-                  1);
+        EXPECT_EQ(CountOf(out, ProgressLine(engine, 2, numbered, "")), 1);
         EXPECT_EQ(CountOf(out, name + "图片下载结束...\n"), 1);
         // Nothing beyond: no further picture, no further page.
         EXPECT_EQ(PictureRequests(kEngineKeys[engine]).size(), 4u);
@@ -395,7 +389,7 @@ TEST_F(CliHostilePictureSetTest, SmallPicturesAreRemovedByTheirHeadersAndLengths
             const std::string reason = row.reasons.at(picture);
             SCOPED_TRACE(picture);
             const int number = entry["index"];
-            const std::string line = "360下载“树莓派”第1页 第" + std::to_string(number) + "张...";
+            const std::string line = ProgressLine(3, 1, number, "");
             if (reason.empty()) {
                 ++kept;
                 EXPECT_EQ(entry["status"], "saved");
