@@ -119,11 +119,6 @@ std::vector<std::string> FilesBelow(const fs::path& folder) {
     return files;
 }
 
-std::string Sha256Sum(const fs::path& file) {
-    const ToolResult result = RunTool({"sha256sum", "--", file.string()});
-    return result.status == 0 ? result.out.substr(0, result.out.find(' ')) : std::string();
-}
-
 void CCliRunTest::SetUp() {
     m_dir = fs::temp_directory_path() /
             ("quillmoth_cli_test_" + std::to_string(::getpid()) + "_" +

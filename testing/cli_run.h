@@ -48,9 +48,6 @@ void ExpectManifestMatchesDisk(const std::filesystem::path& runFolder,
 // Every file below `folder` that is not a folder, as a path relative to it, sorted.
 std::vector<std::string> FilesBelow(const std::filesystem::path& folder);
 
-// The SHA-256 of `file` as sha256sum prints it (the oracle), or "" when it cannot be run.
-std::string Sha256Sum(const std::filesystem::path& file);
-
 // A folder of the test's own (removed afterwards) with an empty pics/ below it; the simulator
 // and the program under test, started on demand and stopped at the end.
 class CCliRunTest : public ::testing::Test {

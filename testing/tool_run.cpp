@@ -41,4 +41,9 @@ ToolResult RunTool(const std::vector<std::string>& arguments, std::chrono::milli
     return result;
 }
 
+std::string Sha256Sum(const std::filesystem::path& file) {
+    const ToolResult result = RunTool({"sha256sum", "--", file.string()});
+    return result.status == 0 ? result.out.substr(0, result.out.find(' ')) : std::string();
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // run to their end with a bounded wait.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,8 @@ struct ToolResult {
 // Runs `arguments` (arguments[0] a name looked up on PATH) and waits at most `limit` for it.
 ToolResult RunTool(const std::vector<std::string>& arguments,
                    std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+// The SHA-256 of `file` as sha256sum prints it (the oracle), or "" when it cannot be run.
+std::string Sha256Sum(const std::filesystem::path& file);
 
 }  // namespace testing_support

@@ -98,9 +98,9 @@ TEST(JudgeSavedPicture, TheManifestGetsLengthDigestSizeAndType) {
     EXPECT_EQ(verdict.outcome, PictureOutcome::kSaved);
     EXPECT_EQ(verdict.facts.bytes, body.size());
     ASSERT_TRUE(verdict.facts.sha256.has_value());
-    const ToolResult sum = RunTool({"sha256sum", file.string()});
-    ASSERT_EQ(sum.status, 0) << sum.err;
-    EXPECT_EQ(Sha256Hex(*verdict.facts.sha256), sum.out.substr(0, 64));
+    const std::string sum = Sha256Sum(file);
+    ASSERT_EQ(sum.size(), 64u) << "sha256sum did not run";
+    EXPECT_EQ(Sha256Hex(*verdict.facts.sha256), sum);
     ASSERT_TRUE(verdict.facts.header.has_value());
     EXPECT_EQ(verdict.facts.header->width, 320u);
     EXPECT_EQ(verdict.facts.header->height, 200u);

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// sha256sum's digest of the file, its first word.
-std::string Sha256Sum(const fs::path& file) {
-    const ToolResult result = RunTool({"sha256sum", "--binary", file.string()});
-    EXPECT_EQ(result.status, 0) << result.err;
-    return result.out.substr(0, result.out.find(' '));
-}
-
 std::string RandomBytes(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(count, '\0');
