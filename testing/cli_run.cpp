@@ -162,9 +162,10 @@ std::unique_ptr<CSpawnedProgram> CCliRunTest::StartCli(std::vector<std::string> 
     return std::make_unique<CSpawnedProgram>(arguments, m_environment, errorsTo);
 }
 
-fs::path CCliRunTest::RunFolder() {
+fs::path CCliRunTest::RunFolder(const std::string& below) {
+    const fs::path pictures = below.empty() ? m_dir / "pics" : m_dir / "pics" / below;
     std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(m_dir / "pics")) {
+    for (const auto& entry : fs::directory_iterator(pictures)) {
         folders.push_back(entry.path());
     }
     EXPECT_EQ(folders.size(), 1u);

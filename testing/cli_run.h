@@ -62,8 +62,8 @@ class CCliRunTest : public ::testing::Test {
     // Starts the program with `options` and the environment gathered so far.
     std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options,
                                               ErrorsTo errorsTo = ErrorsTo::kPipe);
-    // The one run folder below pics/.
-    std::filesystem::path RunFolder();
+    // The one run folder below pics/, or below pics/<below>.
+    std::filesystem::path RunFolder(const std::string& below = "");
     // The simulator's record, one JSON text a line, and the same parsed.
     std::vector<std::string> Records();
     std::vector<nlohmann::json> RecordEntries();

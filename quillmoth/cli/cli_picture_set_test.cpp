@@ -286,20 +286,11 @@ class CliHostilePictureSetTest : public CCliHostileRunTest {
     }
     // The manifest of the run below pics/<folder>, checked against its files; `count` records.
     std::vector<json> CheckedRecords(const std::string& folder, std::size_t count) {
-        const fs::path run = RunFolderIn(folder);
+        const fs::path run = RunFolder(folder);
         const std::vector<json> entries = ManifestEntries(run);
         EXPECT_EQ(entries.size(), count);
         ExpectManifestMatchesDisk(run, entries);
         return entries;
-    }
-    // The one run folder below pics/<folder>.
-    fs::path RunFolderIn(const std::string& folder) {
-        std::vector<fs::path> folders;
-        for (const auto& entry : fs::directory_iterator(m_dir / "pics" / folder)) {
-            folders.push_back(entry.path());
-        }
-        EXPECT_EQ(folders.size(), 1u);
-        return folders.empty() ? fs::path() : folders.front();
     }
 };
 
@@ -405,7 +396,7 @@ TEST_F(CliHostilePictureSetTest, SmallPicturesAreRemovedByTheirHeadersAndLengths
         const int failed[4] = {0, 0, 0, 0};
         const std::string out = cli->Output();
         EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
-        const json counts = JsonFile(RunFolderIn(name) / "summary.json")["engines"]["360"];
+        const json counts = JsonFile(RunFolder(name) / "summary.json")["engines"]["360"];
         EXPECT_EQ(counts["saved"], kept);
         EXPECT_EQ(counts["too_small"], 6 - kept);
         EXPECT_EQ(counts["failed"], 0);
@@ -531,10 +522,10 @@ TEST_F(CliHostilePictureSetTest, RetryAfterIsWaitedForAndAStopEndsTheWait) {
               "360图片下载线程开启...\n" +
                   ProgressLine(3, 1, 1, "失败! 图片URL为:" + m_server.BaseUrl() + "/busy.jpg") +
                   "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
-    const std::vector<json> entries = ManifestEntries(RunFolderIn("busy"));
+    const std::vector<json> entries = ManifestEntries(RunFolder("busy"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["reason"], "HTTP 状态 503");
-    EXPECT_EQ(JsonFile(RunFolderIn("busy") / "summary.json")["engines"]["360"]["end"], "stopped");
+    EXPECT_EQ(JsonFile(RunFolder("busy") / "summary.json")["engines"]["360"]["end"], "stopped");
 }
 
 TEST_F(CliPictureSetTest, HostDelayPacesTheRequestsToOnePictureHost) {
