@@ -26,6 +26,12 @@ std::string Joined(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string ProgressLine(int engine, int page, int number, const std::string& outcome,
+                         const std::string& keyword) {
+    return std::string(kEngineNames[engine]) + "下载“" + keyword + "”第" + std::to_string(page) +
+           "页 第" + std::to_string(number) + "张..." + outcome;
+}
+
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
     std::string text =
         "*******************************************\n*  搜索 “" + keyword + "”结束!\n";
@@ -144,9 +150,10 @@ std::unique_ptr<CSpawnedProgram> CCliRunTest::StartCli(std::vector<std::string> 
     return std::make_unique<CSpawnedProgram>(arguments, m_environment, errorsTo);
 }
 
-fs::path CCliRunTest::RunFolder() {
+fs::path CCliRunTest::RunFolder(const std::string& below) {
+    const fs::path pictures = below.empty() ? m_dir / "pics" : m_dir / "pics" / below;
     std::vector<fs::path> folders;
-    for (const auto& entry : fs::directory_iterator(m_dir / "pics")) {
+    for (const auto& entry : fs::directory_iterator(pictures)) {
         folders.push_back(entry.path());
     }
     EXPECT_EQ(folders.size(), 1u);

@@ -24,6 +24,11 @@ inline constexpr const char* kEngineNames[4] = {"百度", "必应", "搜狗", "3
 // Lines (file_contents.h's TextLines) joined back, each with its newline.
 std::string Joined(const std::vector<std::string>& lines);
 
+// A picture's progress line without its newline: "<engine>下载“<keyword>”第<page>页
+// 第<number>张...<outcome>" (engine 0 Baidu ... 3 360).
+std::string ProgressLine(int engine, int page, int number, const std::string& outcome,
+                         const std::string& keyword = "树莓派");
+
 // The summary a run prints last, for the keyword and the saved and failed counts per engine.
 std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]);
 
@@ -56,8 +61,8 @@ class CCliRunTest : public ::testing::Test {
     // Starts the program with `options` and the environment gathered so far.
     std::unique_ptr<CSpawnedProgram> StartCli(std::vector<std::string> options,
                                               ErrorsTo errorsTo = ErrorsTo::kPipe);
-    // The one run folder below pics/.
-    std::filesystem::path RunFolder();
+    // The one run folder below pics/, or below pics/<below>.
+    std::filesystem::path RunFolder(const std::string& below = "");
     // The simulator's record, one JSON text a line, and the same parsed.
     std::vector<std::string> Records();
     std::vector<nlohmann::json> RecordEntries();

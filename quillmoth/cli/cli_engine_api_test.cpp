@@ -81,8 +81,7 @@ class CliEngineApiTest : public CCliRunTest {
 };
 
 std::string Progress(int engine, int page, int number) {
-    return std::string(kEngineNames[engine]) + "下载“树莓派”第" + std::to_string(page) + "页 第" +
-           std::to_string(number) + "张...成功!\n";
+    return ProgressLine(engine, page, number, "成功!\n");
 }
 
 std::string Switched(int engine) {

@@ -99,8 +99,7 @@ TEST_F(CliKeywordListTest, AKeywordsFileRunsEachKeywordOnceIntoTheSameSaveFolder
     for (const std::string keyword : {"猫", "狗", "鸟"}) {
         expected += "360图片下载线程开启...\n";
         for (int number = 1; number <= 2; ++number) {
-            expected +=
-                "360下载“" + keyword + "”第1页 第" + std::to_string(number) + "张...成功!\n";
+            expected += ProgressLine(3, 1, number, "成功!\n", keyword);
         }
         expected += "360图片下载结束...\n" + SummaryOf(keyword, 2);
     }
@@ -195,8 +194,7 @@ TEST_F(CliKeywordListTest, ResumeGoesOnAfterAStopInTheMiddleOfAPage) {
     EXPECT_EQ(RunFolder(), run) << "the same run folder, no new one";
     // Numbering goes on after the earlier run's pictures, and nothing saved is asked again.
     const std::string out = second->Output();
-    const std::string next = "360下载“树莓派”第" + std::to_string(kept / 5 + 1) + "页 第" +
-                             std::to_string(kept + 1) + "张...成功!\n";
+    const std::string next = ProgressLine(3, kept / 5 + 1, kept + 1, "成功!\n");
     EXPECT_EQ(out.find("360图片下载线程开启...\n" + next), 0u) << out;
     EXPECT_EQ(out.substr(out.find("****")), SummaryOf("树莓派", static_cast<int>(10 - kept)));
     const std::vector<std::string> asked = PicturesAsked();

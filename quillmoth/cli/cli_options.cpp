@@ -6,7 +6,6 @@
 #include <limits>
 #include <string_view>
 
-#include "brasswick.h"
 #include "quillmoth/harvest/engine_keys.h"
 #include "quillmoth/harvest/outside_text.h"
 #include "quillmoth/harvest/plain_text.h"

@@ -72,11 +72,6 @@ class CliPictureSetTest : public CCliRunTest {
     }
 };
 
-std::string ProgressLine(int engine, int page, int number, const std::string& outcome) {
-    return std::string(kEngineNames[engine]) + "下载“树莓派”第" + std::to_string(page) + "页 第" +
-           std::to_string(number) + "张..." + outcome;
-}
-
 TEST_F(CliPictureSetTest, ARunWithoutTheOptionsIsTheDialogsToTheByte) {
     StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--picture-format", "mixed",
                     "--picture-fault", "360:2:1=status"});
@@ -191,8 +186,7 @@ TEST_F(CliPictureSetTest, MaxEndsEachEnginesCrawlOnceItHasSavedThatMany) {
         const std::string name = kEngineNames[engine];
         const int numbered = engine == 2 ? 5 : 4;
         EXPECT_EQ(CountOf(out, name + "下载“"), numbered);
-        EXPECT_EQ(CountOf(out, name + "下载“树莓派”第2页 第" + std::to_string(numbered) + "张..."),
-                  1);
+        EXPECT_EQ(CountOf(out, ProgressLine(engine, 2, numbered, "")), 1);
         EXPECT_EQ(CountOf(out, name + "图片下载结束...\n"), 1);
         // Nothing beyond: no further picture, no further page.
         EXPECT_EQ(PictureRequests(kEngineKeys[engine]).size(), 4u);
@@ -293,20 +287,11 @@ class CliHostilePictureSetTest : public CCliHostileRunTest {
     }
     // The manifest of the run below pics/<folder>, checked against its files; `count` records.
     std::vector<json> CheckedRecords(const std::string& folder, std::size_t count) {
-        const fs::path run = RunFolderIn(folder);
+        const fs::path run = RunFolder(folder);
         const std::vector<json> entries = ManifestEntries(run);
         EXPECT_EQ(entries.size(), count);
         ExpectManifestMatchesDisk(run, entries);
         return entries;
-    }
-    // The one run folder below pics/<folder>.
-    fs::path RunFolderIn(const std::string& folder) {
-        std::vector<fs::path> folders;
-        for (const auto& entry : fs::directory_iterator(m_dir / "pics" / folder)) {
-            folders.push_back(entry.path());
-        }
-        EXPECT_EQ(folders.size(), 1u);
-        return folders.empty() ? fs::path() : folders.front();
     }
 };
 
@@ -396,7 +381,7 @@ TEST_F(CliHostilePictureSetTest, SmallPicturesAreRemovedByTheirHeadersAndLengths
             const std::string reason = row.reasons.at(picture);
             SCOPED_TRACE(picture);
             const int number = entry["index"];
-            const std::string line = "360下载“树莓派”第1页 第" + std::to_string(number) + "张...";
+            const std::string line = ProgressLine(3, 1, number, "");
             if (reason.empty()) {
                 ++kept;
                 EXPECT_EQ(entry["status"], "saved");
@@ -412,7 +397,7 @@ TEST_F(CliHostilePictureSetTest, SmallPicturesAreRemovedByTheirHeadersAndLengths
         const int failed[4] = {0, 0, 0, 0};
         const std::string out = cli->Output();
         EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
-        const json counts = JsonFile(RunFolderIn(name) / "summary.json")["engines"]["360"];
+        const json counts = JsonFile(RunFolder(name) / "summary.json")["engines"]["360"];
         EXPECT_EQ(counts["saved"], kept);
         EXPECT_EQ(counts["too_small"], 6 - kept);
         EXPECT_EQ(counts["failed"], 0);
@@ -538,10 +523,10 @@ TEST_F(CliHostilePictureSetTest, RetryAfterIsWaitedForAndAStopEndsTheWait) {
               "360图片下载线程开启...\n" +
                   ProgressLine(3, 1, 1, "失败! 图片URL为:" + m_server.BaseUrl() + "/busy.jpg") +
                   "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
-    const std::vector<json> entries = ManifestEntries(RunFolderIn("busy"));
+    const std::vector<json> entries = ManifestEntries(RunFolder("busy"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["reason"], "HTTP 状态 503");
-    EXPECT_EQ(JsonFile(RunFolderIn("busy") / "summary.json")["engines"]["360"]["end"], "stopped");
+    EXPECT_EQ(JsonFile(RunFolder("busy") / "summary.json")["engines"]["360"]["end"], "stopped");
 }
 
 TEST_F(CliPictureSetTest, HostDelayPacesTheRequestsToOnePictureHost) {

@@ -296,7 +296,7 @@ class CliHostileRunTest : public CCliHostileRunTest {
         return files;
     }
     std::string Line(int number, const std::string& outcome) {
-        return "360下载“树莓派”第1页 第" + std::to_string(number) + "张..." + outcome;
+        return ProgressLine(3, 1, number, outcome);
     }
     std::string Failed(const std::string& picture) {
         return "失败! 图片URL为:" + m_server.BaseUrl() + picture;

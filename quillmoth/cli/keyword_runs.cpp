@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <chrono>
-#include <cstdarg>
 #include <map>
 
 #include "quillmoth/cli/keyword_list.h"
@@ -17,19 +16,11 @@ namespace quillmoth {
 namespace {
 
 // `format` (printf's, with UTF-8 texts) filled in.
-std::string Formatted(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) {
-        std::vsnprintf(text.data(), text.size() + 1, format, again);
-    }
-    va_end(again);
-    return text;
+template <typename... Args>
+std::string Formatted(const char* format, const Args&... args) {
+    CStringA text;
+    text.Format(format, args...);
+    return std::move(text).Str();
 }
 
 // Text from outside as a line on the terminal shows it: control characters written out.

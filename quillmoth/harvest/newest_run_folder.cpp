@@ -1,6 +1,5 @@
 #include "quillmoth/harvest/newest_run_folder.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 

@@ -88,9 +88,8 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             if (rules.manifest) {
                 reason = PictureFailureReason(download);
             }
-        } else if (NeedsJudging(rules, rules.manifest)) {
-            const KeepingVerdict verdict =
-                JudgeSavedPicture(Utf8Of(path), rules, rules.manifest, set.Dedup());
+        } else if (NeedsJudging(rules)) {
+            const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
             outcome = verdict.outcome;
             reason = verdict.reason;
             AddFacts(verdict.facts, &record);

@@ -6,8 +6,8 @@
 
 namespace quillmoth {
 
-bool NeedsJudging(const PictureSetRules& rules, bool recordFacts) {
-    return recordFacts || rules.dedup || rules.minBytes > 0 || rules.HasMinimumSize();
+bool NeedsJudging(const PictureSetRules& rules) {
+    return rules.manifest || rules.dedup || rules.minBytes > 0 || rules.HasMinimumSize();
 }
 
 namespace {
@@ -24,10 +24,10 @@ KeepingVerdict Removed(const std::filesystem::path& file, KeepingVerdict verdict
 }  // namespace
 
 KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
-                                 bool recordFacts, CRunDedup* dedup) {
+                                 CRunDedup* dedup) {
     KeepingVerdict verdict;
     PictureFacts& facts = verdict.facts;
-    if (recordFacts || rules.dedup) {
+    if (rules.manifest || rules.dedup) {
         const std::optional<FileDigest> digest = DigestFile(file);
         if (!digest) {
             return Removed(file, std::move(verdict), PictureOutcome::kFailed,
@@ -44,7 +44,7 @@ KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const Pictur
         }
         facts.bytes = bytes;
     }
-    if (recordFacts || rules.HasMinimumSize()) {
+    if (rules.manifest || rules.HasMinimumSize()) {
         facts.header = ReadPictureHeaderOfFile(file);
     }
     if (facts.bytes && *facts.bytes < rules.minBytes) {

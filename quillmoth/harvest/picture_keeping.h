@@ -45,17 +45,16 @@ struct KeepingVerdict {
     PictureFacts facts;
 };
 
-// Judges the picture saved at `file` (UTF-8 path) by `rules`. `recordFacts`: its length, digest
-// and header are wanted in any case (for the manifest). The least length comes first, then the
-// least size, then the content check, which claims the picture's digest in `dedup` (needed with
-// rules.dedup; a picture removed as too small claims nothing). Reads the file, never the
+// Judges the picture saved at `file` (UTF-8 path) by `rules`. With rules.manifest its length,
+// digest and header are wanted in any case (for its record). The least length comes first, then
+// the least size, then the content check, which claims the picture's digest in `dedup` (needed
+// with rules.dedup; a picture removed as too small claims nothing). Reads the file, never the
 // network; any thread.
 [[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
-                                               const PictureSetRules& rules, bool recordFacts,
-                                               CRunDedup* dedup);
+                                               const PictureSetRules& rules, CRunDedup* dedup);
 
 // Whether a saved picture needs judging at all under `rules` (false in a run without picture-set
 // rules, which keeps every picture as it was saved).
-[[nodiscard]] bool NeedsJudging(const PictureSetRules& rules, bool recordFacts);
+[[nodiscard]] bool NeedsJudging(const PictureSetRules& rules);
 
 }  // namespace quillmoth

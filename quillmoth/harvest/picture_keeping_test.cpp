@@ -71,8 +71,8 @@ TEST(JudgeSavedPicture, LeastLengthAndSizeFromTheFileAndItsHeader) {
         SCOPED_TRACE(row.name);
         const fs::path file = tree.Path("picture.png");
         ASSERT_TRUE(WriteFile(file, row.body));
-        ASSERT_TRUE(NeedsJudging(row.rules, false));
-        const KeepingVerdict verdict = JudgeSavedPicture(file, row.rules, false, nullptr);
+        ASSERT_TRUE(NeedsJudging(row.rules));
+        const KeepingVerdict verdict = JudgeSavedPicture(file, row.rules, nullptr);
         EXPECT_EQ(verdict.outcome, row.outcome);
         EXPECT_EQ(U8(verdict.reason), U8(row.reason));
         // What is not kept is removed again.
@@ -90,15 +90,17 @@ TEST(JudgeSavedPicture, TheManifestGetsLengthDigestSizeAndType) {
     const std::string body = PngOfSize(320, 200, 5000);
     ASSERT_TRUE(WriteFile(file, body));
     const PictureSetRules none;
-    EXPECT_FALSE(NeedsJudging(none, false)) << "a run without rules keeps every picture as is";
-    ASSERT_TRUE(NeedsJudging(none, true));
-    const KeepingVerdict verdict = JudgeSavedPicture(file, none, true, nullptr);
+    EXPECT_FALSE(NeedsJudging(none)) << "a run without rules keeps every picture as is";
+    PictureSetRules manifest;
+    manifest.manifest = true;
+    ASSERT_TRUE(NeedsJudging(manifest));
+    const KeepingVerdict verdict = JudgeSavedPicture(file, manifest, nullptr);
     EXPECT_EQ(verdict.outcome, PictureOutcome::kSaved);
     EXPECT_EQ(verdict.facts.bytes, body.size());
     ASSERT_TRUE(verdict.facts.sha256.has_value());
-    const ToolResult sum = RunTool({"sha256sum", file.string()});
-    ASSERT_EQ(sum.status, 0) << sum.err;
-    EXPECT_EQ(Sha256Hex(*verdict.facts.sha256), sum.out.substr(0, 64));
+    const std::string sum = Sha256Sum(file);
+    ASSERT_EQ(sum.size(), 64u) << "sha256sum did not run";
+    EXPECT_EQ(Sha256Hex(*verdict.facts.sha256), sum);
     ASSERT_TRUE(verdict.facts.header.has_value());
     EXPECT_EQ(verdict.facts.header->width, 320u);
     EXPECT_EQ(verdict.facts.header->height, 200u);
@@ -106,7 +108,7 @@ TEST(JudgeSavedPicture, TheManifestGetsLengthDigestSizeAndType) {
     EXPECT_TRUE(fs::exists(file));
 
     // A picture that cannot be read back is not vouched for.
-    const KeepingVerdict missing = JudgeSavedPicture(tree.Path("gone.png"), none, true, nullptr);
+    const KeepingVerdict missing = JudgeSavedPicture(tree.Path("gone.png"), manifest, nullptr);
     EXPECT_EQ(missing.outcome, PictureOutcome::kFailed);
     EXPECT_FALSE(missing.reason.IsEmpty());
 }
@@ -133,7 +135,7 @@ TEST(JudgeSavedPicture, TheSameContentIsKeptOnceAndASmallOneClaimsNothing) {
         SCOPED_TRACE(step.name);
         const fs::path file = tree.Path(std::to_string(++number) + "_p.png");
         ASSERT_TRUE(WriteFile(file, step.body));
-        const KeepingVerdict verdict = JudgeSavedPicture(file, rules, false, &dedup);
+        const KeepingVerdict verdict = JudgeSavedPicture(file, rules, &dedup);
         EXPECT_EQ(verdict.outcome, step.outcome);
         EXPECT_EQ(fs::exists(file), step.outcome == PictureOutcome::kSaved);
         if (step.outcome == PictureOutcome::kDuplicate) {

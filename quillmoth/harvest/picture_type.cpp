@@ -8,10 +8,6 @@ namespace quillmoth {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::uint32_t BigEndian32(std::string_view bytes, std::size_t at) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -65,15 +61,15 @@ std::string_view After(std::string_view text, std::string_view end) {
 
 // What may precede the root element of an XML document is skipped; the root must be <svg.
 bool IsSvgDocument(std::string_view text) {
-    if (StartsWith(text, "\xEF\xBB\xBF")) {
+    if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }
     for (text = SkipSpace(text); !text.empty(); text = SkipSpace(text)) {
-        if (StartsWith(text, "<?")) {
+        if (text.starts_with("<?")) {
             text = After(text, "?>");
-        } else if (StartsWith(text, "<!--")) {
+        } else if (text.starts_with("<!--")) {
             text = After(text.substr(4), "-->");
-        } else if (StartsWith(text, "<!DOCTYPE")) {
+        } else if (text.starts_with("<!DOCTYPE")) {
             // An internal subset in brackets may hold '>' of its own.
             const std::size_t bracket = text.find('[');
             const std::size_t close = text.find('>');
@@ -82,7 +78,7 @@ bool IsSvgDocument(std::string_view text) {
             break;
         }
     }
-    if (!StartsWith(text, "<svg") || text.size() < 5) {
+    if (!text.starts_with("<svg") || text.size() < 5) {
         return false;
     }
     const char next = text[4];
@@ -93,28 +89,28 @@ bool IsSvgDocument(std::string_view text) {
 
 ENUM_PICTURE_TYPE PictureTypeOf(std::string_view bytes) {
     using namespace std::string_view_literals;
-    if (StartsWith(bytes, "\xFF\xD8\xFF"sv)) {
+    if (bytes.starts_with("\xFF\xD8\xFF"sv)) {
         return PICTURE_JPEG;
     }
-    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n"sv)) {
+    if (bytes.starts_with("\x89PNG\r\n\x1A\n"sv)) {
         return PICTURE_PNG;
     }
-    if (StartsWith(bytes, "GIF87a"sv) || StartsWith(bytes, "GIF89a"sv)) {
+    if (bytes.starts_with("GIF87a"sv) || bytes.starts_with("GIF89a"sv)) {
         return PICTURE_GIF;
     }
-    if (bytes.size() >= 12 && StartsWith(bytes, "RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) {
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF"sv) && bytes.substr(8, 4) == "WEBP"sv) {
         return PICTURE_WEBP;
     }
     // "BM", the file size, then four reserved bytes that are zero in every real bitmap.
-    if (bytes.size() >= 14 && StartsWith(bytes, "BM"sv) && bytes.substr(6, 4) == "\0\0\0\0"sv) {
+    if (bytes.size() >= 14 && bytes.starts_with("BM"sv) && bytes.substr(6, 4) == "\0\0\0\0"sv) {
         return PICTURE_BMP;
     }
-    if (StartsWith(bytes, "II*\0"sv) || StartsWith(bytes, "MM\0*"sv) ||
-        StartsWith(bytes, "II+\0"sv) || StartsWith(bytes, "MM\0+"sv)) {
+    if (bytes.starts_with("II*\0"sv) || bytes.starts_with("MM\0*"sv) ||
+        bytes.starts_with("II+\0"sv) || bytes.starts_with("MM\0+"sv)) {
         return PICTURE_TIFF;
     }
     // Reserved 0, type 1 (icon), then a count of at least one image.
-    if (bytes.size() >= 6 && StartsWith(bytes, "\0\0\1\0"sv) && bytes.substr(4, 2) != "\0\0"sv) {
+    if (bytes.size() >= 6 && bytes.starts_with("\0\0\1\0"sv) && bytes.substr(4, 2) != "\0\0"sv) {
         return PICTURE_ICO;
     }
     if (IsPictureMediaFile(bytes)) {
