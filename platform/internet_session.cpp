@@ -46,7 +46,7 @@ CInternetSession::CInternetSession(LPCWSTR agent, DWORD_PTR context, DWORD acces
     settings->accessType = accessType;
     settings->proxy = Utf8(proxyName);
     settings->bypass = Utf8(proxyBypass);
-    settings->share = std::make_shared<const internet_detail::CSessionShare>();
+    settings->share = std::make_shared<const internet_detail::CSessionShare>(true);
     m_clsSettings = std::move(settings);
 }
 

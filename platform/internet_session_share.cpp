@@ -20,7 +20,8 @@ CURLSH* CSessionShare::Handle() const {
             curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &CSessionShare::Unlock) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_USERDATA, const_cast<CSessionShare*>(this)) ==
                 CURLSHE_OK &&
-            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK &&
+            (!m_bWithCookies ||
+             curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) == CURLSHE_OK) &&
             curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
             curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
         if (!complete) {

@@ -41,29 +41,11 @@ void GlobalInit() {
 
 // Name lookups and TLS sessions of the one-shot downloads are remembered process-wide, as the
 // system's resolver cache and TLS session cache do for the Windows client (a session's
-// connections have the share of their session instead); connections are never shared.
-std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
-
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
-    g_shareLocks[data].lock();
-}
-
-void UnlockShare(CURL*, curl_lock_data data, void*) {
-    g_shareLocks[data].unlock();
-}
-
+// connections have the share of their session instead); connections are never shared. Never
+// destroyed: transfers on other threads may use it until the process ends.
 CURLSH* SharedCaches() {
-    static CURLSH* const share = [] {
-        CURLSH* created = curl_share_init();
-        if (created != nullptr) {
-            curl_share_setopt(created, CURLSHOPT_LOCKFUNC, &LockShare);
-            curl_share_setopt(created, CURLSHOPT_UNLOCKFUNC, &UnlockShare);
-            curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-            curl_share_setopt(created, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-        }
-        return created;
-    }();
-    return share;
+    static const auto* const caches = new internet_detail::CSessionShare(false);
+    return caches->Handle();
 }
 
 const char* Setting(const char* name) {

@@ -30,8 +30,7 @@ CPathAt::CPathAt(std::string_view path) {
             return;
         }
         const std::string piece(path.substr(0, cut));
-        const int from = m_folder.IsValid() ? m_folder.Get() : AT_FDCWD;
-        const int folder = ::openat(from, piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int folder = ::openat(Folder(), piece.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) {
             m_nError = errno;
             return;
