@@ -144,7 +144,8 @@ int CPublishedFile::LinkTo(const std::string& name) const {
     return 0;
 }
 
-// The target exists: the unnamed file takes a temporary name and is renamed over it.
+// The target exists: the unnamed file takes a temporary name, is closed and is renamed over it.
+// A close that fails may have lost written bytes: the earlier file then stays as it was.
 DWORD CPublishedFile::ReplaceTarget() {
     for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
         std::string name = TemporaryName(m_strFolder);
@@ -156,7 +157,8 @@ DWORD CPublishedFile::ReplaceTarget() {
             return PathErrorFromErrno(error, m_strTarget);
         }
         m_strTemporary = std::move(name);
-        if (::rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
+        if (::close(m_clsFile.Release()) != 0 ||
+            ::rename(m_strTemporary.c_str(), m_strTarget.c_str()) != 0) {
             return PathErrorFromErrno(errno, m_strTarget);  // the destructor removes the name
         }
         m_strTemporary.clear();
@@ -183,12 +185,12 @@ DWORD CPublishedFile::Commit() {
         return PathErrorFromErrno(error, m_strTarget);
     }
     if (error == EEXIST) {
-        if (const DWORD status = ReplaceTarget(); status != ERROR_SUCCESS) {
-            return status;
-        }
+        const DWORD status = ReplaceTarget();
+        m_bCommitted = status == ERROR_SUCCESS;
+        return status;
     }
     m_bCommitted = true;
-    if (::close(m_clsFile.Release()) != 0) {
+    if (::close(m_clsFile.Release()) != 0) {  // the name was new: nothing earlier is lost
         const DWORD status = Win32ErrorFromErrno(errno);
         ::unlink(m_strTarget.c_str());
         return status;
