@@ -5,6 +5,7 @@
 
 #include "brasswick.h"
 #include "quillmoth/harvest/current_format_readers.h"
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth {
 namespace current_formats_internal {
@@ -14,10 +15,7 @@ bool IsPlainHttpAddress(std::string_view candidate) {
     if (scheme != 4 && scheme != 5) {
         return false;
     }
-    std::string lower(candidate.substr(0, scheme));
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = LowerAscii(candidate.substr(0, scheme));
     const std::size_t host = scheme + 3;
     return (lower == "http" || lower == "https") && host < candidate.size() &&
            candidate[host] != '/';

@@ -6,6 +6,7 @@
 
 #include "quillmoth/harvest/bounded_json.h"
 #include "quillmoth/harvest/current_format_readers.h"
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth::current_formats_internal {
 namespace {
@@ -53,10 +54,7 @@ ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
         return REFUSAL_NONE;
     }
     const std::string* info = StringMember(answer, "info");
-    std::string lower = info != nullptr ? *info : std::string();
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = LowerAscii(info != nullptr ? std::string_view(*info) : "");
     return lower.find("forbid") != std::string::npos ? REFUSAL_SPIDER_FORBIDDEN
                                                      : REFUSAL_NOT_SEARCH_RESULTS;
 }
