@@ -17,14 +17,6 @@ constexpr std::array<std::string_view, 7> kKeptMembers = {
     "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList",
 };
 
-const Json* MemberObject(const Json& value, std::string_view name) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(name);
-    return found != value.end() && found->is_object() ? &*found : nullptr;
-}
-
 void OfferFirst(const Json& record, std::initializer_list<std::string_view> names,
                 CLinkCollector& links) {
     for (const std::string_view name : names) {
@@ -63,7 +55,7 @@ ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
 
 void ReadSogouPage(std::string_view page, PageReading& reading) {
     if (const auto answer = ParseBoundedJson(page, kKeptMembers, JSON_WHOLE_TEXT)) {
-        const Json* data = MemberObject(*answer, "data");
+        const Json* data = ObjectMember(*answer, "data");
         const Json* items = data != nullptr ? ArrayMember(*data, "items") : nullptr;
         if (items != nullptr) {
             OfferRecords(items, {"oriPicUrl", "picUrl"}, reading.links);
@@ -75,7 +67,7 @@ void ReadSogouPage(std::string_view page, PageReading& reading) {
     static const boost::regex kInitialState(R"re(window\.__INITIAL_STATE__\s*=\s*)re");
     for (const std::string_view embedded : TextsAfterMarker(page, kInitialState)) {
         if (const auto state = ParseBoundedJson(embedded, kKeptMembers, JSON_VALUE_FIRST)) {
-            const Json* outer = MemberObject(*state, "searchList");
+            const Json* outer = ObjectMember(*state, "searchList");
             OfferRecords(outer != nullptr ? ArrayMember(*outer, "searchList") : nullptr, {"picUrl"},
                          reading.links);
         }
