@@ -4,6 +4,7 @@
 #include <string>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/bounded_json.h"
 #include "quillmoth/harvest/current_format_readers.h"
 #include "quillmoth/harvest/plain_text.h"
 
@@ -41,6 +42,17 @@ bool CLinkCollector::Offer(std::string_view candidate) {
 
 bool CLinkCollector::Full() const {
     return m_links.size() >= kMaxCurrentLinksPerPage;
+}
+
+bool OfferFirstMember(const nlohmann::json& record, std::initializer_list<std::string_view> names,
+                      CLinkCollector& links) {
+    for (const std::string_view name : names) {
+        const std::string* address = StringMember(record, name);
+        if (address != nullptr && links.Offer(*address)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string_view> TextsAfterMarker(std::string_view page, const boost::regex& marker) {

@@ -17,16 +17,6 @@ constexpr std::array<std::string_view, 7> kKeptMembers = {
     "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList",
 };
 
-void OfferFirst(const Json& record, std::initializer_list<std::string_view> names,
-                CLinkCollector& links) {
-    for (const std::string_view name : names) {
-        const std::string* address = StringMember(record, name);
-        if (address != nullptr && links.Offer(*address)) {
-            return;
-        }
-    }
-}
-
 void OfferRecords(const Json* records, std::initializer_list<std::string_view> names,
                   CLinkCollector& links) {
     if (records == nullptr) {
@@ -36,7 +26,7 @@ void OfferRecords(const Json* records, std::initializer_list<std::string_view> n
         if (links.Full()) {
             return;
         }
-        OfferFirst(record, names, links);
+        OfferFirstMember(record, names, links);
     }
 }
 
