@@ -62,11 +62,8 @@ bool OfferReplaceUrls(const Json& record, CLinkCollector& links) {
         return false;
     }
     for (const Json& replacement : *replacements) {
-        for (const std::string_view name : {"ObjURL", "ObjUrl"}) {
-            const std::string* address = StringMember(replacement, name);
-            if (address != nullptr && links.Offer(*address)) {
-                return true;
-            }
+        if (OfferFirstMember(replacement, {"ObjURL", "ObjUrl"}, links)) {
+            return true;
         }
     }
     return false;
@@ -81,12 +78,7 @@ void OfferRecord(const Json& record, CLinkCollector& links) {
         objUrl != nullptr && OfferObjUrl(*objUrl, links)) {
         return;
     }
-    for (const std::string_view name : {"hoverURL", "middleURL", "thumbURL"}) {
-        const std::string* address = StringMember(record, name);
-        if (address != nullptr && links.Offer(*address)) {
-            return;
-        }
-    }
+    OfferFirstMember(record, {"hoverURL", "middleURL", "thumbURL"}, links);
 }
 
 // An answer's records are its "data" array; an HTML page's 'imgInfo' carries one record alone.

@@ -118,6 +118,15 @@ class CKeptMembersBuilder final : public nlohmann::json_sax<Json> {
     bool m_keyKept = false;
 };
 
+// The member `name` of `value` when `value` is an object holding one, else null.
+const Json* Member(const Json& value, std::string_view name) {
+    if (!value.is_object()) {
+        return nullptr;
+    }
+    const auto found = value.find(name);
+    return found != value.end() ? &*found : nullptr;
+}
+
 }  // namespace
 
 std::optional<Json> ParseBoundedJson(std::string_view text,
@@ -138,28 +147,24 @@ std::optional<Json> ParseBoundedJson(std::string_view text,
 }
 
 const std::string* StringMember(const Json& value, std::string_view name) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(name);
-    return found != value.end() && found->is_string() ? found->get_ptr<const std::string*>()
-                                                      : nullptr;
+    const Json* member = Member(value, name);
+    return member != nullptr && member->is_string() ? member->get_ptr<const std::string*>()
+                                                    : nullptr;
 }
 
 const Json* ArrayMember(const Json& value, std::string_view name) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(name);
-    return found != value.end() && found->is_array() ? &*found : nullptr;
+    const Json* member = Member(value, name);
+    return member != nullptr && member->is_array() ? member : nullptr;
+}
+
+const Json* ObjectMember(const Json& value, std::string_view name) {
+    const Json* member = Member(value, name);
+    return member != nullptr && member->is_object() ? member : nullptr;
 }
 
 bool FlagMemberSet(const Json& value, std::string_view name) {
-    if (!value.is_object()) {
-        return false;
-    }
-    const auto found = value.find(name);
-    if (found == value.end()) {
+    const Json* found = Member(value, name);
+    if (found == nullptr) {
         return false;
     }
     if (found->is_number()) {

@@ -35,6 +35,10 @@ enum ENUM_JSON_EXTENT : int {
 // The member `name` of `value` when `value` is an object holding an array there, else null.
 [[nodiscard]] const nlohmann::json* ArrayMember(const nlohmann::json& value, std::string_view name);
 
+// The member `name` of `value` when `value` is an object holding an object there, else null.
+[[nodiscard]] const nlohmann::json* ObjectMember(const nlohmann::json& value,
+                                                 std::string_view name);
+
 // True when `value` is an object whose member `name` is a non-zero number or a string other
 // than "", "0" and "false" (engines write their flags both ways).
 [[nodiscard]] bool FlagMemberSet(const nlohmann::json& value, std::string_view name);

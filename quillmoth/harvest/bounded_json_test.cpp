@@ -83,7 +83,7 @@ TEST(ParseBoundedJson, KeptValuesAreCappedButDroppedOnesAreNot) {
 TEST(BoundedJsonMembers, StringArrayAndFlagMembers) {
     const nlohmann::json value = nlohmann::json::parse(
         R"({"s":"text","a":[1],"n0":0,"n1":1,"neg":-1,"f":0.5,"t0":"0","t1":"1","tf":"false",)"
-        R"("te":"","b":true,"bf":false,"nil":null})");
+        R"("te":"","b":true,"bf":false,"nil":null,"o":{"x":1}})");
     ASSERT_NE(StringMember(value, "s"), nullptr);
     EXPECT_EQ(*StringMember(value, "s"), "text");
     EXPECT_EQ(StringMember(value, "a"), nullptr);
@@ -92,6 +92,11 @@ TEST(BoundedJsonMembers, StringArrayAndFlagMembers) {
     ASSERT_NE(ArrayMember(value, "a"), nullptr);
     EXPECT_EQ(ArrayMember(value, "a")->size(), 1u);
     EXPECT_EQ(ArrayMember(value, "s"), nullptr);
+    ASSERT_NE(ObjectMember(value, "o"), nullptr);
+    EXPECT_EQ(ObjectMember(value, "o")->size(), 1u);
+    EXPECT_EQ(ObjectMember(value, "a"), nullptr);
+    EXPECT_EQ(ObjectMember(value, "missing"), nullptr);
+    EXPECT_EQ(ObjectMember(nlohmann::json::array(), "o"), nullptr);
     struct Row {
         const char* name;
         bool set;

@@ -4,8 +4,11 @@
 
 #include <boost/regex.hpp>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/engine_refusal.h"
@@ -39,6 +42,10 @@ struct PageReading {
     std::function<bool()> stopped;
     [[nodiscard]] bool Stopped() const { return stopped && stopped(); }
 };
+
+// Offers the string members `names` of `record` in turn until one is taken; true when one was.
+bool OfferFirstMember(const nlohmann::json& record, std::initializer_list<std::string_view> names,
+                      CLinkCollector& links);
 
 // True when `candidate` begins with "http://" or "https://" (ASCII case ignored) and a host.
 [[nodiscard]] bool IsPlainHttpAddress(std::string_view candidate);

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "brasswick.h"
+#include "quillmoth/harvest/bounded_json.h"
 #include "quillmoth/harvest/current_format_readers.h"
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth {
 namespace current_formats_internal {
@@ -14,10 +16,7 @@ bool IsPlainHttpAddress(std::string_view candidate) {
     if (scheme != 4 && scheme != 5) {
         return false;
     }
-    std::string lower(candidate.substr(0, scheme));
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = LowerAscii(candidate.substr(0, scheme));
     const std::size_t host = scheme + 3;
     return (lower == "http" || lower == "https") && host < candidate.size() &&
            candidate[host] != '/';
@@ -43,6 +42,17 @@ bool CLinkCollector::Offer(std::string_view candidate) {
 
 bool CLinkCollector::Full() const {
     return m_links.size() >= kMaxCurrentLinksPerPage;
+}
+
+bool OfferFirstMember(const nlohmann::json& record, std::initializer_list<std::string_view> names,
+                      CLinkCollector& links) {
+    for (const std::string_view name : names) {
+        const std::string* address = StringMember(record, name);
+        if (address != nullptr && links.Offer(*address)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string_view> TextsAfterMarker(std::string_view page, const boost::regex& marker) {

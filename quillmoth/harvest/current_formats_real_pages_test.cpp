@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quillmoth/harvest/current_formats.h"
+#include "quillmoth/harvest/engine_keys.h"
 #include "quillmoth/harvest/engine_profiles.h"
 #include "quillmoth/harvest/link_decoding.h"
 #include "quillmoth/harvest/page_links.h"
@@ -50,16 +51,12 @@ constexpr RealPage kRealPages[] = {
     {"sogou-pics-1.json", SEARCH_ENGINE_SOGOU, ANSWER_JSON, CURRENT_PAGE_NO_LINKS, 0},
 };
 
-const char* EngineName(ENUM_SEARCH_ENGINE engine) {
-    constexpr const char* kNames[] = {"baidu", "bing", "sogou", "360"};
-    return kNames[engine];
-}
-
 // The Python reader's verdict line and links for a fixture.
 std::vector<std::string> OracleLines(const RealPage& page) {
     CSpawnedProgram oracle({QUILLMOTH_PYTHON, "-B",
                             QUILLMOTH_SOURCE_DIR "/tools/engine_simulator/harvest_emulation.py",
-                            EngineName(page.engine), page.asked == ANSWER_JSON ? "json" : "html",
+                            std::string(EngineKey(page.engine)),
+                            page.asked == ANSWER_JSON ? "json" : "html",
                             (FixturesDir() / "real" / page.fixture).string()});
     EXPECT_EQ(oracle.Wait(60s), 0) << oracle.Errors();
     std::vector<std::string> lines;

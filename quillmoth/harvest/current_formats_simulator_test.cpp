@@ -9,6 +9,7 @@
 
 #include "quillmoth/harvest/current_engine_profiles.h"
 #include "quillmoth/harvest/current_formats.h"
+#include "quillmoth/harvest/engine_keys.h"
 #include "testing/spawned_program.h"
 #include "testing/wide_text.h"
 
@@ -33,15 +34,12 @@ TEST(CurrentFormatsSimulatorPages, EveryTemplateGivesItsPictures) {
     struct Row {
         const char* templateName;
         ENUM_SEARCH_ENGINE engine;
-        const char* engineName;
         ENUM_ANSWER_FORM asked;
     };
     const Row rows[] = {
-        {"BA", SEARCH_ENGINE_BAIDU, "baidu", ANSWER_JSON},
-        {"GA", SEARCH_ENGINE_BING, "bing", ANSWER_HTML},
-        {"SN", SEARCH_ENGINE_SOGOU, "sogou", ANSWER_JSON},
-        {"SH", SEARCH_ENGINE_SOGOU, "sogou", ANSWER_HTML},
-        {"QJ", SEARCH_ENGINE_360, "360", ANSWER_JSON},
+        {"BA", SEARCH_ENGINE_BAIDU, ANSWER_JSON}, {"GA", SEARCH_ENGINE_BING, ANSWER_HTML},
+        {"SN", SEARCH_ENGINE_SOGOU, ANSWER_JSON}, {"SH", SEARCH_ENGINE_SOGOU, ANSWER_HTML},
+        {"QJ", SEARCH_ENGINE_360, ANSWER_JSON},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.templateName);
@@ -50,8 +48,8 @@ TEST(CurrentFormatsSimulatorPages, EveryTemplateGivesItsPictures) {
         EXPECT_EQ(found.verdict, CURRENT_PAGE_LINKS);
         std::vector<std::string> expected;
         for (int index = 1; index <= 5; ++index) {
-            expected.push_back(std::string(kBase) + "/pic/" + row.engineName + "/page2-" +
-                               std::to_string(index) + ".jpg");
+            expected.push_back(std::string(kBase) + "/pic/" + std::string(EngineKey(row.engine)) +
+                               "/page2-" + std::to_string(index) + ".jpg");
         }
         std::vector<std::string> links;
         for (const CStringW& link : found.links) {

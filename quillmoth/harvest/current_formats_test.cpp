@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quillmoth/harvest/page_fetcher.h"
 #include "testing/wide_text.h"
 
 using namespace quillmoth;
@@ -403,7 +404,7 @@ TEST(ExtractCurrentLinks, AddressesMustBePlausible) {
 }
 
 // The largest page the page fetcher hands over.
-constexpr std::size_t kLargestPage = 64u * 1024u * 1024u;
+constexpr std::size_t kLargestPage = MAX_PAGE_BYTES;
 
 std::string Repeated(const std::string& piece, std::size_t bytes) {
     std::string text;

@@ -1,10 +1,8 @@
 #include "quillmoth/harvest/engine_crawl.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "brasswick.h"
@@ -15,6 +13,7 @@
 #include "quillmoth/harvest/engine_refusal.h"
 #include "quillmoth/harvest/harvest_settings.h"
 #include "quillmoth/harvest/page_harvest.h"
+#include "quillmoth/harvest/run_clock.h"
 #include "quillmoth/harvest/system_reason.h"
 
 using platform::CInternetSession;
@@ -188,18 +187,10 @@ class CEngineCrawl {
     // Waits out the pause after the `refusals`-th refusal; false when the run stopped meanwhile.
     bool WaitAfterRefusal(int refusals) const {
         const auto waits = RefusalWaits();
-        const auto end = std::chrono::steady_clock::now() +
-                         waits[static_cast<std::size_t>(std::min(refusals, 2) - 1)];
-        while (Running()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= end) {
-                return true;
-            }
-            // A stop is seen within this slice.
-            std::this_thread::sleep_for(
-                std::min<std::chrono::steady_clock::duration>(end - now, kWaitSlice));
-        }
-        return false;
+        IRunClock& clock = SystemRunClock();
+        return clock.WaitUntil(
+            clock.Now() + waits[static_cast<std::size_t>(std::min(refusals, 2) - 1)],
+            [this] { return !Running(); });
     }
 
     // What the first page (`first`, of today's requests when `current`) means for the crawl:
@@ -252,8 +243,6 @@ class CEngineCrawl {
                                                                 : CrawlEnd::kStopped);
         return result;
     }
-
-    static constexpr std::chrono::milliseconds kWaitSlice{50};
 
     CHarvestRun* m_pRun;
     ENUM_SEARCH_ENGINE m_nEngine;

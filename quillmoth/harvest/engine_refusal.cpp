@@ -1,20 +1,12 @@
 #include "quillmoth/harvest/engine_refusal.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "quillmoth/harvest/plain_text.h"
 #include "quillmoth/harvest/system_reason.h"
 
 namespace quillmoth {
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 bool IsRedirect(int httpStatus) {
     return httpStatus == 301 || httpStatus == 302 || httpStatus == 303 || httpStatus == 307 ||

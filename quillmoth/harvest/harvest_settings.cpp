@@ -1,24 +1,22 @@
 #include "quillmoth/harvest/harvest_settings.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
-#include <string>
+#include <string_view>
+
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth {
 
 namespace {
 
 // `text` as a whole decimal number from `lowest` to `highest`, else `fallback`.
-unsigned long long WholeNumber(const char* text, unsigned long long lowest,
+unsigned long long WholeNumber(std::string_view text, unsigned long long lowest,
                                unsigned long long highest, unsigned long long fallback) {
-    // strtoull would take blanks and a sign: only digits count.
-    if (text == nullptr || *text < '0' || *text > '9') {
-        return fallback;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < lowest || value > highest) {
+    unsigned long long value = 0;
+    if (!IsDecimalDigits(text) ||
+        std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
+        value < lowest || value > highest) {
         return fallback;
     }
     return value;
@@ -27,7 +25,8 @@ unsigned long long WholeNumber(const char* text, unsigned long long lowest,
 // The setting `name` as a whole decimal number from `lowest` to `highest`, else `fallback`.
 unsigned long long WholeNumberSetting(const char* name, unsigned long long lowest,
                                       unsigned long long highest, unsigned long long fallback) {
-    return WholeNumber(std::getenv(name), lowest, highest, fallback);
+    const char* text = std::getenv(name);
+    return text != nullptr ? WholeNumber(text, lowest, highest, fallback) : fallback;
 }
 
 }  // namespace
@@ -47,18 +46,16 @@ std::array<std::chrono::milliseconds, 2> RefusalWaits() {
     if (text == nullptr) {
         return kDefaultRefusalWaits;
     }
-    const std::string value(text);
+    const std::string_view value(text);
     const std::size_t comma = value.find(',');
-    if (comma == std::string::npos) {
+    if (comma == std::string_view::npos) {
         return kDefaultRefusalWaits;
     }
     // A number out of range in either place makes the whole setting count as unset.
     constexpr unsigned long long kLongest = 600000;
     constexpr unsigned long long kInvalid = kLongest + 1;
-    const unsigned long long first =
-        WholeNumber(value.substr(0, comma).c_str(), 0, kLongest, kInvalid);
-    const unsigned long long second =
-        WholeNumber(value.substr(comma + 1).c_str(), 0, kLongest, kInvalid);
+    const unsigned long long first = WholeNumber(value.substr(0, comma), 0, kLongest, kInvalid);
+    const unsigned long long second = WholeNumber(value.substr(comma + 1), 0, kLongest, kInvalid);
     if (first == kInvalid || second == kInvalid) {
         return kDefaultRefusalWaits;
     }

@@ -73,6 +73,7 @@ CLinkSearch::CLinkSearch(const std::string& pattern) : m_pattern(pattern) {
         for (const std::string& piece : m_shape->pieces) {
             for (const char c : piece) {
                 if (m_bBlank[static_cast<unsigned char>(c)]) {
+                    m_shape.reset();  // the pre-scan ends a run at every blank
                     return;
                 }
             }

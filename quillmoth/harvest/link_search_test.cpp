@@ -83,7 +83,14 @@ TEST(LinkSearch, EveryEnginePatternIsScannedLinearly) {
         SCOPED_TRACE(engine);
         EXPECT_TRUE(CLinkSearch(GetEngineProfile(engine).linkPattern).HasLinearScan());
     }
-    EXPECT_FALSE(CLinkSearch(R"(a\s(\S*?)b)").HasLinearScan());  // a piece with a blank
+    EXPECT_FALSE(CLinkSearch(R"(a\s(\S*?)b)").HasLinearScan());  // a class in a piece
+    // A piece holding a blank: the pre-scan, which ends a run at every blank, would miss its
+    // matches.
+    const std::string blankPiece = R"(x(\S*?) b)";
+    const CLinkSearch withBlank(blankPiece);
+    EXPECT_FALSE(withBlank.HasLinearScan());
+    EXPECT_EQ(LinearLinks(withBlank, "xa b xc b"), UnboundedLinks(blankPiece, "xa b xc b").links);
+    EXPECT_EQ(LinearLinks(withBlank, "xa b").size(), 1u);
 }
 
 // Random texts built from the pieces of the pattern, their halves, other patterns' pieces,

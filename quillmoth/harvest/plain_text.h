@@ -1,7 +1,9 @@
 #pragma once
-// Small judgements of ASCII text that the readers of settings, options and headers share.
+// Small pieces of ASCII text handling that the readers of settings, options, headers and pages
+// share.
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace quillmoth {
@@ -19,6 +21,17 @@ namespace quillmoth {
 [[nodiscard]] constexpr bool IsDecimalDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `text` with the letters A to Z in lower case and every other byte as it is.
+[[nodiscard]] inline std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
 }
 
 }  // namespace quillmoth

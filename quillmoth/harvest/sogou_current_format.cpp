@@ -6,6 +6,7 @@
 
 #include "quillmoth/harvest/bounded_json.h"
 #include "quillmoth/harvest/current_format_readers.h"
+#include "quillmoth/harvest/plain_text.h"
 
 namespace quillmoth::current_formats_internal {
 namespace {
@@ -16,24 +17,6 @@ constexpr std::array<std::string_view, 7> kKeptMembers = {
     "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList",
 };
 
-const Json* MemberObject(const Json& value, std::string_view name) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(name);
-    return found != value.end() && found->is_object() ? &*found : nullptr;
-}
-
-void OfferFirst(const Json& record, std::initializer_list<std::string_view> names,
-                CLinkCollector& links) {
-    for (const std::string_view name : names) {
-        const std::string* address = StringMember(record, name);
-        if (address != nullptr && links.Offer(*address)) {
-            return;
-        }
-    }
-}
-
 void OfferRecords(const Json* records, std::initializer_list<std::string_view> names,
                   CLinkCollector& links) {
     if (records == nullptr) {
@@ -43,7 +26,7 @@ void OfferRecords(const Json* records, std::initializer_list<std::string_view> n
         if (links.Full()) {
             return;
         }
-        OfferFirst(record, names, links);
+        OfferFirstMember(record, names, links);
     }
 }
 
@@ -53,10 +36,7 @@ ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
         return REFUSAL_NONE;
     }
     const std::string* info = StringMember(answer, "info");
-    std::string lower = info != nullptr ? *info : std::string();
-    for (char& c : lower) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = LowerAscii(info != nullptr ? std::string_view(*info) : "");
     return lower.find("forbid") != std::string::npos ? REFUSAL_SPIDER_FORBIDDEN
                                                      : REFUSAL_NOT_SEARCH_RESULTS;
 }
@@ -65,7 +45,7 @@ ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
 
 void ReadSogouPage(std::string_view page, PageReading& reading) {
     if (const auto answer = ParseBoundedJson(page, kKeptMembers, JSON_WHOLE_TEXT)) {
-        const Json* data = MemberObject(*answer, "data");
+        const Json* data = ObjectMember(*answer, "data");
         const Json* items = data != nullptr ? ArrayMember(*data, "items") : nullptr;
         if (items != nullptr) {
             OfferRecords(items, {"oriPicUrl", "picUrl"}, reading.links);
@@ -77,7 +57,7 @@ void ReadSogouPage(std::string_view page, PageReading& reading) {
     static const boost::regex kInitialState(R"re(window\.__INITIAL_STATE__\s*=\s*)re");
     for (const std::string_view embedded : TextsAfterMarker(page, kInitialState)) {
         if (const auto state = ParseBoundedJson(embedded, kKeptMembers, JSON_VALUE_FIRST)) {
-            const Json* outer = MemberObject(*state, "searchList");
+            const Json* outer = ObjectMember(*state, "searchList");
             OfferRecords(outer != nullptr ? ArrayMember(*outer, "searchList") : nullptr, {"picUrl"},
                          reading.links);
         }
