@@ -317,4 +317,24 @@ PLATFORM_API BOOL InternetSetAbandonFlag(HINTERNET session, const std::atomic<bo
 // Releases a handle; FALSE for a null handle.
 PLATFORM_API BOOL InternetCloseHandle(HINTERNET handle);
 
+// ---- owners: each closes and frees what it holds ---------------------------------------------
+struct InternetHandleCloser {
+    void operator()(InternetHandle* handle) const { InternetCloseHandle(handle); }
+};
+struct HttpConnectionCloser {
+    void operator()(CHttpConnection* connection) const {
+        connection->Close();
+        delete connection;
+    }
+};
+struct HttpFileCloser {
+    void operator()(CHttpFile* file) const {
+        file->Close();
+        delete file;
+    }
+};
+using InternetHandlePtr = std::unique_ptr<InternetHandle, InternetHandleCloser>;
+using HttpConnectionPtr = std::unique_ptr<CHttpConnection, HttpConnectionCloser>;
+using HttpFilePtr = std::unique_ptr<CHttpFile, HttpFileCloser>;
+
 }  // namespace platform

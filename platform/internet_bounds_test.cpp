@@ -21,10 +21,7 @@ using namespace platform;
 using namespace testing_support;
 using namespace std::chrono_literals;
 
-struct HandleCloser {
-    void operator()(InternetHandle* h) const { InternetCloseHandle(h); }
-};
-using Handle = std::unique_ptr<InternetHandle, HandleCloser>;
+using Handle = InternetHandlePtr;
 
 // Reads `file` until `wanted` bytes have come or the read raises; the error (0 when the bytes
 // came) and the count read.

@@ -27,10 +27,7 @@ const auto* const g_limits = ::testing::AddGlobalTestEnvironment(new CShortInter
 using Connection = HttpConnectionPtr;
 using Request = HttpFilePtr;
 
-struct HandleCloser {
-    void operator()(InternetHandle* h) const { InternetCloseHandle(h); }
-};
-using Handle = std::unique_ptr<InternetHandle, HandleCloser>;
+using Handle = InternetHandlePtr;
 
 std::string Pattern(std::size_t size) {
     std::string text(size, '\0');

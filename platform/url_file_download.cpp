@@ -22,10 +22,7 @@ constexpr std::string_view ERROR_PAGE_MARKER(
 constexpr std::string_view STATUS_MARKER("404");
 constexpr std::string_view NOT_FOUND_TEXT("404 File Not Found");
 
-struct HandleCloser {
-    void operator()(InternetHandle* handle) const { InternetCloseHandle(handle); }
-};
-using Handle = std::unique_ptr<InternetHandle, HandleCloser>;
+using Handle = InternetHandlePtr;
 
 // A chunk is judged as text: the bytes up to its first zero byte.
 bool IsErrorPage(const char* chunk, DWORD bytes) {

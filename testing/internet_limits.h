@@ -33,19 +33,7 @@ class CScopedInternetLimits {
     platform::InternetLimits m_clsEarlier;
 };
 
-struct HttpConnectionCloser {
-    void operator()(platform::CHttpConnection* connection) const {
-        connection->Close();
-        delete connection;
-    }
-};
-struct HttpFileCloser {
-    void operator()(platform::CHttpFile* file) const {
-        file->Close();
-        delete file;
-    }
-};
-using HttpConnectionPtr = std::unique_ptr<platform::CHttpConnection, HttpConnectionCloser>;
-using HttpFilePtr = std::unique_ptr<platform::CHttpFile, HttpFileCloser>;
+using platform::HttpConnectionPtr;
+using platform::HttpFilePtr;
 
 }  // namespace testing_support

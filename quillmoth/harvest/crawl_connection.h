@@ -12,13 +12,7 @@
 
 namespace quillmoth {
 
-struct ConnectionCloser {
-    void operator()(platform::CHttpConnection* connection) const {
-        connection->Close();
-        delete connection;
-    }
-};
-using ConnectionPtr = std::unique_ptr<platform::CHttpConnection, ConnectionCloser>;
+using ConnectionPtr = platform::HttpConnectionPtr;
 
 // The connection to `host` from `session`, or null with the reason in *error.
 [[nodiscard]] ConnectionPtr OpenEngineConnection(platform::CInternetSession& session,

@@ -40,13 +40,7 @@ constexpr DWORD DECLARED_CAPACITY_LIMIT = 8u * 1024u * 1024u;
 constexpr DWORD UNSIZED_CAPACITY = 64 * 1024;
 constexpr UINT READ_CHUNK = 4096;
 
-struct RequestCloser {
-    void operator()(CHttpFile* file) const {
-        file->Close();
-        delete file;
-    }
-};
-using Request = std::unique_ptr<CHttpFile, RequestCloser>;
+using Request = platform::HttpFilePtr;
 
 // Decimal text as the C library reads it: leading blanks skipped, digits up to the first other
 // character, no digits give 0. Saturates instead of wrapping.
