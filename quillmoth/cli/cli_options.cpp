@@ -1,9 +1,9 @@
 #include "quillmoth/cli/cli_options.h"
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "quillmoth/harvest/engine_keys.h"
@@ -68,12 +68,9 @@ bool TakesValue(const std::string& name) {
 // A whole number in decimal digits only, from `least` to `most`.
 bool ParseWhole(std::string_view digits, std::uint64_t least, std::uint64_t most,
                 std::uint64_t* value) {
-    if (!quillmoth::IsDecimalDigits(digits)) {
-        return false;
-    }
-    const auto [end, failure] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), *value);
-    return failure == std::errc() && *value >= least && *value <= most;
+    const std::optional<std::uint64_t> number = quillmoth::ParseWholeNumber(digits, least, most);
+    *value = number.value_or(0);
+    return number.has_value();
 }
 
 // "<name> 的值无效：<value>（应为<expected>）", the value with its control characters written out.

@@ -1,6 +1,5 @@
 #include "quillmoth/harvest/harvest_settings.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -13,13 +12,7 @@ namespace {
 // `text` as a whole decimal number from `lowest` to `highest`, else `fallback`.
 unsigned long long WholeNumber(std::string_view text, unsigned long long lowest,
                                unsigned long long highest, unsigned long long fallback) {
-    unsigned long long value = 0;
-    if (!IsDecimalDigits(text) ||
-        std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
-        value < lowest || value > highest) {
-        return fallback;
-    }
-    return value;
+    return ParseWholeNumber(text, lowest, highest).value_or(fallback);
 }
 
 // The setting `name` as a whole decimal number from `lowest` to `highest`, else `fallback`.

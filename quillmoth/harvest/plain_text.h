@@ -3,6 +3,9 @@
 // share.
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +24,20 @@ namespace quillmoth {
 [[nodiscard]] constexpr bool IsDecimalDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `text` as a whole number in decimal digits only, from `least` to `most`; nothing for any other
+// text (blanks, a sign, a number too long to hold or out of the range).
+[[nodiscard]] inline std::optional<std::uint64_t> ParseWholeNumber(std::string_view text,
+                                                                   std::uint64_t least,
+                                                                   std::uint64_t most) {
+    std::uint64_t value = 0;
+    if (!IsDecimalDigits(text) ||
+        std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc() ||
+        value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 // `text` with the letters A to Z in lower case and every other byte as it is.
