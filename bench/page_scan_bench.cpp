@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bench/best_of.h"
-#include "quillmoth/harvest/engine_profiles.h"
-#include "quillmoth/harvest/page_links.h"
+#include "quillmoth/harvest/engines/engine_profiles.h"
+#include "quillmoth/harvest/page_formats/page_links.h"
 
 using namespace quillmoth;
 

@@ -40,7 +40,7 @@ for seed in "${seeds[@]}"; do
 done
 status=0
 "$fuzzer" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-    -dict="$here/quillmoth/harvest/picture_header_fuzz.dict" -artifact_prefix="$work/" \
+    -dict="$here/quillmoth/harvest/pictures/picture_header_fuzz.dict" -artifact_prefix="$work/" \
     -print_final_stats=1 "$corpus" "$work/seeds" || status=$?
 if [ "$status" -ne 0 ]; then
     mkdir -p "$here/build/fuzz-findings"

@@ -34,6 +34,9 @@ if ! check_format; then
     status=1
 fi
 
+# Every include points down the architecture, and no header cycle exists.
+python3 "$here/scripts/check_layers.py" || status=1
+
 # The normal build is a Release build (-O3), the packagers' build, where GCC warns most.
 build "$out/normal" -DCMAKE_BUILD_TYPE=Release
 (cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1

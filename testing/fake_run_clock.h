@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "quillmoth/harvest/run_clock.h"
+#include "quillmoth/harvest/waits/run_clock.h"
 
 namespace testing_support {
 

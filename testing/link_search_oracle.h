@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "quillmoth/harvest/engine_profiles.h"
-#include "quillmoth/harvest/link_search.h"
+#include "quillmoth/harvest/engines/engine_profiles.h"
+#include "quillmoth/harvest/page_formats/link_search.h"
 
 namespace testing_support {
 

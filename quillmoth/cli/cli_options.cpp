@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "quillmoth/harvest/engine_keys.h"
-#include "quillmoth/harvest/outside_text.h"
-#include "quillmoth/harvest/plain_text.h"
-#include "quillmoth/harvest/utf8_text.h"
+#include "quillmoth/harvest/common/outside_text.h"
+#include "quillmoth/harvest/common/plain_text.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/engines/engine_keys.h"
 
 namespace quillmoth {
 

@@ -18,8 +18,8 @@
 
 #include "platform/cstring.h"
 #include "quillmoth/cli/keyword_list.h"
-#include "quillmoth/harvest/engine_api.h"
-#include "quillmoth/harvest/search_engine.h"
+#include "quillmoth/harvest/engines/engine_api.h"
+#include "quillmoth/harvest/engines/search_engine.h"
 
 namespace quillmoth {
 

@@ -14,7 +14,7 @@
 
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/progress_line.h"
-#include "quillmoth/harvest/run_front_end.h"
+#include "quillmoth/harvest/run/run_front_end.h"
 
 namespace quillmoth {
 

@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/utf8_check.h"
-#include "quillmoth/harvest/plain_text.h"
-#include "quillmoth/harvest/system_reason.h"
-#include "quillmoth/harvest/utf8_text.h"
+#include "quillmoth/harvest/common/plain_text.h"
+#include "quillmoth/harvest/common/system_reason.h"
+#include "quillmoth/harvest/common/utf8_text.h"
 
 namespace quillmoth {
 namespace {

@@ -6,11 +6,11 @@
 #include <map>
 
 #include "quillmoth/cli/keyword_list.h"
-#include "quillmoth/harvest/outside_text.h"
-#include "quillmoth/harvest/run_folder.h"
-#include "quillmoth/harvest/run_manifest.h"
-#include "quillmoth/harvest/run_resumption.h"
-#include "quillmoth/harvest/utf8_text.h"
+#include "quillmoth/harvest/common/outside_text.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/picture_sets/run_folder.h"
+#include "quillmoth/harvest/picture_sets/run_manifest.h"
+#include "quillmoth/harvest/picture_sets/run_resumption.h"
 
 namespace quillmoth {
 namespace {

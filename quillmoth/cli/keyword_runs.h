@@ -13,8 +13,8 @@
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/cli/progress_line.h"
-#include "quillmoth/harvest/harvest_run.h"
-#include "quillmoth/harvest/picture_set_rules.h"
+#include "quillmoth/harvest/picture_sets/picture_set_rules.h"
+#include "quillmoth/harvest/run/harvest_run.h"
 
 namespace quillmoth {
 

@@ -14,8 +14,8 @@
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
-#include "quillmoth/harvest/engine_host.h"
-#include "quillmoth/harvest/harvest_run.h"
+#include "quillmoth/harvest/engines/engine_host.h"
+#include "quillmoth/harvest/run/harvest_run.h"
 
 using quillmoth::CConsoleFrontEnd;
 using quillmoth::CHarvestRun;

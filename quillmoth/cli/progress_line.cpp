@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "quillmoth/harvest/engine_profiles.h"
-#include "quillmoth/harvest/utf8_text.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/engines/engine_profiles.h"
 
 namespace quillmoth {
 namespace {

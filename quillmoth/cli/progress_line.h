@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 
-#include "quillmoth/harvest/search_engine.h"
+#include "quillmoth/harvest/engines/search_engine.h"
 
 namespace quillmoth {
 

@@ -29,8 +29,8 @@
 #include <memory>
 
 #include "platform/cstring.h"
-#include "quillmoth/harvest/harvest_run.h"
-#include "quillmoth/harvest/run_front_end.h"
+#include "quillmoth/harvest/run/harvest_run.h"
+#include "quillmoth/harvest/run/run_front_end.h"
 
 class QCheckBox;
 class QMenu;

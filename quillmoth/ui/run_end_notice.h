@@ -10,7 +10,7 @@
 
 #include "platform/cstring.h"
 #include "platform/notify_icon.h"
-#include "quillmoth/harvest/harvest_run.h"
+#include "quillmoth/harvest/run/harvest_run.h"
 
 class QWidget;
 

@@ -40,7 +40,7 @@ def path_of(url):
 
 # ------------------------------------------------- the current formats ----
 # What the harvest reads from a page in the engines' current formats (see
-# quillmoth/harvest/current_formats.h), written afresh with Python's own json
+# quillmoth/harvest/page_formats/current_formats.h), written afresh with Python's own json
 # and html modules: the simulator's self-test checks its pages with it, and
 # the harvest's tests use it as an oracle on the recorded real pages.
 

@@ -1,0 +1,60 @@
+#pragma once
+// Whether a picture just saved stays: the run's least size and length (--min-size,
+// --min-bytes) and its duplicate check by content (--dedup), judged on the file as it lies on
+// disk, from its length, its header (picture_header.h: never by decoding it) and its SHA-256.
+//
+// Decisions where the header gives no size:
+// - a type whose size is not read (TIFF, ICO, AVIF/HEIF, SVG) is kept: nothing shows it to be
+//   smaller, and SVG has no size of pixels at all;
+// - a header that ends before its size, contradicts itself or gives a size of zero is too small
+//   under --min-size: a picture of any size at all has a size in its header, so this one cannot
+//   be shown to be large enough (and is most likely broken).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "platform/cstring.h"
+#include "quillmoth/harvest/picture_sets/picture_set_rules.h"
+#include "quillmoth/harvest/picture_sets/run_dedup.h"
+#include "quillmoth/harvest/picture_sets/run_manifest.h"
+#include "quillmoth/harvest/pictures/picture_header.h"
+#include "quillmoth/harvest/pictures/sha256.h"
+
+namespace quillmoth {
+
+// The reasons a picture is not kept, as manifest.jsonl records them.
+inline constexpr const char16_t* kTooFewBytesReason = u"大小 %llu 字节，小于 %llu 字节";
+inline constexpr const char16_t* kTooSmallSizeReason = u"尺寸 %ux%u，小于 %ux%u";
+inline constexpr const char16_t* kNoSizeReason = u"图片头中读不出尺寸";
+inline constexpr const char16_t* kSameContentReason = u"内容与本次运行中已保存的图片相同";
+
+// What was learnt of a saved picture's body; each only when something needed it.
+struct PictureFacts {
+    std::optional<std::uint64_t> bytes;
+    std::optional<Sha256Digest> sha256;
+    std::optional<PictureHeader> header;
+};
+
+struct KeepingVerdict {
+    // kSaved: the picture stays. kTooSmall, kDuplicate: it was removed again. kFailed: it could
+    // not be read back to be judged (it was removed too: a picture the rules cannot vouch for
+    // is not kept).
+    PictureOutcome outcome = PictureOutcome::kSaved;
+    CStringW reason;  // for anything but kSaved
+    PictureFacts facts;
+};
+
+// Judges the picture saved at `file` (UTF-8 path) by `rules`. With rules.manifest its length,
+// digest and header are wanted in any case (for its record). The least length comes first, then
+// the least size, then the content check, which claims the picture's digest in `dedup` (needed
+// with rules.dedup; a picture removed as too small claims nothing). Reads the file, never the
+// network; any thread.
+[[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
+                                               const PictureSetRules& rules, CRunDedup* dedup);
+
+// Whether a saved picture needs judging at all under `rules` (false in a run without picture-set
+// rules, which keeps every picture as it was saved).
+[[nodiscard]] bool NeedsJudging(const PictureSetRules& rules);
+
+}  // namespace quillmoth

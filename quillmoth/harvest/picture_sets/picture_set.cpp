@@ -1,0 +1,75 @@
+#include "quillmoth/harvest/picture_sets/picture_set.h"
+
+#include "quillmoth/harvest/common/harvest_settings.h"
+#include "quillmoth/harvest/picture_sets/link_identity.h"
+
+namespace quillmoth {
+
+CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resumption,
+                         IRunClock& clock)
+    : m_clsRules(rules),
+      m_clsClock(clock),
+      m_nRetryWaitsPercent(quillmoth::RetryWaitsPercent()),
+      m_clsHostGate(rules.hostDelay, clock) {
+    m_bNeedsLinkText = rules.dedup || rules.manifest || rules.hostDelay.count() > 0 ||
+                       (resumption != nullptr && !resumption->earlier.savedUrls.empty());
+    if (resumption == nullptr) {
+        return;
+    }
+    for (const std::string& link : resumption->earlier.savedUrls) {
+        (void)m_clsSavedBefore.Insert(NormaliseLink(link));
+    }
+    m_bAnySavedBefore = !resumption->earlier.savedUrls.empty();
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_nSavedBefore[engine] = resumption->earlier.savedCount[engine];
+    }
+    if (rules.dedup) {
+        m_clsDedup.Remember(resumption->earlier);
+    }
+}
+
+std::error_code CPictureSet::OpenManifest(const std::filesystem::path& runFolder) {
+    if (!m_clsRules.manifest) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(m_manifestMutex);
+    if (!m_bManifestTried) {
+        m_bManifestTried = true;
+        m_pManifest = CManifestWriter::Open(runFolder, &m_clsManifestError);
+    }
+    return m_clsManifestError;
+}
+
+bool CPictureSet::Record(const ManifestRecord& record, std::error_code* error) {
+    if (!m_clsRules.manifest) {
+        return true;
+    }
+    CManifestWriter* manifest = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_manifestMutex);
+        manifest = m_pManifest.get();
+        if (manifest == nullptr) {
+            *error = m_bManifestTried ? m_clsManifestError
+                                      : std::make_error_code(std::errc::bad_file_descriptor);
+            return false;
+        }
+    }
+    return manifest->Append(record, error);
+}
+
+bool CPictureSet::SavedBefore(std::string_view link) const {
+    return m_bAnySavedBefore && m_clsSavedBefore.Contains(NormaliseLink(link));
+}
+
+bool CPictureSet::ClaimLink(std::string_view link) {
+    return !m_clsRules.dedup || m_clsDedup.ClaimLink(link);
+}
+
+bool CPictureSet::WaitForHost(std::string_view link, const StopTest& stopped) {
+    if (m_clsRules.hostDelay <= std::chrono::milliseconds(0)) {
+        return true;
+    }
+    return m_clsHostGate.WaitTurn(LinkHost(link), stopped);
+}
+
+}  // namespace quillmoth

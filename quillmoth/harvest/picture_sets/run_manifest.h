@@ -1,0 +1,118 @@
+#pragma once
+// The manifest of a run: manifest.jsonl in the run folder, one JSON object per picture, written
+// as each picture is decided, so that a run cut short keeps the record of what it did and a
+// later run can go on from it (--resume).
+//
+// One line per picture, its keys always all present (null where a value is not known):
+//   engine  "baidu", "bing", "sogou" or "360" (engine_keys.h)
+//   page    the result page the link came from (1 for the first)
+//   index   the engine's picture number: the number before "_" in the file's name; it counts
+//           every picture the engine tried, saved or not
+//   url     the link as it was downloaded
+//   file    the saved file's path relative to the run folder, or null
+//   status  "saved", "failed", "duplicate" or "too-small"
+//   reason  why it was not saved, or null for a saved picture
+//   bytes, sha256, width, height, type   what is known of the body (type: picture_header.h's
+//           names), or null
+// Text is UTF-8 (bytes that are not become U+FFFD); control characters are JSON escapes, so a
+// line shown in a terminal cannot drive it.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "quillmoth/harvest/engines/search_engine.h"
+
+namespace quillmoth {
+
+inline constexpr const char* kManifestFileName = "manifest.jsonl";
+
+enum class PictureOutcome { kSaved, kFailed, kDuplicate, kTooSmall };
+
+// "saved", "failed", "duplicate", "too-small".
+[[nodiscard]] std::string_view PictureOutcomeName(PictureOutcome outcome);
+
+struct ManifestRecord {
+    ENUM_SEARCH_ENGINE engine = SEARCH_ENGINE_BAIDU;
+    std::int32_t page = 0;
+    std::int32_t index = 0;
+    std::string url;
+    std::optional<std::string> file;
+    PictureOutcome status = PictureOutcome::kFailed;
+    std::optional<std::string> reason;
+    std::optional<std::uint64_t> bytes;
+    std::optional<std::string> sha256;
+    std::optional<std::uint32_t> width;
+    std::optional<std::uint32_t> height;
+    std::optional<std::string> type;
+};
+
+// The record as its manifest line, without the line end.
+[[nodiscard]] std::string ManifestLine(const ManifestRecord& record);
+
+// The record of a manifest line (without its line end): a JSON object with a known engine and
+// status, whole numbers for page and index, a text url, and every other key either null or of
+// its type; keys not named above are ignored. None for anything else.
+[[nodiscard]] std::optional<ManifestRecord> ParseManifestLine(std::string_view line);
+
+class CManifestWriter {
+  public:
+    // Opens the manifest of `runFolder` (which must exist) to add lines at its end, creating
+    // it when there is none. A last line without its line end, which a run cut short while
+    // writing leaves, is dropped first, unless it is a whole record (it then gets its line
+    // end). Null, with the system's reason in *error, when the file cannot be opened or its
+    // place holds a symbolic link (ELOOP: it is not followed).
+    [[nodiscard]] static std::unique_ptr<CManifestWriter> Open(
+        const std::filesystem::path& runFolder, std::error_code* error);
+
+    // Writes the record's line and its line end with one write and hands it to the system at
+    // once, so that a run killed at any moment leaves whole lines but for, at most, the last
+    // (a kill can cut the write in progress short), which ReadManifest leaves out and Open cuts
+    // off. Any thread; lines never interleave. False when the write failed (the file system
+    // full, for instance), with the system's reason in *error when given.
+    [[nodiscard]] bool Append(const ManifestRecord& record, std::error_code* error = nullptr);
+
+    CManifestWriter(const CManifestWriter&) = delete;
+    CManifestWriter& operator=(const CManifestWriter&) = delete;
+
+  private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    explicit CManifestWriter(std::FILE* file) : m_pFile(file) {}
+
+    std::mutex m_mutex;
+    std::unique_ptr<std::FILE, FileCloser> m_pFile;
+};
+
+// What --resume needs of an earlier run's manifest.
+struct ManifestDigest {
+    std::vector<std::string> savedUrls;    // links of the saved pictures, in the file's order
+    std::vector<std::string> savedSha256;  // their digests, where recorded
+    std::int32_t highestIndex[SEARCH_ENGINE_COUNT] = {};  // 0: the engine has no record
+    std::int32_t savedCount[SEARCH_ENGINE_COUNT] = {};    // the engine's saved pictures
+    std::size_t records = 0;
+    bool tornLastLine = false;  // a last line cut short was left out
+};
+
+enum class ManifestRead {
+    kOk,
+    kMissing,     // the run folder holds no manifest
+    kUnreadable,  // it could not be read
+    kCorrupt,     // a line before the last is no record: resuming could reuse its numbers
+};
+
+// Reads the manifest of `runFolder` into `digest`. Empty lines are passed over; a last line
+// without its line end that is no whole record is left out (tornLastLine); any other line that
+// is no record makes it kCorrupt, with its number (from 1) in *badLine when given.
+[[nodiscard]] ManifestRead ReadManifest(const std::filesystem::path& runFolder,
+                                        ManifestDigest* digest, std::size_t* badLine = nullptr);
+
+}  // namespace quillmoth

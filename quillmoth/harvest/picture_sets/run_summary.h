@@ -1,0 +1,58 @@
+#pragma once
+// summary.json in the run folder, written once at the end of a run: per engine that ran, how
+// many pages it fetched and links it found, what became of the pictures, and why its crawl
+// ended. One JSON object:
+//   {"keyword": "...", "engines": {"baidu": {"pages_fetched": 3, "links_found": 90,
+//    "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1, "end": "dry"}, ...}}
+// Engines that did not run are left out.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "quillmoth/harvest/engines/search_engine.h"
+
+namespace quillmoth {
+
+inline constexpr const char* kSummaryFileName = "summary.json";
+
+enum class CrawlEnd {
+    kMax,          // it saved the pictures --max asked for
+    kDry,          // its pages ran out of links (or the first had none)
+    kRefused,      // the engine refused it
+    kUnreachable,  // its first page could not be fetched
+    kFolder,       // its folder could not be used
+    kStopped,      // the run was stopped
+};
+
+// "max", "dry", "refused", "unreachable", "folder", "stopped".
+[[nodiscard]] std::string_view CrawlEndName(CrawlEnd end);
+
+struct EngineSummary {
+    bool ran = false;
+    std::int64_t pagesFetched = 0;
+    std::int64_t linksFound = 0;
+    std::int64_t saved = 0;
+    std::int64_t failed = 0;
+    std::int64_t duplicates = 0;
+    std::int64_t tooSmall = 0;
+    CrawlEnd end = CrawlEnd::kStopped;
+};
+
+struct RunSummary {
+    std::string keyword;  // UTF-8
+    EngineSummary engines[SEARCH_ENGINE_COUNT];
+};
+
+// The summary as its JSON text (without a line end).
+[[nodiscard]] std::string RunSummaryJson(const RunSummary& summary);
+
+// Writes summary.json into `runFolder`: to a temporary file beside it, renamed into place, so a
+// reader never sees half a summary and an earlier one stays whole until the new one is. The
+// system's reason when it could not be written (nothing is left behind then).
+[[nodiscard]] std::error_code WriteRunSummary(const std::filesystem::path& runFolder,
+                                              const RunSummary& summary);
+
+}  // namespace quillmoth

@@ -1,0 +1,43 @@
+#include "quillmoth/harvest/run/page_harvest.h"
+
+#include "quillmoth/harvest/run/picture_harvest.h"
+
+namespace quillmoth {
+
+PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
+                            const BYTE* page, DWORD pageBytes, const CStringW& engineFolder,
+                            quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
+                            const std::function<void()>& beforeFirst) {
+    const EngineProfile& profile = GetEngineProfile(engine);
+    const auto stopped = [run, engine] { return !run->CrawlGoesOn(engine); };
+    // A first look, up to the first link not met before: a page of repeats downloads nothing.
+    bool anyNew = false;
+    const PageLinksResult looked = FindPageLinks(
+        profile, page, pageBytes, asked,
+        [&](const PageLink& picture) {
+            anyNew = !seen.Contains(picture.link);
+            return !anyNew && !stopped();
+        },
+        stopped);
+    if (looked.result != 0) {
+        return looked;
+    }
+    if (!anyNew) {
+        return {stopped() ? HARVEST_STOPPED : HARVEST_REPEATED};
+    }
+    if (beforeFirst) {
+        beforeFirst();
+    }
+    return FindPageLinks(
+        profile, page, pageBytes, asked,
+        [&](const PageLink& picture) {
+            if (stopped()) {
+                return false;
+            }
+            seen.Add(picture.link);
+            return HarvestPicture(run, engine, pageNumber, picture, engineFolder);
+        },
+        stopped);
+}
+
+}  // namespace quillmoth

@@ -1,0 +1,51 @@
+#pragma once
+// The harvest of one result page: every link the page yields is numbered, downloaded into the
+// engine folder and logged, one progress line per picture.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_set>
+
+#include "platform/cstring.h"
+#include "platform/win_types.h"
+#include "quillmoth/harvest/engines/answer_form.h"
+#include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/page_formats/page_links.h"
+#include "quillmoth/harvest/run/harvest_run.h"
+
+namespace quillmoth {
+
+// Result of a page whose every link was met before in the crawl: engines that run dry repeat
+// their last results.
+constexpr std::int32_t HARVEST_REPEATED = 99995;
+
+// The links a crawl has met so far, by the address that is downloaded.
+class CSeenLinks {
+  public:
+    [[nodiscard]] bool Contains(const CStringW& link) const {
+        return m_clsLinks.contains(link.Str());
+    }
+    void Add(const CStringW& link) { m_clsLinks.insert(link.Str()); }
+
+  private:
+    std::unordered_set<std::u16string> m_clsLinks;
+};
+
+// Harvests `page` (`pageBytes` bytes followed by a zero byte; null when the fetch produced
+// none) for `engine`, logging under `pageNumber`; `asked` is the form its request asked for.
+// The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
+// nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
+// empty) runs once, then every link is added to `seen` and made a picture of the run with
+// HarvestPicture (picture_harvest.h: numbered, downloaded, judged, counted, logged). Before
+// every picture, and during the scan for links, the crawl is asked whether it goes on
+// (CHarvestRun::CrawlGoesOn), and once it does not the page ends. Returns the FindPageLinks
+// result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the
+// conversion's code) or HARVEST_REPEATED. Runs on the engine's worker thread.
+[[nodiscard]] PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run,
+                                          std::int32_t pageNumber, const BYTE* page,
+                                          DWORD pageBytes, const CStringW& engineFolder,
+                                          quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
+                                          const std::function<void()>& beforeFirst = {});
+
+}  // namespace quillmoth

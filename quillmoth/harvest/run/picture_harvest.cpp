@@ -1,0 +1,151 @@
+#include "quillmoth/harvest/run/picture_harvest.h"
+
+#include <string>
+#include <system_error>
+
+#include "quillmoth/harvest/common/outside_text.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/engines/engine_profiles.h"
+#include "quillmoth/harvest/network/picture_download.h"
+#include "quillmoth/harvest/picture_sets/picture_keeping.h"
+#include "quillmoth/harvest/picture_sets/picture_set.h"
+
+namespace quillmoth {
+namespace {
+
+// The outcome of a picture as its progress line ends.
+CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
+    switch (outcome) {
+        case PictureOutcome::kSaved:
+            return kOutcomeSuccess;
+        case PictureOutcome::kDuplicate:
+            return kOutcomeDuplicate;
+        case PictureOutcome::kTooSmall:
+            return kOutcomeTooSmall;
+        case PictureOutcome::kFailed:
+            break;
+    }
+    // The link is fetched as the page gave it; only the line shows it made harmless.
+    CStringW text;
+    text.Format(kOutcomeFailure, quillmoth::ShowableText(link));
+    return text;
+}
+
+void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
+    record->bytes = facts.bytes;
+    if (facts.sha256) {
+        record->sha256 = Sha256Hex(*facts.sha256);
+    }
+    if (facts.header) {
+        if (facts.header->status == PictureHeaderStatus::kRead) {
+            record->width = facts.header->width;
+            record->height = facts.header->height;
+        }
+        if (facts.header->type != PICTURE_NONE) {
+            record->type = std::string(PictureTypeName(facts.header->type));
+        }
+    }
+}
+
+}  // namespace
+
+bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
+                    const PageLink& picture, const CStringW& engineFolder) {
+    if (!run->CrawlGoesOn(engine)) {
+        return false;
+    }
+    const EngineProfile& profile = GetEngineProfile(engine);
+    CPictureSet& set = run->PictureSet();
+    const PictureSetRules& rules = set.Rules();
+    EngineTally& tally = run->m_clsTally[engine];
+    ++tally.linksFound;
+    // A run without picture-set rules never needs the link as UTF-8.
+    const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
+    if (set.SavedBefore(linkText)) {
+        return true;
+    }
+    const auto stopped = [run, engine] {
+        return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
+    };
+    if (!set.WaitForHost(linkText, stopped)) {
+        return false;
+    }
+    const std::int32_t number = ++run->m_nPicCount[engine];
+    CStringW path;
+    path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
+
+    ManifestRecord record;
+    PictureOutcome outcome = PictureOutcome::kSaved;
+    CStringW reason;
+    if (!set.ClaimLink(linkText)) {
+        outcome = PictureOutcome::kDuplicate;
+        reason = kSeenLinkReason;
+    } else {
+        const PictureDownload download =
+            DownloadPictureRetrying(picture.link, path, &run->m_bAbandonTransfers, set, stopped);
+        if (!download.Saved()) {
+            outcome = PictureOutcome::kFailed;
+            if (rules.manifest) {
+                reason = PictureFailureReason(download);
+            }
+        } else if (NeedsJudging(rules)) {
+            const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
+            outcome = verdict.outcome;
+            reason = verdict.reason;
+            AddFacts(verdict.facts, &record);
+        }
+    }
+
+    switch (outcome) {
+        case PictureOutcome::kSaved:
+            ++tally.saved;
+            run->CountPicture(true);
+            break;
+        case PictureOutcome::kFailed:
+            ++run->m_nFailCount[engine];
+            ++tally.failed;
+            run->CountPicture(false);
+            break;
+        case PictureOutcome::kDuplicate:
+            ++tally.duplicates;
+            break;
+        case PictureOutcome::kTooSmall:
+            ++tally.tooSmall;
+            break;
+    }
+
+    std::error_code recordError;
+    bool recorded = true;
+    if (rules.manifest) {
+        record.engine = engine;
+        record.page = pageNumber;
+        record.index = number;
+        record.url = linkText;
+        record.status = outcome;
+        if (outcome == PictureOutcome::kSaved) {
+            CStringW relative;
+            relative.Format(u"%s/%d_%s", profile.name, number, picture.fileName);
+            record.file = Utf8Of(relative);
+        } else {
+            record.reason = Utf8Of(reason);
+        }
+        recorded = set.Record(record, &recordError);
+    }
+
+    if (rules.pictureLines) {
+        CStringW line;
+        line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword), pageNumber,
+                    number, OutcomeText(outcome, picture.link));
+        run->AppendLog(line);
+    }
+    if (!recorded) {
+        run->ManifestUnusable(engine, recordError);
+    }
+    if (outcome == PictureOutcome::kSaved && rules.maxSaved &&
+        set.SavedBeforeBy(engine) + tally.saved.load() >= *rules.maxSaved) {
+        tally.EndCrawl(CrawlEnd::kMax);
+    }
+    return run->CrawlGoesOn(engine);
+}
+
+}  // namespace quillmoth

@@ -1,0 +1,39 @@
+#pragma once
+// One link of a result page made into one picture of the run: numbered, downloaded into the
+// engine folder, judged by the run's picture-set rules, recorded, counted and logged.
+
+#include <cstdint>
+
+#include "platform/cstring.h"
+#include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/page_formats/page_links.h"
+#include "quillmoth/harvest/run/harvest_run.h"
+
+namespace quillmoth {
+
+// Harvests `picture`, a link of page `pageNumber` of `engine`, for `run`, whose picture set
+// (CHarvestRun::PictureSet) gives the rules. In this order:
+// 1. The crawl must go on (CHarvestRun::CrawlGoesOn), else nothing happens.
+// 2. The link counts as found (EngineTally::linksFound). A link the earlier run this one goes
+//    on from saved is passed over: no number, no line, no request.
+// 3. With a host delay, the host's turn is waited for; a stop meanwhile ends the page before
+//    the picture has a number.
+// 4. m_nPicCount goes up by 1: the picture number. With --dedup, a link the run met before
+//    is a duplicate and not asked for; otherwise the picture is downloaded to
+//    "<engineFolder><number>_<file name>" (retried as the rules say), and a saved one is
+//    judged (picture_keeping.h): too small or a duplicate by content, it is removed again.
+// 5. Its outcome is counted: saved, or failed (m_nFailCount as well), or a duplicate or too
+//    small (neither saved nor failed); saved and failed pictures also in the run's progress
+//    (CountPicture). With a manifest, its record is added; one that cannot be written logs
+//    kManifestUnusableLine and ends the crawl.
+// 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
+//    rules ask for no picture lines. The keyword and a failed link are shown with their
+//    control characters written out (outside_text.h).
+// 7. A picture that brings the engine's saved pictures to --max ends the crawl.
+// Returns false when the page is to end (a stop, or the end of the crawl); runs on the
+// engine's worker thread.
+[[nodiscard]] bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
+                                  std::int32_t pageNumber, const PageLink& picture,
+                                  const CStringW& engineFolder);
+
+}  // namespace quillmoth
