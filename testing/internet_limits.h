@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 
 namespace testing_support {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "brasswick.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "testing/file_contents.h"
 #include "testing/python_server_process.h"
 #include "testing/wide_text.h"

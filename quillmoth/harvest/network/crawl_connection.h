@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/win_types.h"
 #include "quillmoth/harvest/engines/engine_host.h"
 #include "quillmoth/harvest/network/page_fetcher.h"

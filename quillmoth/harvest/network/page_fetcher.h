@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/win_types.h"
 
 namespace quillmoth {
@@ -16,8 +16,8 @@ namespace quillmoth {
 constexpr DWORD MAX_PAGE_BYTES = 64u * 1024u * 1024u;
 
 // Fetches `objectPath` (path and query as the caller formed it; the bytes HTTP forbids raw are
-// percent-encoded on the way, see platform/internet.h) over `connection`, which stays open and
-// owned by the caller and is reused for every page.
+// percent-encoded on the way, see platform/internet/internet.h) over `connection`, which stays open
+// and owned by the caller and is reused for every page.
 //
 // The caller sets *body to null before the call. As soon as the buffer exists its pointer is
 // stored through `body`; from then on the buffer is the caller's, to be released with

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "platform/cstring.h"
-#include "platform/url_file_download.h"
+#include "platform/internet/url_file_download.h"
 #include "platform/win_error.h"
 #include "platform/win_types.h"
 #include "quillmoth/harvest/waits/run_clock.h"

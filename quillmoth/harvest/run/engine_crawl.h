@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/cstring.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/run/harvest_run.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "brasswick.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/time_class.h"
 #include "testing/environment_override.h"
 #include "testing/file_tree.h"

@@ -6,7 +6,7 @@
 
 #include "brasswick.h"
 #include "platform/folder_below.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/system_reason.h"
 #include "quillmoth/harvest/common/utf8_text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/win_error.h"
 #include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"

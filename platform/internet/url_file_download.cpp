@@ -1,4 +1,4 @@
-#include "platform/url_file_download.h"
+#include "platform/internet/url_file_download.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/code_page.h"
-#include "platform/internet.h"
-#include "platform/internet_transfer.h"
+#include "platform/internet/internet.h"
+#include "platform/internet/internet_transfer.h"
 #include "platform/published_file.h"
 #include "platform/win_error.h"
 

@@ -1,7 +1,7 @@
 // The download behind DownloadUrlFile and the harvest's pictures, against a hostile server:
 // every refused, failed or abandoned download leaves nothing behind.
 
-#include "platform/url_file_download.h"
+#include "platform/internet/url_file_download.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/published_file.h"
 #include "platform/win_error.h"
 #include "testing/file_contents.h"

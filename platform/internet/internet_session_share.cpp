@@ -1,4 +1,4 @@
-#include "platform/internet_session_share.h"
+#include "platform/internet/internet_session_share.h"
 
 namespace platform::internet_detail {
 

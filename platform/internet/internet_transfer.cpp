@@ -1,4 +1,4 @@
-#include "platform/internet_transfer.h"
+#include "platform/internet/internet_transfer.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/code_page.h"
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/win_error.h"
 
 namespace platform {

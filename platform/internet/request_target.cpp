@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 
 namespace platform {
 

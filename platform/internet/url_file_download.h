@@ -15,7 +15,7 @@
 //   "404 File Not Found" (each chunk is judged by itself);
 // - a body whose first bytes the caller's rules do not accept;
 // - a body longer than the caller's limit.
-// The transfer limits and the abandon flag of platform/internet.h apply to every call.
+// The transfer limits and the abandon flag of platform/internet/internet.h apply to every call.
 
 #include <atomic>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 #include "testing/wide_text.h"

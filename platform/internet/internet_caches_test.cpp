@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/url_file_download.h"
+#include "platform/internet/url_file_download.h"
 #include "platform/win_error.h"
 #include "testing/environment_override.h"
 #include "testing/file_contents.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/internet.h"
-#include "platform/internet_transfer.h"
+#include "platform/internet/internet.h"
+#include "platform/internet/internet_transfer.h"
 #include "platform/win_error.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 #include "platform/win_error.h"
 #include "testing/environment_override.h"
 #include "testing/file_tree.h"

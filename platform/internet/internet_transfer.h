@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/internet_session_share.h"
+#include "platform/internet/internet_session_share.h"
 #include "platform/win_types.h"
 
 namespace platform::internet_detail {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/internet.h"
-#include "platform/internet_transfer.h"
+#include "platform/internet/internet.h"
+#include "platform/internet/internet_transfer.h"
 #include "platform/win_error.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/internet.h"
+#include "platform/internet/internet.h"
 
 using namespace platform;
 
