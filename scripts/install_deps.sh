@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building, running and testing need on Debian 12 (run as root or with sudo).
 set -euo pipefail
 packages=(
@@ -10,6 +11,8 @@ packages=(
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon
     sox xinetd nginx-light wget iproute2 procps psmisc time
     clang clang-format libclang-rt-14-dev
+    gettext groff-base man-db bash-completion zsh
+    dpkg-dev lintian appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "quillmoth/cli/cli_texts.h"
+
+#include <libintl.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/module_handle.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+
+namespace quillmoth {
+namespace {
+
+std::atomic<bool> g_bEnglish{false};
+
+}  // namespace
+
+ENUM_CLI_LANGUAGE CliLanguageOfLocale(std::string_view name) {
+    // "C", "POSIX" and their variants ("C.UTF-8") are the locale of no language: the design's.
+    const std::string_view language = name.substr(0, name.find_first_of("_.@"));
+    if (language.empty() || language == "C" || language == "POSIX" || language == "zh") {
+        return CLI_LANGUAGE_CHINESE;
+    }
+    return CLI_LANGUAGE_ENGLISH;
+}
+
+std::string MessagesLocaleOfEnvironment() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != 0) {
+            return value;
+        }
+    }
+    return {};
+}
+
+void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder) {
+    if (language != CLI_LANGUAGE_ENGLISH) {
+        return;  // the texts are their own Chinese
+    }
+    // gettext translates nothing under the C locale, and the user's locale need not be
+    // installed: C.UTF-8 always is, and LANGUAGE then picks the catalog.
+    const char* messages = std::setlocale(LC_MESSAGES, "");
+    if (messages == nullptr || CliLanguageOfLocale(messages) == CLI_LANGUAGE_CHINESE) {
+        (void)std::setlocale(LC_MESSAGES, "C.UTF-8");
+    }
+    (void)setenv("LANGUAGE", "en", 1);
+    (void)bindtextdomain(kCliTextDomain, localeFolder.c_str());
+    (void)bind_textdomain_codeset(kCliTextDomain, "UTF-8");
+    g_bEnglish = true;
+}
+
+std::string CliLocaleFolder() {
+    char16_t path[4096] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, 4096);
+    if (length == 0 || length >= 4096) {
+        return QUILLMOTH_BIN_TO_LOCALE;
+    }
+    std::string program = Utf8Of(CStringW(path));
+    program.resize(program.rfind('/') + 1);
+    return program + QUILLMOTH_BIN_TO_LOCALE;
+}
+
+const char* CliText(const char* chinese) {
+    return g_bEnglish ? dgettext(kCliTextDomain, chinese) : chinese;
+}
+
+}  // namespace quillmoth

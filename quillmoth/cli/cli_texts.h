@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The language of quillmoth-cli's own texts: its usage, its refusals and its notes on standard
+// error. They are written in the design's Chinese, which gettext takes as the message ids; the
+// English catalog (translations/en.po, installed as share/locale/en/LC_MESSAGES/quillmoth-cli.mo)
+// gives them in English. The locale that decides is the first of LC_ALL, LC_MESSAGES and LANG
+// that is set and not empty: Chinese for zh_* and for C/POSIX (or none), English for any other.
+// The progress log and the summary are the harvest's and stay Chinese in every locale: scripts
+// and the manifest's reasons rely on them.
+
+#include <string>
+#include <string_view>
+
+namespace quillmoth {
+
+enum ENUM_CLI_LANGUAGE { CLI_LANGUAGE_CHINESE, CLI_LANGUAGE_ENGLISH };
+
+// The gettext domain of the program's texts, and the name of its catalogs.
+inline constexpr const char* kCliTextDomain = "quillmoth-cli";
+
+// The language for a messages locale name ("zh_CN.UTF-8", "C", "" for none, ...).
+[[nodiscard]] ENUM_CLI_LANGUAGE CliLanguageOfLocale(std::string_view name);
+
+// The messages locale name that the environment sets (LC_ALL, then LC_MESSAGES, then LANG).
+[[nodiscard]] std::string MessagesLocaleOfEnvironment();
+
+// Makes `language` the language of CliText, the catalogs read from `localeFolder` (the folder
+// that holds en/LC_MESSAGES/quillmoth-cli.mo). Once, on the main thread before any other starts:
+// for English it sets the process's LC_MESSAGES locale and LANGUAGE (gettext reads no other);
+// no other category of the locale changes, so numbers and file names are read as before.
+void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder);
+
+// The folder of the catalogs beside the running program (bin/../share/locale, in the build tree
+// and installed alike).
+[[nodiscard]] std::string CliLocaleFolder();
+
+// `chinese` (UTF-8) in the language set up; `chinese` itself before SetUpCliTexts, in Chinese,
+// and when the catalog lacks it. The result lives as long as the program.
+[[nodiscard]] const char* CliText(const char* chinese);
+
+// Marks a text for the catalog where it is defined; CliText translates it where it is used.
+constexpr const char* CliTextMark(const char* chinese) {
+    return chinese;
+}
+
+}  // namespace quillmoth
