@@ -23,8 +23,9 @@ cmake --build "$out/build" -j "$jobs"
 stage="$out/stage"
 rm -rf "$stage" "$out/packages"
 DESTDIR="$stage" cmake --install "$out/build" --strip >/dev/null
-# Debian keeps the licence in each package's copyright file.
+# Debian keeps the licence in each package's copyright file, and man pages compressed.
 rm -rf "$stage/usr/share/doc"
+find "$stage/usr/share/man" -type f -name '*.[0-9]' -exec gzip -9n {} +
 
 lib="usr/lib/$multiarch"
 packages="$out/packages"
@@ -128,7 +129,7 @@ depends_of() {  # PACKAGE: the Depends of its ELF objects
     mapfile -t objects < <(find "$packages/$1" -type f \( -name '*.so*' -o -perm -u+x \) \
         -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
     [ ${#objects[@]} -gt 0 ] || return 0
-    (cd "$shlibdeps_dir" && dpkg-shlibdeps -O -S"$packages/libbrasswick-platform1" \
+    (cd "$shlibdeps_dir" && dpkg-shlibdeps -O -x"$1" -S"$packages/libbrasswick-platform1" \
         -S"$packages/libbrasswick1" "${objects[@]}" 2>/dev/null) |
         sed -n 's/^shlibs:Depends=//p'
 }
@@ -163,5 +164,8 @@ for package in libbrasswick-platform1 libbrasswick1 libbrasswick-dev quillmoth; 
 done
 
 # Lintian judges the packages together, so that their dependencies on each other are seen.
-lintian --fail-on error --display-level ">=warning" "$out"/*_"$revision"_"$arch".deb || status=1
+# initial-upload-closes-no-bugs asks for the Debian archive's bug that announces a new package,
+# which a package built outside the archive has none of.
+lintian --fail-on error --display-level ">=warning" --suppress-tags initial-upload-closes-no-bugs \
+    "$out"/*_"$revision"_"$arch".deb || status=1
 exit $status

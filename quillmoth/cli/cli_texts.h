@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cstring.h"
+
 namespace quillmoth {
 
 enum ENUM_CLI_LANGUAGE { CLI_LANGUAGE_CHINESE, CLI_LANGUAGE_ENGLISH };
@@ -37,6 +39,14 @@ void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder);
 // `chinese` (UTF-8) in the language set up; `chinese` itself before SetUpCliTexts, in Chinese,
 // and when the catalog lacks it. The result lives as long as the program.
 [[nodiscard]] const char* CliText(const char* chinese);
+
+// `format` (printf's, UTF-8) in the language set up, filled in with `args`.
+template <typename... Args>
+[[nodiscard]] std::string CliFormat(const char* format, const Args&... args) {
+    CStringA text;
+    text.Format(CliText(format), args...);
+    return std::move(text).Str();
+}
 
 // Marks a text for the catalog where it is defined; CliText translates it where it is used.
 constexpr const char* CliTextMark(const char* chinese) {
