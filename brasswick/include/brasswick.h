@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Brasswick: the exported interface of libbrasswick.so.
 //

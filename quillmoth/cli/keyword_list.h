@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Many keywords for one run of quillmoth-cli (--keywords-file FILE), and the share of them that
 // one of several machines takes (--shard K/N).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/keyword_list.h"
 
 #include <gtest/gtest.h>

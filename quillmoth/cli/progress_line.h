@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The status line of quillmoth-cli on a terminal: one line on standard error with the keyword and
 // its place in the list (k/N), then every engine's pages, saved, failed and duplicate pictures,
