@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libcurl, loaded on its first use rather than with the program: its TLS, Kerberos, LDAP and
 // SSH libraries make up most of a start-up's relocations, and a program that never goes on the
 // network (a `--help`, a text conversion) should not pay for them.
@@ -40,6 +41,7 @@ struct CurlFunctions {
     decltype(&curl_share_cleanup) share_cleanup;
     decltype(&curl_slist_append) slist_append;
     decltype(&curl_slist_free_all) slist_free_all;
+    decltype(&curl_version_info) version_info;
 };
 
 template <typename Function>
@@ -76,7 +78,8 @@ bool Load(CurlFunctions* f) {
                           Resolve(library, "curl_share_setopt", &f->share_setopt) &&
                           Resolve(library, "curl_share_cleanup", &f->share_cleanup) &&
                           Resolve(library, "curl_slist_append", &f->slist_append) &&
-                          Resolve(library, "curl_slist_free_all", &f->slist_free_all);
+                          Resolve(library, "curl_slist_free_all", &f->slist_free_all) &&
+                          Resolve(library, "curl_version_info", &f->version_info);
     if (!complete) {
         std::fprintf(stderr, "brasswick: libcurl.so.4 lacks a function this program needs\n");
     }
@@ -107,6 +110,11 @@ extern "C" {
 CURLcode curl_global_init(long flags) {
     const CurlFunctions* f = Curl();
     return f != nullptr ? f->global_init(flags) : CURLE_FAILED_INIT;
+}
+
+curl_version_info_data* curl_version_info(CURLversion age) {
+    const CurlFunctions* f = Curl();
+    return f != nullptr ? f->version_info(age) : nullptr;
 }
 
 CURL* curl_easy_init() {

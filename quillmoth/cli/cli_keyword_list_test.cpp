@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli over many keywords and many runs, against the engine simulator: a keywords file,
 // its shards, --resume after a stop in the middle of a page (and where an earlier run cannot be
 // gone on from), and the status line on a terminal.
@@ -83,7 +84,7 @@ std::vector<std::string> FoldersOf(const std::vector<std::string>& folders,
 std::string SummaryOf(const std::string& keyword, int saved360) {
     const int saved[4] = {0, 0, 0, saved360};
     const int failed[4] = {0, 0, 0, 0};
-    return Summary(keyword, saved, failed);
+    return Summary(keyword, saved, failed, "360");
 }
 
 TEST_F(CliKeywordListTest, AKeywordsFileRunsEachKeywordOnceIntoTheSameSaveFolder) {
@@ -170,7 +171,7 @@ TEST_F(CliKeywordListTest, ResumeGoesOnAfterAStopInTheMiddleOfAPage) {
     ASSERT_TRUE(first->WaitForOutput("360下载“树莓派”第1页 第3张...成功!\n", 60s))
         << first->Errors();
     first->Signal(SIGINT);
-    ASSERT_EQ(first->Wait(60s), 0) << first->Errors();
+    ASSERT_EQ(first->Wait(60s), 130) << first->Errors();
     const fs::path run = RunFolder();
     const std::vector<json> before = ManifestEntries(run);
     ExpectManifestMatchesDisk(run, before);
@@ -294,9 +295,9 @@ TEST_F(CliKeywordListTest, AManifestPlaceTakenByALinkIsNotFollowed) {
     std::ofstream(m_dir / "elsewhere.jsonl", std::ios::binary) << "";
     fs::create_symlink(m_dir / "elsewhere.jsonl", run / "manifest.jsonl");
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360", "--resume"});
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();  // a manifest it could not use
     const std::vector<std::string> lines = TextLines(cli->Output());
-    ASSERT_EQ(lines.size(), 3u + 8u) << cli->Output();
+    ASSERT_EQ(lines.size(), 3u + 5u) << cli->Output();
     EXPECT_EQ(lines[0], "360图片下载线程开启...");
     const std::string unusable =
         "360图片清单无法写入：" + (run / "manifest.jsonl").string() + "，原因是：";
@@ -318,7 +319,7 @@ TEST_F(CliKeywordListTest, TheStatusLineIsDrawnOnATerminalOnlyAndErasedBeforeThe
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     const std::string drawn = cli->Errors();
     // Drawings in place: back to the line's start, the counts, the rest of the line cleared.
-    EXPECT_EQ(drawn.rfind("\r360 ", 0), 0u) << drawn;
+    EXPECT_EQ(drawn.rfind("\r树莓派 1/1 | 360 ", 0), 0u) << drawn;
     EXPECT_NE(drawn.find("页 成功"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(" 失败0 重复0\x1B[K"), std::string::npos) << drawn;
     EXPECT_EQ(drawn.find('\n'), std::string::npos) << "never a line of its own";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of quillmoth-cli:
 //   quillmoth-cli [--keyword TEXT] [--dir FOLDER] [--engines LIST] [--engine-api API] [--help]
@@ -42,6 +43,7 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    bool dryRun = false;                           // --dry-run
 };
 
 enum class CliParse {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests through quillmoth-cli against the engine simulator, both as child processes on
 // loopback. Every wait is bounded.
 
@@ -124,17 +125,18 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     }
     std::this_thread::sleep_for(500ms);
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    // A stop by Ctrl+C tells a script so, after the summary.
+    ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
     const std::string out = cli->Output();
     const std::vector<std::string> lines = TextLines(out);
-    ASSERT_EQ(lines.size(), 3u + 8u) << out;
+    ASSERT_EQ(lines.size(), 3u + 5u) << out;
     EXPECT_EQ(lines[0], "360图片下载线程开启...");
     EXPECT_EQ(lines[1], "360下载“树莓派”第1页 第1张...成功!");
     EXPECT_EQ(lines[2], "360图片下载结束...");
     const int saved[4] = {0, 0, 0, 1};
     const int failed[4] = {0, 0, 0, 0};
-    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "360"));
     EXPECT_TRUE(fs::exists(RunFolder() / "360" / "1_page1-1.jpg"));
     EXPECT_FALSE(fs::exists(RunFolder() / "360" / "2_page1-2.jpg"));
     int pictures = 0;
@@ -178,7 +180,7 @@ TEST_F(CliRunTest, SigtermIsAStopToo) {
     ASSERT_TRUE(cli->WaitForOutput("必应图片下载线程开启...\n", 20s));
     std::this_thread::sleep_for(300ms);
     cli->Signal(SIGTERM);
-    ASSERT_EQ(cli->Wait(60s), 0);
+    ASSERT_EQ(cli->Wait(60s), 143);
     EXPECT_EQ(CountOf(cli->Output(), "*  搜索 “树莓派”结束!\n"), 1);
     EXPECT_EQ(CountOf(cli->Output(), "图片下载结束...\n"), 2);
 }
@@ -186,11 +188,12 @@ TEST_F(CliRunTest, SigtermIsAStopToo) {
 TEST_F(CliRunTest, EngineWithoutResultsFinishesTheRunByItself) {
     StartSimulator({"--no-results", "bing"});
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing"});
+    // Results that ran out at once are a normal end.
     ASSERT_EQ(cli->Wait(60s), 0);
     const int zero[4] = {0, 0, 0, 0};
     EXPECT_EQ(cli->Output(),
               "必应图片下载线程开启...\n必应图片无任何搜索结果...\n必应图片下载结束...\n" +
-                  Summary("树莓派", zero, zero));
+                  Summary("树莓派", zero, zero, "bing"));
     // Its folder and the run folder held no picture: neither is left behind.
     EXPECT_TRUE(fs::is_empty(m_dir / "pics"));
 }
@@ -254,7 +257,7 @@ TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
             m_environment.push_back(std::string(setting) + "=" + row.host);
         }
         auto cli = StartCli({"--dir", (m_dir / "pics").string()});
-        ASSERT_EQ(cli->Wait(120s), 0);
+        ASSERT_EQ(cli->Wait(120s), 1);  // a failed shard shows
         const std::string out = cli->Output();
         // Each engine's reason stands between its start and end lines, and nothing claims that
         // the engines found nothing.
@@ -316,11 +319,12 @@ TEST_F(CliHostileRunTest, OnlyPicturesAreKept) {
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     const int saved[4] = {0, 0, 0, 2};
     const int failed[4] = {0, 0, 0, 4};
-    EXPECT_EQ(cli->Output(),
-              "360图片下载线程开启...\n" + Line(1, Failed("/error.png")) + "\n" +
-                  Line(2, Failed("/empty.jpg")) + "\n" + Line(3, Failed("/page.jpg")) + "\n" +
-                  Line(4, Failed("/reset.jpg")) + "\n" + Line(5, "成功!") + "\n" +
-                  Line(6, "成功!") + "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+    EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/error.png")) + "\n" +
+                                 Line(2, Failed("/empty.jpg")) + "\n" +
+                                 Line(3, Failed("/page.jpg")) + "\n" +
+                                 Line(4, Failed("/reset.jpg")) + "\n" + Line(5, "成功!") + "\n" +
+                                 Line(6, "成功!") + "\n360图片下载结束...\n" +
+                                 Summary("树莓派", saved, failed, "360"));
     EXPECT_EQ(Files(), (std::vector<std::string>{"5_good.jpg", "6_good.gif"}));
 }
 
@@ -350,12 +354,13 @@ TEST_F(CliHostileRunTest, StopAbandonsAStalledPictureAfterItsGrace) {
     auto cli = StartHarvest();
     WaitForRequests(2);
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
     const int saved[4] = {0, 0, 0, 0};
     const int failed[4] = {0, 0, 0, 1};
     EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
-                                 "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+                                 "\n360图片下载结束...\n" +
+                                 Summary("树莓派", saved, failed, "360"));
     EXPECT_EQ(m_server.Targets().size(), 2u) << "the next picture was not asked for";
     EXPECT_TRUE(Files().empty()) << "no partial picture, no temporary";
 }
@@ -373,12 +378,14 @@ TEST_F(CliHostileRunTest, SecondSignalAbandonsAtOnce) {
         cli->Signal(SIGINT);
         std::this_thread::sleep_for(300ms);
         cli->Signal(second);
-        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        // The first signal, the stop, gives the status.
+        ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
         const int saved[4] = {0, 0, 0, 0};
         const int failed[4] = {0, 0, 0, 1};
         // While the stop waited, nothing was printed.
         EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
-                                     "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+                                     "\n360图片下载结束...\n" +
+                                     Summary("树莓派", saved, failed, "360"));
         EXPECT_TRUE(Files().empty());
         fs::remove_all(m_dir / "pics");
         fs::create_directories(m_dir / "pics");
@@ -470,7 +477,7 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
     } else {
         cli = StartCli(arguments);
     }
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
     ::chmod(save.c_str(), 0755);
     const std::string out = cli->Output();
     for (int engine = 0; engine < 4; ++engine) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/harvest_run.h"
 
 #include <algorithm>
@@ -201,7 +202,9 @@ void CHarvestRun::CompleteFinish() {
         std::lock_guard<std::mutex> lock(m_frameEndMutex);
     }
     WriteSummaryFile(threads);
-    RemoveEmptyRunFolders(threads);
+    if (!m_clsRules.dryRun) {  // which made no folder, so it removes none either
+        RemoveEmptyRunFolders(threads);
+    }
     {
         // The finishing worker itself is among these threads: its handle is kept until it
         // has ended and closed by the next run or by the record's end.
@@ -215,13 +218,18 @@ void CHarvestRun::CompleteFinish() {
     }
     // Saved and failed are what is left of this run's numbered pictures without the duplicates
     // and those too small; in a run without picture-set rules, every numbered picture.
+    // A dry run numbers its links but downloads none of them.
     std::int32_t ended[SEARCH_ENGINE_COUNT] = {};
+    bool listed[SEARCH_ENGINE_COUNT] = {};
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        ended[engine] = m_nPicCount[engine] - m_nNumberBase[engine] -
-                        static_cast<std::int32_t>(m_clsTally[engine].duplicates.load() +
-                                                  m_clsTally[engine].tooSmall.load());
+        ended[engine] = m_clsRules.dryRun
+                            ? 0
+                            : m_nPicCount[engine] - m_nNumberBase[engine] -
+                                  static_cast<std::int32_t>(m_clsTally[engine].duplicates.load() +
+                                                            m_clsTally[engine].tooSmall.load());
+        listed[engine] = !m_clsRules.summaryOfAskedEnginesOnly || threads[engine] != nullptr;
     }
-    AppendLog(FormatRunSummary(m_strKeyword, ended, m_nFailCount));
+    AppendLog(FormatRunSummary(m_strKeyword, ended, m_nFailCount, listed));
 
     std::lock_guard<std::mutex> lock(m_logMutex);
     std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
@@ -361,6 +369,14 @@ void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
 CStringW FormatRunSummary(const CStringW& keyword,
                           const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                           const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]) {
+    static constexpr bool kEveryEngine[SEARCH_ENGINE_COUNT] = {true, true, true, true};
+    return FormatRunSummary(keyword, picCount, failCount, kEveryEngine);
+}
+
+CStringW FormatRunSummary(const CStringW& keyword,
+                          const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
+                          const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT],
+                          const bool (&listed)[SEARCH_ENGINE_COUNT]) {
     static constexpr const char16_t* kRule = u"*******************************************";
     static constexpr const char16_t* kEngineLines[SEARCH_ENGINE_COUNT] = {
         u"*  百度下载图片成功%d张，失败%d张...\r\n", u"*  必应下载图片成功%d张，失败%d张...\r\n",
@@ -370,8 +386,10 @@ CStringW FormatRunSummary(const CStringW& keyword,
     summary += u"\r\n";
     summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", quillmoth::ShowableText(keyword));
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
-                             failCount[engine]);
+        if (listed[engine]) {
+            summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
+                                 failCount[engine]);
+        }
     }
     summary += kRule;
     summary += u"\r\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/picture_harvest.h"
 
 #include <string>
@@ -5,6 +6,7 @@
 
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/engines/engine_keys.h"
 #include "quillmoth/harvest/engines/engine_profiles.h"
 #include "quillmoth/harvest/network/picture_download.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
@@ -47,6 +49,26 @@ void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
     }
 }
 
+// A dry run's picture: numbered and logged as it would be downloaded, and nothing more.
+bool ListPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const PageLink& picture,
+                 CPictureSet& set) {
+    const PictureSetRules& rules = set.Rules();
+    const bool claimed = set.ClaimLink(set.NeedsLinkText() ? Utf8Of(picture.link) : std::string());
+    if (!claimed) {
+        ++run->m_clsTally[engine].duplicates;
+        return run->CrawlGoesOn(engine);  // --dedup: it would not be downloaded
+    }
+    const std::int32_t number = ++run->m_nPicCount[engine];
+    CStringW line;
+    line.Format(kDryRunLine, WideOfUtf8(std::string(EngineKey(engine))), number, number,
+                quillmoth::ShowableText(picture.fileName), quillmoth::ShowableText(picture.link));
+    run->AppendLog(line);
+    if (rules.maxSaved && number - run->m_nNumberBase[engine] >= *rules.maxSaved) {
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
+    }
+    return run->CrawlGoesOn(engine);
+}
+
 }  // namespace
 
 bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
@@ -67,6 +89,9 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
+    if (rules.dryRun) {
+        return ListPicture(run, engine, picture, set);
+    }
     if (!set.WaitForHost(linkText, stopped)) {
         return false;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One link of a result page made into one picture of the run: numbered, downloaded into the
 // engine folder, judged by the run's picture-set rules, recorded, counted and logged.
@@ -30,8 +31,17 @@ namespace quillmoth {
 //    rules ask for no picture lines. The keyword and a failed link are shown with their
 //    control characters written out (outside_text.h).
 // 7. A picture that brings the engine's saved pictures to --max ends the crawl.
+// In a dry run (PictureSetRules::dryRun), steps 3 to 7 are replaced: the link gets its number
+// (with --dedup, one met before is counted a duplicate instead) and kDryRunLine is logged;
+// nothing is requested, written or recorded, and the link that brings the engine's numbered
+// links to --max ends the crawl.
 // Returns false when the page is to end (a stop, or the end of the crawl); runs on the
 // engine's worker thread.
+// The line of a link a dry run would download, its fields separated by tabs: the engine's key
+// (engine_keys.h), the picture number, the file name it would be saved under in the engine
+// folder, and the link (both with their control characters written out).
+inline constexpr const char16_t* kDryRunLine = u"%s\t%d\t%d_%s\t%s";
+
 [[nodiscard]] bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
                                   std::int32_t pageNumber, const PageLink& picture,
                                   const CStringW& engineFolder);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker frame every engine's thread runs: session, engine folder, crawl, end line, and
 // the finish of the run by the last worker to end.
 
@@ -57,8 +58,11 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     // anything, with the reason, instead of showing as one failed picture after another.
     CStringW inSaveFolder;
     inSaveFolder.Format(u"%s/%s", m_strRunFolderName, profile.name);
-    const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
-    const std::optional<std::int32_t> maxSaved = m_pPictureSet->Rules().maxSaved;
+    // A dry run writes nothing, so it needs no folder.
+    const PictureSetRules& rules = m_pPictureSet->Rules();
+    const DWORD folderStatus =
+        rules.dryRun ? ERROR_SUCCESS : MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
+    const std::optional<std::int32_t> maxSaved = rules.maxSaved;
     if (folderStatus != ERROR_SUCCESS) {
         CStringW line;
         line.Format(kFolderUnusableLine, profile.name, quillmoth::ShowableText(engineFolder),
