@@ -18,7 +18,7 @@ _quillmoth_cli() {
             # A comma-separated list: complete the engine after the last comma.
             local prefix="${cur%"${cur##*,}"}"
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "baidu bing sogou 360" -- "${cur##*,}")
-            compopt -o nospace
+            compopt -o nospace 2>/dev/null  # only within a completion
             return
             ;;
         --engine-api)
