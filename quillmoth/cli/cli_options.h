@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
@@ -65,10 +66,11 @@ inline constexpr std::chrono::milliseconds kMaxHostDelay{3600 * 1000};
 [[nodiscard]] const char* CliUsage();
 
 // The texts of the input checks (the dialog's), UTF-8.
-inline constexpr const char* kMissingInputText = "请填写搜索关键字和保存图片文件夹路径！";
-inline constexpr const char* kNoEngineText = "请至少勾选一个搜索引擎！";
+inline constexpr const char* kMissingInputText =
+    CliTextMark("请填写搜索关键字和保存图片文件夹路径！");
+inline constexpr const char* kNoEngineText = CliTextMark("请至少勾选一个搜索引擎！");
 // The text for a QUILLMOTH_ENGINE_API of another value, UTF-8.
 inline constexpr const char* kBadEngineApiSettingText =
-    "QUILLMOTH_ENGINE_API 的值无效（应为 classic、current 或 auto）";
+    CliTextMark("QUILLMOTH_ENGINE_API 的值无效（应为 classic、current 或 auto）");
 
 }  // namespace quillmoth

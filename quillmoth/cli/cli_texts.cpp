@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/module_handle.h"
+#include "quillmoth/harvest/common/system_reason.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 
 namespace quillmoth {
@@ -61,6 +62,10 @@ std::string CliLocaleFolder() {
     std::string program = Utf8Of(CStringW(path));
     program.resize(program.rfind('/') + 1);
     return program + QUILLMOTH_BIN_TO_LOCALE;
+}
+
+std::string CliSystemReason(const std::error_code& error) {
+    return g_bEnglish ? error.message() : Utf8Of(SystemReasonText(error));
 }
 
 const char* CliText(const char* chinese) {

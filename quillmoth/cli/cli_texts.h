@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/cstring.h"
 
@@ -47,6 +48,10 @@ template <typename... Args>
     text.Format(CliText(format), args...);
     return std::move(text).Str();
 }
+
+// The system's reason for `error` in the language set up: the library's Chinese text, or the C
+// library's English one.
+[[nodiscard]] std::string CliSystemReason(const std::error_code& error);
 
 // Marks a text for the catalog where it is defined; CliText translates it where it is used.
 constexpr const char* CliTextMark(const char* chinese) {

@@ -11,15 +11,10 @@
 #include "platform/utf8_check.h"
 #include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/harvest/common/plain_text.h"
-#include "quillmoth/harvest/common/system_reason.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 
 namespace quillmoth {
 namespace {
-
-std::string ReasonText(const std::error_code& error) {
-    return Utf8Of(quillmoth::SystemReasonText(error));
-}
 
 bool ParseCount(std::string_view digits, int* value) {
     if (!IsDecimalDigits(digits) || digits.size() > 9) {
@@ -70,9 +65,9 @@ bool ReadKeywordList(const std::filesystem::path& file, std::vector<ListedKeywor
     const bool standardInput = file == kStandardInputName;
     const std::string shown = standardInput ? CliText("标准输入") : file.string();
     const auto refuse = [&](int errnoValue) {
-        *error =
-            CliFormat("关键字文件无法读取：%s，原因是：%s", shown.c_str(),
-                      ReasonText(std::error_code(errnoValue, std::generic_category())).c_str());
+        *error = CliFormat(
+            "关键字文件无法读取：%s，原因是：%s", shown.c_str(),
+            CliSystemReason(std::error_code(errnoValue, std::generic_category())).c_str());
         return false;
     };
     // Read to its end rather than by its size: a pipe, /dev/stdin or <(...) has none.

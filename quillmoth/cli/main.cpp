@@ -11,7 +11,10 @@
 #include "brasswick.h"
 #include "platform/known_folder.h"
 #include "quillmoth/cli/cli_options.h"
+#include "quillmoth/cli/cli_texts.h"
+#include "quillmoth/cli/cli_version.h"
 #include "quillmoth/cli/console_front_end.h"
+#include "quillmoth/cli/exit_status.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/engines/engine_host.h"
@@ -19,8 +22,12 @@
 
 using quillmoth::CConsoleFrontEnd;
 using quillmoth::CHarvestRun;
+using quillmoth::CliFormat;
+using quillmoth::CliLanguageOfLocale;
+using quillmoth::CliLocaleFolder;
 using quillmoth::CliOptions;
 using quillmoth::CliParse;
+using quillmoth::CliText;
 using quillmoth::CliUsage;
 using quillmoth::CProgressLine;
 using quillmoth::EngineApiSetting;
@@ -31,20 +38,22 @@ using quillmoth::ENUM_SEARCH_ENGINE;
 using quillmoth::HarvestKeywords;
 using quillmoth::kAllEngines;
 using quillmoth::kBadEngineApiSettingText;
+using quillmoth::kExitDone;
+using quillmoth::kExitUsage;
 using quillmoth::KeywordsToHarvest;
 using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
 using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
+using quillmoth::MessagesLocaleOfEnvironment;
 using quillmoth::ParseCliOptions;
 using quillmoth::PictureSetRulesOf;
+using quillmoth::SetUpCliTexts;
 
 using platform::CSIDL_DESKTOPDIRECTORY;
 using platform::SHGetSpecialFolderPathW;
 
 namespace {
-
-constexpr int kExitUsage = 2;
 
 CStringW DesktopFolder() {
     char16_t path[260] = {};
@@ -60,8 +69,10 @@ bool CheckHostSettings(const CliOptions& options) {
         const EngineProfile& profile = GetEngineProfile(engine);
         EngineHost host;
         if (options.engines[engine] && !GetEngineHost(profile, &host)) {
-            std::fprintf(stderr, "%s 的值无效（应为 http://主机[:端口] 或 https://主机[:端口]）\n",
-                         profile.hostSetting);
+            std::fprintf(stderr, "%s\n",
+                         CliFormat("%s 的值无效（应为 http://主机[:端口] 或 https://主机[:端口]）",
+                                   profile.hostSetting)
+                             .c_str());
             return false;
         }
     }
@@ -71,6 +82,7 @@ bool CheckHostSettings(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpCliTexts(CliLanguageOfLocale(MessagesLocaleOfEnvironment()), CliLocaleFolder());
     CliOptions options;
     options.folder = DesktopFolder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -91,7 +103,7 @@ int main(int argc, char** argv) {
     }
     // A keywords file brings its own keywords.
     if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
-        std::fprintf(stderr, "%s\n", kMissingInputText);
+        std::fprintf(stderr, "%s\n", CliText(kMissingInputText));
         return kExitUsage;
     }
     bool anyEngine = false;
@@ -99,7 +111,7 @@ int main(int argc, char** argv) {
         anyEngine = anyEngine || engine;
     }
     if (!anyEngine) {
-        std::fprintf(stderr, "%s\n", kNoEngineText);
+        std::fprintf(stderr, "%s\n", CliText(kNoEngineText));
         return kExitUsage;
     }
     if (!CheckHostSettings(options)) {
@@ -108,7 +120,7 @@ int main(int argc, char** argv) {
     bool settingValid = true;
     const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
     if (!options.engineApi && !settingValid) {
-        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
+        std::fprintf(stderr, "%s\n", CliText(kBadEngineApiSettingText));
         return kExitUsage;
     }
     std::vector<CStringW> keywords;
@@ -121,8 +133,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
     if (keywords.empty()) {
-        std::fprintf(stderr, "%s\n", kNoKeywordsText);
-        return 0;  // a shard may well be empty when the list is shorter than the machines
+        std::fprintf(stderr, "%s\n", CliText(kNoKeywordsText));
+        return kExitDone;  // a shard may well be empty when the list is shorter than the machines
     }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed

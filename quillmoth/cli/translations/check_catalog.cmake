@@ -3,7 +3,7 @@
 # Fails when a text the sources mark (CliText, CliTextMark) has no translation in CATALOG, so
 # that no message of the program stays Chinese in English.
 execute_process(COMMAND ${XGETTEXT} --from-code=UTF-8 --language=C++ --keyword=CliText
-        --keyword=CliTextMark --package-name=quillmoth-cli -o ${OUT}/quillmoth-cli.pot ${SOURCES}
+        --keyword=CliTextMark --keyword=CliFormat --package-name=quillmoth-cli -o ${OUT}/quillmoth-cli.pot ${SOURCES}
     RESULT_VARIABLE extracted)
 if(NOT extracted EQUAL 0)
     message(FATAL_ERROR "xgettext failed")
