@@ -45,7 +45,7 @@ CHarvestRun::~CHarvestRun() {
             }
         }
     }
-    ReleaseEndedThreads(true);
+    ReleaseEndedThreads(ThreadRelease::kWaitForAll);
 }
 
 void CHarvestRun::SetFrontEnd(IRunFrontEnd* frontEnd) {
@@ -58,7 +58,7 @@ void CHarvestRun::StartRun() {
     if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_RUNNING)) {
         return;
     }
-    ReleaseEndedThreads(false);
+    ReleaseEndedThreads(ThreadRelease::kEndedOnly);
     m_bAbandonTransfers.store(false);
     const RunResumption* resumption = m_clsResumption ? &*m_clsResumption : nullptr;
     m_pPictureSet = std::make_unique<CPictureSet>(m_clsRules, resumption);
@@ -373,11 +373,12 @@ CStringW CHarvestRun::RunFile(const char* name) const {
     return path;
 }
 
-void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
+void CHarvestRun::ReleaseEndedThreads(ThreadRelease release) {
     std::lock_guard<std::mutex> lock(m_threadsMutex);
     auto kept = m_vecEndedThreads.begin();
     for (HTHREAD thread : m_vecEndedThreads) {
-        if (waitForAll || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
+        if (release == ThreadRelease::kWaitForAll ||
+            WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         } else {

@@ -178,7 +178,12 @@ class CHarvestRun {
     void TellRunState(RunPhase phase, RunEnd why = RunEnd::kNone);
     void WaitForWorkers(IRunFrontEnd* frontEnd,
                         const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
-    void ReleaseEndedThreads(bool waitForAll);
+    // Which handles of finished runs ReleaseEndedThreads closes.
+    enum class ThreadRelease {
+        kEndedOnly,   // those whose threads have ended; the others are kept
+        kWaitForAll,  // all of them, waiting for their threads to end
+    };
+    void ReleaseEndedThreads(ThreadRelease release);
     // The engine folders of the engines given a thread, then the run folder, where they hold
     // nothing: a run that saved no picture leaves no folder behind.
     void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
