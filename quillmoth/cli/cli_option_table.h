@@ -5,7 +5,7 @@
 // shares are in picture_set_values.h.
 //
 // To add an option: a row in cli_option_table.cpp (its place there is its place in --help), the
-// CliOptions field it fills, its cases in cli_options_test.cpp and its line in the docs. A flag
+// CliOptions field it fills, its cases in cli_options_test.cpp and its line in docs/cli.md. A flag
 // leaves valueName empty and takes no value; a short alias sets shortName ('q' for "-q").
 
 #include <span>
