@@ -9,14 +9,20 @@ namespace {
 
 constexpr std::uint64_t kLargest32 = std::numeric_limits<std::int32_t>::max();
 
-}  // namespace
-
-std::optional<std::int32_t> ReadMaxSaved(std::string_view text) {
-    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 1, kLargest32);
+// A whole number from `least` to `most`, which fits an int32.
+std::optional<std::int32_t> ReadInt32(std::string_view text, std::uint64_t least,
+                                      std::uint64_t most) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, least, most);
     if (!number) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(*number);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ReadMaxSaved(std::string_view text) {
+    return ReadInt32(text, 1, kLargest32);
 }
 
 std::optional<MinimumSize> ReadMinimumSize(std::string_view text) {
@@ -39,11 +45,7 @@ std::optional<std::uint64_t> ReadMinBytes(std::string_view text) {
 }
 
 std::optional<std::int32_t> ReadRetries(std::string_view text) {
-    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 0, kMaxRetries);
-    if (!number) {
-        return std::nullopt;
-    }
-    return static_cast<std::int32_t>(*number);
+    return ReadInt32(text, 0, kMaxRetries);
 }
 
 std::optional<std::chrono::milliseconds> ReadHostDelay(std::string_view text) {

@@ -75,8 +75,10 @@ class CHarvestRun {
     // in its frame (the front end's events keep flowing), summary.json when the rules keep a
     // manifest (a line with the reason, kSummaryUnwritableLine, when it cannot be written), the
     // removal of the run's folders that hold no file (engine folders, then the run folder), the
-    // summary, then idle with zero counters, an empty log and the buttons restored. The
-    // summary's numbers are each engine's saved and failed pictures of this run: a duplicate or
+    // summary, then idle with zero picture numbers, an empty log and OnRunState kEnded
+    // (RunEnd::kStopped: asked for while workers still crawled; kCrawlsEnded: the last worker's
+    // own finish came first). The summary's numbers are each engine's saved and failed
+    // pictures of this run (its EngineTally): a duplicate or
     // a picture too small (picture_set_rules.h) is neither, and with m_clsResumption the
     // earlier run's pictures are not counted either. While idle it does nothing; while
     // another thread is finishing the run it waits until that finish is done (on the thread
