@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli: the harvest of the dialog, run in a terminal.
 
 #include <signal.h>
