@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli's answers to its command line, as a child process: refused input ends with
 // exit status 2 and says why on standard error, before anything is fetched or written.
 
@@ -27,11 +28,19 @@ TEST(CliArguments, RefusedInputExitsWithTwoAndSaysWhy) {
     const Row rows[] = {
         {"a value out of range",
          {"--retries", "1000"},
-         "--retries 的值无效：1000（应为 0 到 100 的整数）\n"},
+         "quillmoth-cli: --retries 的值无效：1000（应为 0 到 100 的整数）\n"
+         "用 quillmoth-cli --help 查看用法。\n"},
         {"options that exclude each other",
          {"--shard", "1/2"},
-         "--shard 只能与 --keywords-file 一起用\n"},
-        {"an unknown option", {"--maximum", "3"}, CliUsage()},
+         "quillmoth-cli: --shard 只能与 --keywords-file 一起用\n"
+         "用 quillmoth-cli --help 查看用法。\n"},
+        // Named in one line, with the way to the usage: not the usage itself.
+        {"an unknown option",
+         {"--maximum", "3"},
+         "quillmoth-cli: 未知选项 --maximum\n用 quillmoth-cli --help 查看用法。\n"},
+        {"a value missing",
+         {"-e"},
+         "quillmoth-cli: -e 缺少值（列表）\n用 quillmoth-cli --help 查看用法。\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -28,6 +28,7 @@ struct CliOptions {
     bool engines[SEARCH_ENGINE_COUNT] = {true, true, true, true};
     std::optional<ENUM_ENGINE_API> engineApi;  // none: the setting's
     bool help = false;
+    bool version = false;  // --version
 
     std::optional<std::string> keywordsFile;       // --keywords-file, UTF-8
     std::optional<quillmoth::KeywordShard> shard;  // --shard, only with a keywords file
@@ -50,9 +51,14 @@ enum class CliParse {
     Invalid,  // an option's value out of its form or range, or options that exclude each other
 };
 
+// The line quillmoth-cli writes after a refused command line, pointing to its usage.
+inline constexpr const char* kUsageHintText = CliTextMark("用 quillmoth-cli --help 查看用法。");
+
 // Parses `arguments` (without the program name; UTF-8) into `options`, which holds the defaults
-// on entry. Invalid: *error (when given) says why, in UTF-8, the value shown with its control
-// characters written out. Usage and Invalid: `options` may be partly changed.
+// on entry. Usage and Invalid: *error (when given) names what is wrong in one line, in the
+// program's language (cli_texts.h) and UTF-8, a value shown with its control characters written
+// out ("未知选项 --foo", "--dir 缺少值（文件夹）", "--max 的值无效：0（应为 1 到 2147483647 的
+// 整数）"); `options` may be partly changed.
 [[nodiscard]] CliParse ParseCliOptions(const std::vector<std::string>& arguments,
                                        CliOptions* options, std::string* error = nullptr);
 

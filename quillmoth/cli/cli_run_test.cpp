@@ -528,7 +528,10 @@ TEST_F(CliRunTest, InputChecksAndUsage) {
         auto cli = StartCli(arguments);
         ASSERT_EQ(cli->Wait(20s), row.status);
         if (row.err == "usage") {
-            EXPECT_NE(cli->Errors().find("--engines"), std::string::npos);
+            // The option or engine named, and the way to the usage, in two lines.
+            EXPECT_EQ(cli->Errors().rfind("quillmoth-cli: ", 0), 0u) << cli->Errors();
+            EXPECT_EQ(CountOf(cli->Errors(), "\n"), 2) << cli->Errors();
+            EXPECT_NE(cli->Errors().find(row.arguments.back()), std::string::npos);
             EXPECT_TRUE(cli->Output().empty());
         } else if (row.usageOnStdout) {
             EXPECT_NE(cli->Output().find("--keyword"), std::string::npos);

@@ -69,7 +69,8 @@ std::string CliSystemReason(const std::error_code& error) {
 }
 
 const char* CliText(const char* chinese) {
-    return g_bEnglish ? dgettext(kCliTextDomain, chinese) : chinese;
+    // gettext answers the empty id with the catalog's header.
+    return g_bEnglish && *chinese != 0 ? dgettext(kCliTextDomain, chinese) : chinese;
 }
 
 }  // namespace quillmoth

@@ -46,6 +46,7 @@ using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
 using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
+using quillmoth::kUsageHintText;
 using quillmoth::MessagesLocaleOfEnvironment;
 using quillmoth::ParseCliOptions;
 using quillmoth::PictureSetRulesOf;
@@ -92,15 +93,19 @@ int main(int argc, char** argv) {
         case CliParse::Ok:
             break;
         case CliParse::Usage:
-            std::fputs(CliUsage(), stderr);
-            return kExitUsage;
         case CliParse::Invalid:
-            std::fprintf(stderr, "%s\n", refusal.c_str());
+            // What is wrong, and where to read on: the usage itself is for --help.
+            std::fprintf(stderr, "quillmoth-cli: %s\n%s\n", refusal.c_str(),
+                         CliText(kUsageHintText));
             return kExitUsage;
     }
     if (options.help) {
         std::fputs(CliUsage(), stdout);
-        return 0;
+        return kExitDone;
+    }
+    if (options.version) {
+        std::fputs(quillmoth::CliVersionText().c_str(), stdout);
+        return kExitDone;
     }
     // A keywords file brings its own keywords.
     if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
