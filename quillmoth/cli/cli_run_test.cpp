@@ -500,6 +500,90 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
     EXPECT_TRUE(fs::is_empty(save));
 }
 
+TEST_F(CliRunTest, AnEngineWhosePicturesAllFailEndsShort) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2", "--picture-fault",
+                    "bing:1:1=status", "--picture-fault", "bing:1:2=status"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing,360"});
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
+    const int saved[4] = {0, 0, 0, 2};
+    const int failed[4] = {0, 2, 0, 0};
+    const std::string out = cli->Output();
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "bing,360"));
+}
+
+TEST_F(CliRunTest, ADryRunListsWhatWouldBeDownloadedAndWritesNothing) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--link-suffix", "?w=1"});
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        int listed;  // per engine
+    };
+    const Row rows[] = {
+        {"every link", {}, 4},
+        {"--max counts the links", {"--max", "3"}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t recordsBefore = Records().size();
+        std::vector<std::string> arguments = {"--dir", (m_dir / "pics").string(), "--engines",
+                                              "bing,360", "--dry-run"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        auto cli = StartCli(arguments);
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        EXPECT_EQ(cli->Errors(), "");
+        const std::string out = cli->Output();
+        for (const int engine : {1, 3}) {
+            SCOPED_TRACE(kEngineKeys[engine]);
+            for (int number = 1; number <= 4; ++number) {
+                const std::string stem = "page" + std::to_string((number + 1) / 2) + "-" +
+                                         std::to_string((number + 1) % 2 + 1) + ".jpg";
+                // The link as a download would ask for it, the name it would be saved under
+                // (Bing's keeps the page's query).
+                const std::string name = engine == 1 ? stem + "?w=1" : stem;
+                const std::string line = std::string(kEngineKeys[engine]) + "\t" +
+                                         std::to_string(number) + "\t" + std::to_string(number) +
+                                         "_" + name + "\t" + m_baseUrl + "/pic/" +
+                                         kEngineKeys[engine] + "/" + stem + "\n";
+                EXPECT_EQ(CountOf(out, line), number <= row.listed ? 1 : 0) << line << out;
+            }
+        }
+        EXPECT_EQ(CountOf(out, "下载“"), 0) << "no progress line: nothing was downloaded";
+        const int zero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", zero, zero, "bing,360"));
+        // Not a file, not a folder, not one request for a picture; the pages were asked for.
+        EXPECT_TRUE(fs::is_empty(m_dir / "pics"));
+        int pictures = 0;
+        int pages = 0;
+        const std::vector<std::string> records = Records();
+        for (std::size_t at = recordsBefore; at < records.size(); ++at) {
+            pictures += records[at].find(R"("kind": "picture")") != std::string::npos ? 1 : 0;
+            pages += records[at].find(R"("kind": "page")") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(pictures, 0);
+        EXPECT_GT(pages, 0);
+    }
+}
+
+TEST_F(CliRunTest, TheProgressLinesAndTheSummaryAreChineseInEveryLocale) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2"});
+    std::string chinese;
+    for (const char* locale : {"LANG=C", "LANG=en_US.UTF-8", "LANG=de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const fs::path save = m_dir / "pics" / std::string(locale).substr(5);
+        fs::create_directories(save);
+        m_environment.push_back(locale);
+        m_environment.push_back("LC_ALL=");
+        auto cli = StartCli({"--dir", save.string(), "--engines", "360"});
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        m_environment.resize(m_environment.size() - 2);
+        if (chinese.empty()) {
+            chinese = cli->Output();
+            EXPECT_EQ(CountOf(chinese, "360下载“树莓派”第1页 第2张...成功!\n"), 1) << chinese;
+        }
+        EXPECT_EQ(cli->Output(), chinese);
+    }
+}
+
 TEST_F(CliRunTest, InputChecksAndUsage) {
     struct Row {
         const char* name;
