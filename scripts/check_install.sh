@@ -39,11 +39,10 @@ cmake --build "$work/find_package" >/dev/null
 echo "install check: man pages, completions, plugin folder, catalog"
 for page in quillmoth-cli quillmoth; do
     [ "$page" = quillmoth ] && [ ! -x "$prefix/bin/quillmoth" ] && continue
-    MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat "$page" 2>/dev/null | grep -q "^NAME" ||
+    text="$(MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat "$page" 2>/dev/null || true)"
+    [[ "$text" == *"EXIT STATUS"* || "$page" == quillmoth ]] && [[ "$text" == *NAME* ]] ||
         { echo "check_install.sh: man $page finds no page below $prefix" >&2; exit 1; }
 done
-MANPATH="$prefix/share/man" man -P cat quillmoth-cli 2>/dev/null | grep -q "EXIT STATUS" ||
-    { echo "check_install.sh: man quillmoth-cli has no EXIT STATUS" >&2; exit 1; }
 for file in share/bash-completion/completions/quillmoth-cli share/zsh/site-functions/_quillmoth-cli \
     share/locale/en/LC_MESSAGES/quillmoth-cli.mo; do
     [ -f "$prefix/$file" ] || { echo "check_install.sh: $file is not installed" >&2; exit 1; }
@@ -52,7 +51,8 @@ if [ -n "$(find "$libdir" -maxdepth 1 -name 'libbrasswick-shell.so*')" ]; then
     echo "check_install.sh: the shell plugin is in the public library folder" >&2
     exit 1
 fi
-LANG=en_US.UTF-8 "$prefix/bin/quillmoth-cli" --help | grep -q "Usage" ||
+usage="$(LC_ALL= LC_MESSAGES= LANG=en_US.UTF-8 "$prefix/bin/quillmoth-cli" --help)"
+[[ "$usage" == "Usage: quillmoth-cli "* ]] ||
     { echo "check_install.sh: the installed quillmoth-cli finds no English catalog" >&2; exit 1; }
 
 # A moved installation still works: every path of the package is relative to its place.
