@@ -6,8 +6,11 @@
 // shares are in picture_set_values.h.
 //
 // To add an option: a row in cli_option_table.cpp (its place there is its place in --help), the
-// CliOptions field it fills, its cases in cli_options_test.cpp and its line in docs/cli.md. A flag
-// leaves valueName empty and takes no value; a short alias sets shortName ('q' for "-q").
+// CliOptions field it fills, its cases in cli_options_test.cpp, its line in docs/cli.md and in
+// the man page (quillmoth-cli.1), its English in translations/en.po (which the test
+// quillmoth_cli_catalog_complete checks) and its completion in completion/quillmoth-cli.bash and
+// .zsh (which quillmoth_cli_completion_test checks). A flag leaves valueName empty and takes no
+// value; a short alias sets shortName ('q' for "-q").
 
 #include <span>
 #include <string>
