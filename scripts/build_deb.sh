@@ -135,6 +135,13 @@ depends_of() {  # PACKAGE: the Depends of its ELF objects
 }
 
 status=0
+# -DCMAKE_INSTALL_RPATH= leaves no search path in any object: the system's folders serve.
+while IFS= read -r -d '' object; do
+    if head -c4 "$object" | grep -q ELF && readelf -d "$object" | grep -qE 'R(UN)?PATH'; then
+        echo "build_deb.sh: ${object#"$packages"/} keeps an RPATH" >&2
+        status=1
+    fi
+done < <(find "$packages" -type f -print0)
 for package in libbrasswick-platform1 libbrasswick1 libbrasswick-dev quillmoth; do
     write_docs "$package"
     mkdir -p "$packages/$package/DEBIAN"
