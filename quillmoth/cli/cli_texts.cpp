@@ -42,11 +42,9 @@ void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder) 
         return;  // the texts are their own Chinese
     }
     // gettext translates nothing under the C locale, and the user's locale need not be
-    // installed: C.UTF-8 always is, and LANGUAGE then picks the catalog.
-    const char* messages = std::setlocale(LC_MESSAGES, "");
-    if (messages == nullptr || CliLanguageOfLocale(messages) == CLI_LANGUAGE_CHINESE) {
-        (void)std::setlocale(LC_MESSAGES, "C.UTF-8");
-    }
+    // installed, or may be of another language (whose system texts would then show): C.UTF-8
+    // always is, its system texts are English, and LANGUAGE then picks the catalog.
+    (void)std::setlocale(LC_MESSAGES, "C.UTF-8");
     (void)setenv("LANGUAGE", "en", 1);
     (void)bindtextdomain(kCliTextDomain, localeFolder.c_str());
     (void)bind_textdomain_codeset(kCliTextDomain, "UTF-8");

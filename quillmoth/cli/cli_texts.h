@@ -29,8 +29,9 @@ inline constexpr const char* kCliTextDomain = "quillmoth-cli";
 
 // Makes `language` the language of CliText, the catalogs read from `localeFolder` (the folder
 // that holds en/LC_MESSAGES/quillmoth-cli.mo). Once, on the main thread before any other starts:
-// for English it sets the process's LC_MESSAGES locale and LANGUAGE (gettext reads no other);
-// no other category of the locale changes, so numbers and file names are read as before.
+// for English it sets the process's LC_MESSAGES locale to C.UTF-8 and LANGUAGE to "en" (what
+// gettext reads); no other category of the locale changes, so numbers and file names are read
+// as before.
 void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder);
 
 // The folder of the catalogs beside the running program (bin/../share/locale, in the build tree
