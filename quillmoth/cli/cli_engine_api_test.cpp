@@ -133,9 +133,11 @@ TEST_F(CliEngineApiTest, TodaysEnginesHarvestInCurrentAndAutoMode) {
                 EXPECT_LT(out.find(Switched(engine)), out.find(Progress(engine, 1, 1)));
             }
             const std::vector<json> pages = Pages(kEngineKeys[engine]);
-            // The first page (classic in auto, today's may follow), two with links, three dry.
+            // The first page (classic in auto, today's may follow), two with links, three dry;
+            // 360's cumulative list ends today's paging at the first answer without a new one.
             const bool classicPaging = row.classicFirst && !row.switches[engine];
-            const std::size_t expected = classicPaging ? 5u : (row.classicFirst ? 6u : 5u);
+            const std::size_t dry = !classicPaging && engine == 3 ? 1u : 3u;  // 360
+            const std::size_t expected = 2u + dry + (row.classicFirst && !classicPaging ? 1u : 0u);
             ASSERT_EQ(pages.size(), expected);
             for (std::size_t at = 0; at < pages.size(); ++at) {
                 const bool classic = classicPaging || (row.classicFirst && at == 0);
@@ -143,8 +145,12 @@ TEST_F(CliEngineApiTest, TodaysEnginesHarvestInCurrentAndAutoMode) {
                 EXPECT_EQ(pages[at]["matched"], true) << pages[at];
             }
         }
-        // Only today's sessions ask for the home page: one visit per engine.
-        EXPECT_EQ(Count("home"), std::string(row.api) == "current" ? 4 : 0);
+        // Only today's sessions ask for the home page: one visit per engine that uses them.
+        int todays = 0;
+        for (const bool switched : row.switches) {
+            todays += switched ? 1 : 0;
+        }
+        EXPECT_EQ(Count("home"), std::string(row.api) == "current" ? 4 : todays);
     }
 }
 
@@ -390,10 +396,12 @@ TEST_F(CliEngineApiTest, PagesOfRepeatsEndTheCrawl) {
         for (int engine = 0; engine < 4; ++engine) {
             SCOPED_TRACE(kEngineKeys[engine]);
             ExpectTwoPagesHarvested(out, engine);
-            // Pages 3 to 5 offered links, all seen before: three pages without a new link.
+            // Pages 3 to 5 offered links, all seen before: three pages without a new link (one
+            // for today's 360, whose every answer holds the earlier results).
             const std::vector<json> pages = Pages(kEngineKeys[engine]);
-            ASSERT_EQ(pages.size(), 5u);
-            for (std::size_t at = 2; at < 5; ++at) {
+            const bool cumulative = std::string(api) == "current" && engine == 3;  // 360
+            ASSERT_EQ(pages.size(), cumulative ? 3u : 5u);
+            for (std::size_t at = 2; at < pages.size(); ++at) {
                 EXPECT_EQ(pages[at]["links"], pages[1]["links"]) << pages[at];
                 EXPECT_FALSE(pages[at]["links"].empty());
             }
