@@ -380,6 +380,59 @@ TEST_F(CliEngineApiTest, AStopEndsTheWaitAfterARefusal) {
     EXPECT_EQ(Pages("baidu").size(), 1u) << "not asked again after the stop";
 }
 
+// Today's requests as browsers send them now, page after page: Baidu's index page then acjson
+// from pn=30, Bing's first from 1 in its session, Sogou's /pics, and 360 counting what it has
+// received while its list grows; each picture is asked for once.
+TEST_F(CliEngineApiTest, TodaysRequestsPageAsBrowsersDo) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "3", "--engine-era", "all=current"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engine-api", "current"});
+    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    const std::string keyword = "%E6%A0%91%E8%8E%93%E6%B4%BE";
+    struct Row {
+        const char* engine;
+        std::vector<std::string> templates;
+        std::vector<std::string> targetParts;  // one part of each request's target, in order
+        std::vector<std::size_t> links;        // the links each answer offered
+    };
+    const Row rows[] = {
+        {"baidu",
+         {"BI", "BA", "BA", "BA", "BA"},
+         {"/search/index?tn=baiduimage&word=" + keyword, "&pn=30&rn=30&gsm=1e&newReq=1",
+          "&pn=60&rn=30&gsm=3c&newReq=1", "&pn=90&rn=30&gsm=5a&", "&pn=120&rn=30&gsm=78&"},
+         {3, 3, 0, 0, 0}},
+        {"bing",
+         {"GA", "GA", "GA", "GA", "GA"},
+         {"&first=1&count=35", "&first=36&", "&first=71&", "&first=106&", "&first=141&"},
+         {3, 3, 0, 0, 0}},
+        {"sogou",
+         {"SH", "SH", "SH", "SH", "SH"},
+         {"/pics?query=" + keyword + "&start=0", "&start=48", "&start=96", "&start=144",
+          "&start=192"},
+         {3, 3, 0, 0, 0}},
+        {"360", {"QJ", "QJ", "QJ"}, {"&pn=0&sn=0", "&pn=3&sn=3", "&pn=6&sn=6"}, {3, 6, 6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.engine);
+        const std::vector<json> pages = Pages(row.engine);
+        ASSERT_EQ(pages.size(), row.templates.size());
+        for (std::size_t at = 0; at < pages.size(); ++at) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(pages[at]["matched"], true) << pages[at];
+            EXPECT_EQ(pages[at]["template"], row.templates[at]);
+            EXPECT_NE(pages[at]["target"].get<std::string>().find(row.targetParts[at]),
+                      std::string::npos)
+                << pages[at]["target"];
+            EXPECT_EQ(pages[at]["links"].size(), row.links[at]);
+            EXPECT_NE(pages[at].value("session", true), false) << "Bing answered without a session";
+        }
+    }
+    EXPECT_EQ(Count("picture"), 4 * 6);
+    const int saved[4] = {6, 6, 6, 6};
+    const int failed[4] = {0, 0, 0, 0};
+    const std::string out = cli->Output();
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed)) << out;
+}
+
 TEST_F(CliEngineApiTest, PagesOfRepeatsEndTheCrawl) {
     // Past its second page each engine offers its second page's links again, for ever.
     StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--repeat-when-dry", "all",
