@@ -84,8 +84,8 @@ std::vector<CStringW> CurrentRequestHeaders(const EngineHost& host) {
 }
 
 std::vector<CStringW> CurrentSearchHeaders(const CurrentEngineProfile& profile,
-                                           const EngineHost& host,
-                                           const CStringW& firstPagePath, std::int32_t k) {
+                                           const EngineHost& host, const CStringW& firstPagePath,
+                                           std::int32_t k) {
     std::vector<CStringW> headers = CurrentRequestHeaders(host);
     if (k > 0 && profile.followUpsReferToFirstPage) {
         headers[2].Format(u"Referer: %s%s", Origin(host), firstPagePath);

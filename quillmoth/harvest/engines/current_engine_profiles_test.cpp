@@ -44,8 +44,7 @@ TEST(FormatCurrentRequestPath, FirstThreePagesOfEveryEngine) {
         // 360 counts what it has received, whatever the page.
         {"360 1", SEARCH_ENGINE_360, 0, 0, "/j?q=" + KW + "&src=srp&pn=0&sn=0", ANSWER_JSON},
         {"360 2", SEARCH_ENGINE_360, 1, 85, "/j?q=" + KW + "&src=srp&pn=85&sn=85", ANSWER_JSON},
-        {"360 3", SEARCH_ENGINE_360, 2, 176, "/j?q=" + KW + "&src=srp&pn=176&sn=176",
-         ANSWER_JSON},
+        {"360 3", SEARCH_ENGINE_360, 2, 176, "/j?q=" + KW + "&src=srp&pn=176&sn=176", ANSWER_JSON},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -148,7 +148,7 @@ class CBodyBuffer {
             return false;
         }
         std::memcpy(larger, *m_pBody, m_nStored);
-        delete[] *m_pBody;
+        delete[] * m_pBody;
         *m_pBody = larger;
         m_nCapacity = capacity;
         return true;

@@ -110,14 +110,10 @@ TEST(CurrentFormatsRealPages, TodaysRequestsTakeEveryLinkWhole) {
         std::size_t cutByCleanUp;
     };
     const Row rows[] = {
-        {"baidu-resultjson-1.json", 0},
-        {"baidu-resultjson-2-prettyprinted.json", 0},
-        {"baidu-flip-1.html", 5},
-        {"baidu-index-1.html", 0},
-        {"bing-async-1.html", 0},
-        {"bing-async-3.html", 4},
-        {"bing-search-2-trimmed.html", 17},
-        {"so360-j-1.json", 0},
+        {"baidu-resultjson-1.json", 0},     {"baidu-resultjson-2-prettyprinted.json", 0},
+        {"baidu-flip-1.html", 5},           {"baidu-index-1.html", 0},
+        {"bing-async-1.html", 0},           {"bing-async-3.html", 4},
+        {"bing-search-2-trimmed.html", 17}, {"so360-j-1.json", 0},
         {"sogou-pics-1.json", 4},
     };
     ASSERT_EQ(std::size(rows), std::size(kRealPages));

@@ -31,12 +31,13 @@ Found Find(ENUM_SEARCH_ENGINE engine, const std::string& body, ENUM_ANSWER_FORM 
     std::vector<BYTE> page(body.begin(), body.end());
     page.push_back(0);
     Found found;
-    found.result = FindPageLinks(GetEngineProfile(engine), page.data(),
-                                 static_cast<DWORD>(body.size()), asked, [&](const PageLink& link) {
-                                     found.links.push_back(link);
-                                     return found.links.size() != stopAfter;
-                                 },
-                                 {}, reading);
+    found.result = FindPageLinks(
+        GetEngineProfile(engine), page.data(), static_cast<DWORD>(body.size()), asked,
+        [&](const PageLink& link) {
+            found.links.push_back(link);
+            return found.links.size() != stopAfter;
+        },
+        {}, reading);
     return found;
 }
 

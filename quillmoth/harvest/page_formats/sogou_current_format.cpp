@@ -14,7 +14,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::array<std::string_view, 9> kKeptMembers = {
-    "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList", "pic_url", "ori_pic_url",
+    "status", "info",       "data",    "items",       "oriPicUrl",
+    "picUrl", "searchList", "pic_url", "ori_pic_url",
 };
 
 void OfferRecords(const Json* records, std::initializer_list<std::string_view> names,

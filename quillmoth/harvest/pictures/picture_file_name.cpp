@@ -1,7 +1,7 @@
 #include "quillmoth/harvest/pictures/picture_file_name.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -57,8 +57,8 @@ std::string_view PictureExtension(ENUM_PICTURE_TYPE type, std::string_view first
 
 bool HasPictureExtension(const CStringW& name) {
     static constexpr std::array<std::string_view, 16> kExtensions = {
-        ".jpg", ".jpeg", ".jpe", ".jfif", ".png",  ".gif",  ".webp", ".bmp",
-        ".dib", ".tif",  ".tiff", ".ico", ".avif", ".heic", ".heif", ".svg"};
+        ".jpg", ".jpeg", ".jpe",  ".jfif", ".png",  ".gif",  ".webp", ".bmp",
+        ".dib", ".tif",  ".tiff", ".ico",  ".avif", ".heic", ".heif", ".svg"};
     const int dot = name.ReverseFind(u'.');
     if (dot < 0) {
         return false;

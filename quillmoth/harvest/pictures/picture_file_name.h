@@ -12,7 +12,8 @@ namespace quillmoth {
 // The file extension of `type`: ".jpg", ".png", ".gif", ".webp", ".bmp", ".tif", ".ico", ".svg",
 // and for PICTURE_AVIF_HEIF ".avif" when the ISO media brand in `firstBytes` is AVIF, else
 // ".heic"; "" for PICTURE_NONE.
-[[nodiscard]] std::string_view PictureExtension(ENUM_PICTURE_TYPE type, std::string_view firstBytes);
+[[nodiscard]] std::string_view PictureExtension(ENUM_PICTURE_TYPE type,
+                                                std::string_view firstBytes);
 
 // Whether `name` ends in a picture's extension (ASCII case ignored): .jpg .jpeg .jpe .jfif .png
 // .gif .webp .bmp .dib .tif .tiff .ico .avif .heic .heif .svg.

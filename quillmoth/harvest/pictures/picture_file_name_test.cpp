@@ -26,8 +26,14 @@ TEST(PictureFileName, ExtensionsOfTheTypes) {
     const Row rows[] = {
         {"jpeg", PICTURE_JPEG, "", ".jpg"},
         {"tiff", PICTURE_TIFF, "", ".tif"},
-        {"avif brand", PICTURE_AVIF_HEIF, "\x00\x00\x00\x1C" "ftypavif"s, ".avif"},
-        {"heic brand", PICTURE_AVIF_HEIF, "\x00\x00\x00\x18" "ftypheic"s, ".heic"},
+        {"avif brand", PICTURE_AVIF_HEIF,
+         "\x00\x00\x00\x1C"
+         "ftypavif"s,
+         ".avif"},
+        {"heic brand", PICTURE_AVIF_HEIF,
+         "\x00\x00\x00\x18"
+         "ftypheic"s,
+         ".heic"},
         {"no brand", PICTURE_AVIF_HEIF, "", ".heic"},
         {"svg", PICTURE_SVG, "", ".svg"},
         {"none", PICTURE_NONE, "", ""},

@@ -102,8 +102,10 @@ class CEngineCrawl {
     }
 
     PageRequest ClassicPage(std::int32_t k) const {
-        return {FormatRequestPath(m_clsProfile, m_strKeyword, m_strHostName, k), false,
-                quillmoth::ANSWER_HTML, {}};
+        return {FormatRequestPath(m_clsProfile, m_strKeyword, m_strHostName, k),
+                false,
+                quillmoth::ANSWER_HTML,
+                {}};
     }
 
     // Page k of today's requests; cumulative paging counts the results received so far.

@@ -38,8 +38,8 @@ class CSeenLinks {
 // The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
 // nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
 // empty) runs once, then every link not in `seen` yet is added to it and made a picture of the
-// run with HarvestPicture (picture_harvest.h: numbered, downloaded, judged, counted, logged). Before
-// every picture, and during the scan for links, the crawl is asked whether it goes on
+// run with HarvestPicture (picture_harvest.h: numbered, downloaded, judged, counted, logged).
+// Before every picture, and during the scan for links, the crawl is asked whether it goes on
 // (CHarvestRun::CrawlGoesOn), and once it does not the page ends. Returns the FindPageLinks
 // result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the
 // conversion's code) or HARVEST_REPEATED. `reading` says which reading of the page comes first

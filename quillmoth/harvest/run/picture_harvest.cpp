@@ -95,8 +95,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
                 (void)NameByPictureType(path, fileName);  // the name as the link left it else
             }
             if (NeedsJudging(rules)) {
-                const KeepingVerdict verdict =
-                    JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
+                const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
                 outcome = verdict.outcome;
                 reason = verdict.reason;
                 AddFacts(verdict.facts, &record);
