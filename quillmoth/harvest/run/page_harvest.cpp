@@ -34,8 +34,8 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
             if (stopped()) {
                 return false;
             }
-            if (seen.Contains(picture.link)) {
-                return true;  // an answer that repeats earlier results before its new ones
+            if (reading == READ_CURRENT_FIRST && seen.Contains(picture.link)) {
+                return true;  // today's answers repeat earlier results before their new ones
             }
             seen.Add(picture.link);
             return HarvestPicture(run, engine, pageNumber, picture, engineFolder);
