@@ -12,7 +12,8 @@ namespace quillmoth {
 
 // The verdict line after the rows, UTF-8: every chosen engine gives links in the run's mode, or
 // not.
-inline constexpr const char* kEnginesUsableText = "检查结果：所选搜索引擎在 %s 模式下均能给出图片链接";
+inline constexpr const char* kEnginesUsableText =
+    "检查结果：所选搜索引擎在 %s 模式下均能给出图片链接";
 inline constexpr const char* kEnginesUnusableText =
     "检查结果：有搜索引擎在 %s 模式下给不出图片链接，请把以上输出附在问题报告里";
 

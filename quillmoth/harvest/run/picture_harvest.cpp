@@ -103,23 +103,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-    }
+    run->CountPicture(engine, outcome);
 
     std::error_code recordError;
     bool recorded = true;
