@@ -433,6 +433,38 @@ TEST_F(CliEngineApiTest, TodaysRequestsPageAsBrowsersDo) {
     EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed)) << out;
 }
 
+// A link of today's formats is asked for whole and named after its path, with the extension
+// its picture's type gives; the classic pattern's link keeps the classic clean-up and name.
+TEST_F(CliEngineApiTest, TodaysLinksAreWholeAndNamedByTheirType) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "1", "--link-suffix", "/show?id=7"});
+    struct Row {
+        const char* api;
+        const char* asked;  // the picture's target as the simulator saw it
+        const char* file;   // in the 360 folder
+    };
+    const Row rows[] = {
+        {"current", "/pic/360/page1-1.jpg/show?id=7", "1_show.jpg"},
+        {"classic", "/pic/360/page1-1.jpg/show", "1_show"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.api);
+        ForgetRecords();
+        auto cli = StartCli({"--dir", (m_dir / "pics" / row.api).string(), "--engines", "360",
+                             "--engine-api", row.api});
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        std::vector<std::string> asked;
+        for (const json& entry : Entries()) {
+            if (entry["kind"] == "picture") {
+                asked.push_back(entry["target"]);
+            }
+        }
+        EXPECT_EQ(asked, std::vector<std::string>{row.asked});
+        const std::filesystem::path saved = RunFolder(row.api) / "360" / row.file;
+        ASSERT_TRUE(std::filesystem::exists(saved)) << cli->Output();
+        EXPECT_EQ(ReadFile(saved).substr(0, 3), "\xFF\xD8\xFF");  // the JPEG it is
+    }
+}
+
 TEST_F(CliEngineApiTest, PagesOfRepeatsEndTheCrawl) {
     // Past its second page each engine offers its second page's links again, for ever.
     StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--repeat-when-dry", "all",
