@@ -37,7 +37,8 @@ _quillmoth_cli() {
 
 # Every option of quillmoth-cli, one a word.
 _quillmoth_cli_options() {
-    echo -k --keyword -d --dir -e --engines --engine-api --keywords-file --shard -n --max \
+    echo -k --keyword -d --dir -e --engines --engine-api --check-engines --keywords-file \
+        --shard -n --max \
         --min-size --min-bytes --dedup --manifest --resume --retries --host-delay --dry-run \
         -q --quiet -h --help -V --version
 }

@@ -22,6 +22,7 @@ _arguments -s -S \
     '--retries=[times a failed picture is asked again]:number' \
     '--host-delay=[least milliseconds between requests to one host]:milliseconds' \
     '--dry-run[print the links that would be downloaded, download nothing]' \
+    '--check-engines[ask each engine for its first page, download nothing]' \
     '(-q --quiet)'{-q,--quiet}'[no progress line per picture]' \
     '(- *)'{-h,--help}'[print the usage]' \
     '(- *)'{-V,--version}'[print the versions]'
