@@ -18,27 +18,8 @@ std::atomic<bool> g_bEnglish{false};
 
 }  // namespace
 
-ENUM_CLI_LANGUAGE CliLanguageOfLocale(std::string_view name) {
-    // "C", "POSIX" and their variants ("C.UTF-8") are the locale of no language: the design's.
-    const std::string_view language = name.substr(0, name.find_first_of("_.@"));
-    if (language.empty() || language == "C" || language == "POSIX" || language == "zh") {
-        return CLI_LANGUAGE_CHINESE;
-    }
-    return CLI_LANGUAGE_ENGLISH;
-}
-
-std::string MessagesLocaleOfEnvironment() {
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(variable);
-        if (value != nullptr && *value != 0) {
-            return value;
-        }
-    }
-    return {};
-}
-
-void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder) {
-    if (language != CLI_LANGUAGE_ENGLISH) {
+void SetUpCliTexts(ENUM_TEXT_LANGUAGE language, const std::string& localeFolder) {
+    if (language != TEXT_LANGUAGE_ENGLISH) {
         return;  // the texts are their own Chinese
     }
     // gettext translates nothing under the C locale, and the user's locale need not be

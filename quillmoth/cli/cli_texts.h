@@ -3,8 +3,8 @@
 // The language of quillmoth-cli's own texts: its usage, its refusals and its notes on standard
 // error. They are written in the design's Chinese, which gettext takes as the message ids; the
 // English catalog (translations/en.po, installed as share/locale/en/LC_MESSAGES/quillmoth-cli.mo)
-// gives them in English. The locale that decides is the first of LC_ALL, LC_MESSAGES and LANG
-// that is set and not empty: Chinese for zh_* and for C/POSIX (or none), English for any other.
+// gives them in English. The locale decides as text_language.h says: Chinese for zh_* and for
+// C/POSIX (or none), English for any other.
 // The progress log and the summary are the harvest's and stay Chinese in every locale: scripts
 // and the manifest's reasons rely on them.
 
@@ -13,26 +13,19 @@
 #include <system_error>
 
 #include "platform/cstring.h"
+#include "quillmoth/harvest/common/text_language.h"
 
 namespace quillmoth {
 
-enum ENUM_CLI_LANGUAGE { CLI_LANGUAGE_CHINESE, CLI_LANGUAGE_ENGLISH };
-
 // The gettext domain of the program's texts, and the name of its catalogs.
 inline constexpr const char* kCliTextDomain = "quillmoth-cli";
-
-// The language for a messages locale name ("zh_CN.UTF-8", "C", "" for none, ...).
-[[nodiscard]] ENUM_CLI_LANGUAGE CliLanguageOfLocale(std::string_view name);
-
-// The messages locale name that the environment sets (LC_ALL, then LC_MESSAGES, then LANG).
-[[nodiscard]] std::string MessagesLocaleOfEnvironment();
 
 // Makes `language` the language of CliText, the catalogs read from `localeFolder` (the folder
 // that holds en/LC_MESSAGES/quillmoth-cli.mo). Once, on the main thread before any other starts:
 // for English it sets the process's LC_MESSAGES locale to C.UTF-8 and LANGUAGE to "en" (what
 // gettext reads); no other category of the locale changes, so numbers and file names are read
 // as before.
-void SetUpCliTexts(ENUM_CLI_LANGUAGE language, const std::string& localeFolder);
+void SetUpCliTexts(ENUM_TEXT_LANGUAGE language, const std::string& localeFolder);
 
 // The folder of the catalogs beside the running program (bin/../share/locale, in the build tree
 // and installed alike).

@@ -26,7 +26,6 @@
 using quillmoth::CConsoleFrontEnd;
 using quillmoth::CHarvestRun;
 using quillmoth::CliFormat;
-using quillmoth::CliLanguageOfLocale;
 using quillmoth::CliLocaleFolder;
 using quillmoth::CliOptions;
 using quillmoth::CliParse;
@@ -49,7 +48,6 @@ using quillmoth::kNoEngineText;
 using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
 using quillmoth::kUsageHintText;
-using quillmoth::MessagesLocaleOfEnvironment;
 using quillmoth::ParseCliOptions;
 using quillmoth::PictureSetRulesOf;
 using quillmoth::SetUpCliTexts;
@@ -126,7 +124,7 @@ int CheckEngines(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    SetUpCliTexts(CliLanguageOfLocale(MessagesLocaleOfEnvironment()), CliLocaleFolder());
+    SetUpCliTexts(quillmoth::TextLanguageOfEnvironment(), CliLocaleFolder());
     CliOptions options;
     options.folder = DesktopFolder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
