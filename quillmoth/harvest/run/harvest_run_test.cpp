@@ -552,30 +552,27 @@ TEST_F(HarvestRunTest, KeywordsNeverLeadOutOfTheSaveFolder) {
     }
 }
 
-TEST_F(HarvestRunTest, ALinkAtTheRunFolderFailsEveryEngineBeforeItsCrawl) {
+TEST_F(HarvestRunTest, ALinkAtTheRunFolderIsLeftAloneForAFolderOfItsOwn) {
     const CPinnedClock pinned;
     const CStringW runFolder =
         BuildRunFolder(CStringW(m_folder.u16string()), u"树莓派", GetCurrentTimeString(4));
+    const std::string linkPath = U8(runFolder).substr(0, U8(runFolder).size() - 1);
     const std::filesystem::path elsewhere = m_folder / "elsewhere";
     std::filesystem::create_directories(elsewhere);
-    std::filesystem::create_directory_symlink(elsewhere,
-                                              U8(runFolder).substr(0, U8(runFolder).size() - 1));
+    std::filesystem::create_directory_symlink(elsewhere, linkPath);
     CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_360});
     CScriptedRun run(&frontEnd, SaveOnePicture);
     Start(run);
     WaitForIdle(run);
-    EXPECT_EQ(run.m_nCrawls.load(), 0);
+    EXPECT_EQ(run.m_nCrawls.load(), 2);
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-    EXPECT_TRUE(std::filesystem::is_symlink(U8(runFolder).substr(0, U8(runFolder).size() - 1)));
+    EXPECT_TRUE(std::filesystem::is_symlink(linkPath));
+    const std::string used = linkPath + "_2/";
+    EXPECT_TRUE(std::filesystem::is_directory(used));
     const std::string view = frontEnd.View();
-    for (const char* name : {"百度", "360"}) {
-        SCOPED_TRACE(name);
-        const std::string line = std::string(name) + "图片保存目录无法使用：" + U8(runFolder) +
-                                 name + "/，原因是：当文件已存在时，无法创建该文件。\r\n";
-        const std::size_t at = view.find(line);
-        ASSERT_NE(at, std::string::npos) << view;
-        EXPECT_GT(view.find(std::string(name) + "图片下载结束...\r\n"), at);
-    }
+    EXPECT_EQ(
+        view.rfind("运行文件夹 " + U8(runFolder) + " 已存在，本次运行改用 " + used + "\r\n", 0), 0u)
+        << view;
 }
 
 TEST(HarvestRunFolders, AReadOnlySaveFolderFailsEveryEngineBeforeItsCrawl) {

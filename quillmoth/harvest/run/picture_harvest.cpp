@@ -1,5 +1,7 @@
 #include "quillmoth/harvest/run/picture_harvest.h"
 
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -61,13 +63,22 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     ++tally.linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
     const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SavedBefore(linkText)) {
+    if (set.SettledBefore(linkText)) {
         return true;
     }
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
     if (!set.WaitForHost(linkText, stopped)) {
+        return false;
+    }
+    // The number goes into the file's name and the manifest as a 32-bit number: past the
+    // highest one the engine numbers no more pictures rather than wrap to negative ones.
+    if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
+        CStringW line;
+        line.Format(kNumbersExhaustedLine, profile.name);
+        run->AppendLog(line);
+        tally.EndCrawl(CrawlEnd::kNumbers);
         return false;
     }
     const std::int32_t number = ++run->m_nPicCount[engine];
@@ -96,24 +107,8 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-    }
-
+    // The record comes before the counts: a picture whose record cannot be written is removed
+    // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
     bool recorded = true;
     if (rules.manifest) {
@@ -130,6 +125,29 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             record.reason = Utf8Of(reason);
         }
         recorded = set.Record(record, &recordError);
+        if (!recorded && outcome == PictureOutcome::kSaved) {
+            std::error_code ignored;
+            std::filesystem::remove(Utf8Of(path), ignored);
+            outcome = PictureOutcome::kFailed;
+        }
+    }
+
+    switch (outcome) {
+        case PictureOutcome::kSaved:
+            ++tally.saved;
+            run->CountPicture(true);
+            break;
+        case PictureOutcome::kFailed:
+            ++run->m_nFailCount[engine];
+            ++tally.failed;
+            run->CountPicture(false);
+            break;
+        case PictureOutcome::kDuplicate:
+            ++tally.duplicates;
+            break;
+        case PictureOutcome::kTooSmall:
+            ++tally.tooSmall;
+            break;
     }
 
     if (rules.pictureLines) {

@@ -20,7 +20,7 @@ namespace quillmoth {
 using platform::CInternetSession;
 using platform::INTERNET_FLAG_DONT_CACHE;
 using platform::INTERNET_OPEN_TYPE_PRECONFIG;
-using platform::MakeWritableFolderBelow;
+using platform::MakeWritableFolderAt;
 
 DWORD CHarvestRun::BaiduThreadProc(void* parameter) {
     return static_cast<CHarvestRun*>(parameter)->RunWorker(SEARCH_ENGINE_BAIDU);
@@ -52,21 +52,27 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     session.SetAbandonFlag(&m_bAbandonTransfers);  // a stop past its grace ends the page fetches
     CStringW engineFolder;
     engineFolder.Format(u"%s%s/", m_strSavePath, profile.name);
-    // Made without following a link planted below the save folder, and written once before
+    // Made in the run folder without following a link planted there, and written once before
     // any picture: a folder that cannot take the pictures ends the crawl before it fetches
     // anything, with the reason, instead of showing as one failed picture after another.
-    CStringW inSaveFolder;
-    inSaveFolder.Format(u"%s/%s", m_strRunFolderName, profile.name);
-    const DWORD folderStatus = MakeWritableFolderBelow(m_strSaveFolder, inSaveFolder);
+    CStringW folderReason = m_strRunFolderReason;
+    if (m_clsRunFolder.IsValid()) {
+        const DWORD status = MakeWritableFolderAt(m_clsRunFolder.Get(), profile.name);
+        if (status == ERROR_ALREADY_EXISTS) {
+            folderReason = kFolderNameTakenReason;
+        } else if (status != ERROR_SUCCESS) {
+            folderReason = quillmoth::SystemReasonText(status);
+        }
+    }
     const std::optional<std::int32_t> maxSaved = m_pPictureSet->Rules().maxSaved;
-    if (folderStatus != ERROR_SUCCESS) {
+    if (!folderReason.IsEmpty()) {
         CStringW line;
         line.Format(kFolderUnusableLine, profile.name, quillmoth::ShowableText(engineFolder),
-                    quillmoth::SystemReasonText(folderStatus));
+                    folderReason);
         AppendLog(line);
         m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
     } else if (const std::error_code manifestError =
-                   m_pPictureSet->OpenManifest(Utf8Of(m_strSavePath))) {
+                   m_pPictureSet->OpenManifest(m_clsRunFolder.Get())) {
         // A run that keeps a manifest downloads nothing it could not record.
         ManifestUnusable(engine, manifestError);
     } else if (maxSaved && m_pPictureSet->SavedBeforeBy(engine) >= *maxSaved) {
