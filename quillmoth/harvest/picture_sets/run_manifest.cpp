@@ -71,8 +71,9 @@ std::error_code LastError() {
 }
 
 // The manifest in `folder`, opened without following a link and without waiting on a FIFO,
-// when it is a regular file; -1 with errno set otherwise (EINVAL for anything but a file).
-int OpenManifestFile(int folder, int access) {
+// when it is a regular file no longer than kMaxManifestBytes, with its length in *size; -1 with
+// errno set otherwise (EINVAL for anything but a file, EFBIG for a longer one).
+int OpenManifestFile(int folder, int access, off_t* size) {
     const int fd =
         ::openat(folder, kManifestFileName, access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -85,6 +86,12 @@ int OpenManifestFile(int folder, int access) {
         errno = error;
         return -1;
     }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxManifestBytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return -1;
+    }
+    *size = status.st_size;
     // Reads and writes of a regular file never wait anyway; the flag only kept a FIFO from
     // stopping the open.
     (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -230,19 +237,15 @@ std::unique_ptr<CManifestWriter> CManifestWriter::Open(const std::filesystem::pa
 }
 
 std::unique_ptr<CManifestWriter> CManifestWriter::OpenAt(int runFolder, std::error_code* error) {
-    CFileDescriptor file(OpenManifestFile(runFolder, O_RDWR | O_APPEND | O_CREAT));
-    struct stat status {};
-    if (!file.IsValid() || ::fstat(file.Get(), &status) != 0) {
+    off_t size = 0;
+    CFileDescriptor file(OpenManifestFile(runFolder, O_RDWR | O_APPEND | O_CREAT, &size));
+    if (!file.IsValid()) {
         *error = LastError();
         return nullptr;
     }
-    if (static_cast<std::uint64_t>(status.st_size) > kMaxManifestBytes) {
-        *error = std::make_error_code(std::errc::file_too_large);
-        return nullptr;
-    }
     // After a run cut short: a torn last line is cut off, a whole one only lacks its line end.
-    if (const std::optional<off_t> start = UnendedLastLine(file.Get(), status.st_size)) {
-        std::string lastLine(static_cast<std::size_t>(status.st_size - *start), '\0');
+    if (const std::optional<off_t> start = UnendedLastLine(file.Get(), size)) {
+        std::string lastLine(static_cast<std::size_t>(size - *start), '\0');
         if (::pread(file.Get(), lastLine.data(), lastLine.size(), *start) !=
             static_cast<ssize_t>(lastLine.size())) {
             *error = LastError();
@@ -298,11 +301,14 @@ ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest
 ManifestRead ReadManifestAt(int runFolder, ManifestDigest* digest, std::size_t* badLine,
                             const StopTest& stopped) {
     *digest = ManifestDigest();
-    const CFileDescriptor file(OpenManifestFile(runFolder, O_RDONLY));
+    off_t size = 0;
+    const CFileDescriptor file(OpenManifestFile(runFolder, O_RDONLY, &size));
     if (!file.IsValid()) {
         switch (errno) {
             case ENOENT:
                 return ManifestRead::kMissing;
+            case EFBIG:
+                return ManifestRead::kTooLarge;
             case ELOOP:
             case EINVAL:
                 return ManifestRead::kNotRegular;
@@ -328,7 +334,7 @@ ManifestRead ReadManifestAt(int runFolder, ManifestDigest* digest, std::size_t* 
         }
         total += static_cast<std::uint64_t>(got);
         if (total > kMaxManifestBytes) {
-            return ManifestRead::kTooLarge;
+            return ManifestRead::kTooLarge;  // it grew while it was read
         }
         // What was pending holds no line end: only the new bytes are searched, so that a line
         // of any length costs its length once.
