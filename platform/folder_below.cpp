@@ -126,6 +126,27 @@ bool OneName(const char16_t* name, std::string* utf8Name) {
            utf8Name->find('/') == std::string::npos;
 }
 
+// The folder that holds the last name of `relative` below `base`, entered as EnterBelow does
+// (with `create`, the base is made first), and that last name; the base itself is never the
+// last (ERROR_INVALID_NAME).
+DWORD EnterParentOfLast(const char16_t* base, const char16_t* relative, bool create,
+                        std::string* last, CFileDescriptor* parent) {
+    std::string utf8Base;
+    std::vector<std::string> names;
+    const DWORD status = PrepareNames(base, relative, &utf8Base, &names);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    if (names.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    if (create && !MakeSureUtf8DirectoryPathExists(utf8Base + "/")) {
+        return GetLastError();
+    }
+    *last = names.back();
+    return EnterBelow(utf8Base, names, 1, create, parent);
+}
+
 }  // namespace
 
 DWORD MakeWritableFolderBelow(const char16_t* base, const char16_t* relative) {
@@ -145,39 +166,27 @@ DWORD MakeWritableFolderBelow(const char16_t* base, const char16_t* relative) {
 
 DWORD MakeNewFolderBelow(const char16_t* base, const char16_t* relative, int* suffix,
                          CFileDescriptor* folder) {
-    std::string utf8Base;
-    std::vector<std::string> names;
-    DWORD status = PrepareNames(base, relative, &utf8Base, &names);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (names.empty()) {
-        return ERROR_INVALID_NAME;
-    }
-    if (!MakeSureUtf8DirectoryPathExists(utf8Base + "/")) {
-        return GetLastError();
-    }
+    std::string last;
     CFileDescriptor parent;
-    status = EnterBelow(utf8Base, names, 1, true, &parent);
+    const DWORD status = EnterParentOfLast(base, relative, true, &last, &parent);
     if (status != ERROR_SUCCESS) {
         return status;
     }
     // mkdir is the one step that tells a name nobody had from one that somebody has: an
     // existing folder is never taken, whoever made it.
     for (int number = 1; number <= kNewFolderSuffixes; ++number) {
-        const std::string name =
-            number == 1 ? names.back() : names.back() + "_" + std::to_string(number);
+        const std::string name = number == 1 ? last : last + "_" + std::to_string(number);
         if (::mkdirat(parent.Get(), name.c_str(), 0777) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
             return Win32ErrorFromErrno(errno);
         }
-        status = EnterFolder(parent.Get(), name, false, folder);
-        if (status == ERROR_SUCCESS) {
+        const DWORD entered = EnterFolder(parent.Get(), name, false, folder);
+        if (entered == ERROR_SUCCESS) {
             *suffix = number;
         }
-        return status;
+        return entered;
     }
     return ERROR_ALREADY_EXISTS;
 }
@@ -209,24 +218,15 @@ DWORD RemoveEmptyFolderAt(int parent, const char16_t* name) {
 }
 
 DWORD RemoveEmptyFolderBelow(const char16_t* base, const char16_t* relative) {
-    std::string utf8Base;
-    std::vector<std::string> names;
-    DWORD status = PrepareNames(base, relative, &utf8Base, &names);
-    if (status != ERROR_SUCCESS) {
-        return status;
-    }
-    if (names.empty()) {
-        return ERROR_INVALID_NAME;  // the base itself is never removed
-    }
+    std::string last;
     CFileDescriptor parent;
-    status = EnterBelow(utf8Base, names, 1, false, &parent);
+    const DWORD status = EnterParentOfLast(base, relative, false, &last, &parent);
     if (status != ERROR_SUCCESS) {
         return status;
     }
     // Removing a directory entry never follows a link: a link there fails with ENOTDIR.
-    return ::unlinkat(parent.Get(), names.back().c_str(), AT_REMOVEDIR) == 0
-               ? ERROR_SUCCESS
-               : Win32ErrorFromErrno(errno);
+    return ::unlinkat(parent.Get(), last.c_str(), AT_REMOVEDIR) == 0 ? ERROR_SUCCESS
+                                                                     : Win32ErrorFromErrno(errno);
 }
 
 }  // namespace platform

@@ -57,15 +57,6 @@ class CliKeywordListTest : public CCliRunTest {
         }
         return keywords;
     }
-    std::vector<std::string> PicturesAsked() {
-        std::vector<std::string> targets;
-        for (const json& entry : RecordEntries()) {
-            if (entry["kind"] == "picture") {
-                targets.push_back(entry["target"]);
-            }
-        }
-        return targets;
-    }
 };
 
 // The keyword's run folders of a listing, and whether each is one (keyword, "_", 14 digits).

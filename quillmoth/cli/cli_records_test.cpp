@@ -37,15 +37,6 @@ class CliRecordsTest : public CCliRunTest {
   protected:
     CliRecordsTest() : CCliRunTest(QUILLMOTH_CLI_PATH) {}
 
-    std::vector<std::string> PicturesAsked() {
-        std::vector<std::string> targets;
-        for (const json& entry : RecordEntries()) {
-            if (entry["kind"] == "picture") {
-                targets.push_back(entry["target"]);
-            }
-        }
-        return targets;
-    }
     // A manifest line of 360 for the simulator's picture `name` of page 1.
     std::string Record(int index, const std::string& name, const std::string& status,
                        const fs::path& runFolder = {}) {
