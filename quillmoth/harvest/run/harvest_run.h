@@ -123,6 +123,13 @@ class CHarvestRun {
     // engine's worker.
     void ManifestUnusable(ENUM_SEARCH_ENGINE engine, const std::error_code& reason);
 
+    // The path a picture of `engine` numbered `number` is saved at: in the engine folder as the
+    // worker opened it (through its descriptor, /proc/self/fd/<n>/, so that nothing done to the
+    // folders' names meanwhile can send it elsewhere), or "<engineFolder><number>_<fileName>"
+    // where the folder is not open or /proc is missing. The engine's worker.
+    [[nodiscard]] CStringW PicturePath(ENUM_SEARCH_ENGINE engine, const CStringW& engineFolder,
+                                       std::int32_t number, const CStringW& fileName) const;
+
     // The shared state of the current run's picture set (picture_set.h); made by StartRun, so
     // only from a run's start on.
     [[nodiscard]] CPictureSet& PictureSet() { return *m_pPictureSet; }
@@ -210,6 +217,8 @@ class CHarvestRun {
     // why (the workers' folder line gives it).
     platform::CFileDescriptor m_clsRunFolder;
     CStringW m_strRunFolderReason;
+    // Each engine's folder, open while its worker is in its frame.
+    platform::CFileDescriptor m_clsEngineFolder[SEARCH_ENGINE_COUNT];
 };
 
 // The line of a run whose run folder's name was taken: that path, then the one used.

@@ -615,6 +615,36 @@ TEST_F(HarvestRunTest, WhatHoldsTheRunFolderNameIsLeftAloneForAFolderOfItsOwn) {
     }
 }
 
+TEST_F(HarvestRunTest, FilesFollowTheRunFolderNotItsName) {
+    const std::filesystem::path elsewhere = m_folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::string moved;
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU});
+    // While the crawl runs, the run folder is renamed and a link to another folder takes its
+    // name: the picture and the summary still go into the run's own folder.
+    CScriptedRun run(&frontEnd, [&](CScriptedRun& self, ENUM_SEARCH_ENGINE engine) {
+        const std::string name =
+            U8(self.m_strSavePath).substr(0, U8(self.m_strSavePath).size() - 1);
+        moved = name + ".moved";
+        std::filesystem::rename(name, moved);
+        std::filesystem::create_directory_symlink(elsewhere, name);
+        std::filesystem::create_directories(elsewhere / "百度");
+        std::ofstream(U8(self.PicturePath(engine, self.m_strFolders[engine], 1, u"a.jpg")))
+            << "picture";
+        return 0;
+    });
+    run.m_clsRules.manifest = true;
+    Start(run);
+    WaitForIdle(run);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "百度"));
+    EXPECT_EQ(ReadFile(moved + "/百度/1_a.jpg"), "picture");
+    EXPECT_TRUE(std::filesystem::exists(moved + "/summary.json"));
+    EXPECT_TRUE(std::filesystem::exists(moved + "/manifest.jsonl"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
 TEST_F(HarvestRunTest, KeywordsThatNameOneFolderInOneSecondGetAFolderEach) {
     const CPinnedClock pinned;
     // Control characters become "_" in names: three keywords, one name, one second.

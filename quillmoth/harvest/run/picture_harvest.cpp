@@ -82,8 +82,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         return false;
     }
     const std::int32_t number = ++run->m_nPicCount[engine];
-    CStringW path;
-    path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
+    const CStringW path = run->PicturePath(engine, engineFolder, number, picture.fileName);
 
     ManifestRecord record;
     PictureOutcome outcome = PictureOutcome::kSaved;

@@ -22,8 +22,9 @@ namespace quillmoth {
 // 4. m_nPicCount goes up by 1: the picture number (at 2147483647 the crawl ends instead, with
 //    kNumbersExhaustedLine and CrawlEnd::kNumbers). With --dedup, a link the run met before
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
-//    "<engineFolder><number>_<file name>" (retried as the rules say), and a saved one is
-//    judged (picture_keeping.h): too small or a duplicate by content, it is removed again.
+//    "<engineFolder><number>_<file name>" (CHarvestRun::PicturePath; retried as the rules
+//    say), and a saved one is judged (picture_keeping.h): too small or a duplicate by
+//    content, it is removed again.
 // 5. Its outcome is counted: saved, or failed (m_nFailCount as well), or a duplicate or too
 //    small (neither saved nor failed); saved and failed pictures also in the run's progress
 //    (CountPicture). With a manifest, its record is added first; one that cannot be written

@@ -1,6 +1,9 @@
 // The worker frame every engine's thread runs: session, engine folder, crawl, end line, and
 // the finish of the run by the last worker to end.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <exception>
 #include <optional>
 
@@ -43,6 +46,18 @@ std::int32_t CHarvestRun::Crawl(ENUM_SEARCH_ENGINE engine, CInternetSession& ses
     return CrawlEngine(this, engine, session, engineFolder);
 }
 
+CStringW CHarvestRun::PicturePath(ENUM_SEARCH_ENGINE engine, const CStringW& engineFolder,
+                                  std::int32_t number, const CStringW& fileName) const {
+    static const bool s_bProcAvailable = ::access("/proc/self/fd", X_OK) == 0;
+    CStringW path;
+    if (s_bProcAvailable && m_clsEngineFolder[engine].IsValid()) {
+        path.Format(u"/proc/self/fd/%d/%d_%s", m_clsEngineFolder[engine].Get(), number, fileName);
+    } else {
+        path.Format(u"%s%d_%s", engineFolder, number, fileName);
+    }
+    return path;
+}
+
 DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     const EngineProfile& profile = GetEngineProfile(engine);
     // The flag was raised by StartRun before this thread was created.
@@ -58,6 +73,11 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
     CStringW folderReason = m_strRunFolderReason;
     if (m_clsRunFolder.IsValid()) {
         const DWORD status = MakeWritableFolderAt(m_clsRunFolder.Get(), profile.name);
+        if (status == ERROR_SUCCESS) {
+            m_clsEngineFolder[engine].Reset(
+                ::openat(m_clsRunFolder.Get(), Utf8Of(CStringW(profile.name)).c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
         if (status == ERROR_ALREADY_EXISTS) {
             folderReason = kFolderNameTakenReason;
         } else if (status != ERROR_SUCCESS) {
@@ -85,6 +105,7 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
         }
     }
     session.Close();
+    m_clsEngineFolder[engine].Reset();
     bool last = false;
     {
         // Flag, end line and last-worker test as one step: a worker that sees this flag down
