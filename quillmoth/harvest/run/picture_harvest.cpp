@@ -106,7 +106,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    // The record comes before the counts: a picture whose record cannot be written is removed
+    // The record comes before the count: a picture whose record cannot be written is removed
     // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
     bool recorded = true;
@@ -131,23 +131,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-    }
+    run->CountPicture(engine, outcome);
 
     if (rules.pictureLines) {
         CStringW line;
