@@ -80,8 +80,9 @@ int OpenManifestFile(int folder, int access, off_t* size) {
         return -1;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+        const int error = known ? EINVAL : errno;
         ::close(fd);
         errno = error;
         return -1;
@@ -269,6 +270,13 @@ bool CManifestWriter::Append(const ManifestRecord& record, std::error_code* erro
     if (::fstat(m_clsFile.Get(), &status) != 0) {
         if (error != nullptr) {
             *error = LastError();
+        }
+        return false;
+    }
+    // A manifest longer than the bound could not be gone on from: the record is refused instead.
+    if (static_cast<std::uint64_t>(status.st_size) + line.size() > kMaxManifestBytes) {
+        if (error != nullptr) {
+            *error = std::make_error_code(std::errc::file_too_large);
         }
         return false;
     }

@@ -86,7 +86,9 @@ class CManifestWriter {
     // moment leaves whole lines but for, at most, the last (which ReadManifest leaves out and
     // Open cuts off). A write that fails or falls short (the file system full) is cut off
     // again, so that the file still ends with its last whole line: false then, with the
-    // system's reason in *error when given (ENOSPC for a short write). Any thread.
+    // system's reason in *error when given (ENOSPC for a short write). A record that would
+    // make the file longer than kMaxManifestBytes is refused (EFBIG), so that every manifest a
+    // run leaves can be gone on from. Any thread.
     [[nodiscard]] bool Append(const ManifestRecord& record, std::error_code* error = nullptr);
 
     CManifestWriter(const CManifestWriter&) = delete;

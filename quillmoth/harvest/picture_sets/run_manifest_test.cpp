@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -440,6 +441,23 @@ TEST_F(ManifestFiles, AWriteThatFailsLeavesTheFileEndingWithItsLastWholeLine) {
         EXPECT_EQ(digest.records, written + 1);
         EXPECT_FALSE(digest.tornLastLine);
     }
+}
+
+TEST_F(ManifestFiles, NoRecordMakesItLongerThanTheBound) {
+    // Sparse, ending with a line end just short of the bound.
+    const std::size_t room = 100;
+    ASSERT_TRUE(WriteFile(Manifest(), ""));
+    fs::resize_file(Manifest(), quillmoth::kMaxManifestBytes - room - 1);
+    {
+        std::ofstream end(Manifest(), std::ios::binary | std::ios::app);
+        end << '\n';
+    }
+    auto writer = Open();
+    ASSERT_NE(writer, nullptr);
+    std::error_code error;
+    EXPECT_FALSE(writer->Append(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1"), &error));
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(fs::file_size(Manifest()), quillmoth::kMaxManifestBytes - room);
 }
 
 TEST_F(ManifestFiles, OnlyARegularFileOfBoundedLengthIsReadOrWritten) {
