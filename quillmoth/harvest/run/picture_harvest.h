@@ -23,7 +23,8 @@ namespace quillmoth {
 //    kNumbersExhaustedLine and CrawlEnd::kNumbers). With --dedup, a link the run met before
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
 //    "<engineFolder><number>_<file name>" (CHarvestRun::PicturePath; retried as the rules
-//    say), and a saved one is judged (picture_keeping.h): too small or a duplicate by
+//    say); a saved one of a whole link is named by its type (NameByPictureType,
+//    picture_file_name.h), then judged (picture_keeping.h): too small or a duplicate by
 //    content, it is removed again.
 // 5. With a manifest, its record is added; one that cannot be written makes a saved picture a
 //    failed one, its file removed, and after the picture's line logs kManifestUnusableLine and
