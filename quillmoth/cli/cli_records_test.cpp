@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -277,6 +278,35 @@ TEST_F(CliRecordsTest, PictureNumbersEndAtTheHighestAndNeverTurnNegative) {
             EXPECT_EQ(name.find("-2147483648"), std::string::npos) << name;
         }
     }
+}
+
+TEST_F(CliRecordsTest, RunsStartedTogetherGetAFolderEach) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "3"});
+    const std::vector<std::string> arguments = {"--dir", (m_dir / "pics").string(), "--engines",
+                                                "360,bing", "--manifest"};
+    std::vector<std::unique_ptr<CSpawnedProgram>> clis;
+    for (int cli = 0; cli < 3; ++cli) {
+        clis.push_back(StartCli(arguments));
+    }
+    for (const auto& cli : clis) {
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    }
+    std::set<std::string> named;
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(m_dir / "pics")) {
+        ++folders;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::vector<json> entries = ManifestEntries(entry.path());
+        EXPECT_EQ(entries.size(), 6u);
+        ExpectManifestMatchesDisk(entry.path(), entries);
+        ExpectNumbersAndLinksOnce(entries);
+        const json summary = JsonFile(entry.path() / "summary.json");
+        EXPECT_EQ(summary["folder"], entry.path().filename().string());
+        EXPECT_EQ(summary["engines"].size(), 2u);
+        named.insert(summary["folder"]);
+    }
+    EXPECT_EQ(folders, 3);
+    EXPECT_EQ(named.size(), 3u);
 }
 
 }  // namespace
