@@ -8,6 +8,7 @@ bool EngineEndedShort(const EngineOutcome& outcome) {
         case CrawlEnd::kRefused:
         case CrawlEnd::kUnreachable:
         case CrawlEnd::kFolder:
+        case CrawlEnd::kNumbers:  // its picture numbers ran out before its results did
             return true;
         case CrawlEnd::kMax:
         case CrawlEnd::kDry:

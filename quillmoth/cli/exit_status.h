@@ -4,7 +4,8 @@
 //   0    every engine asked ended normally (its results ran out, or --max was met) and not
 //        every picture it tried failed, for every keyword;
 //   1    some keyword or engine ended short: unreachable, refused, its folder or manifest
-//        unusable, every picture it tried failed, or a keyword left out for its manifest;
+//        unusable, its picture numbers run out, every picture it tried failed, or a keyword
+//        left out for its manifest;
 //   2    bad input (options, settings, the keywords file), before anything ran;
 //   130  stopped by SIGINT, 143 by SIGTERM (128 + the signal), after the summary.
 
@@ -26,7 +27,7 @@ struct EngineOutcome {
 };
 
 // Whether the engine ended short: it could not be reached, was refused, could not use its
-// folder or manifest, or every picture it tried failed. A stopped crawl is the stop's to tell.
+// folder or manifest, ran out of picture numbers, or every picture it tried failed. A stopped crawl is the stop's to tell.
 [[nodiscard]] bool EngineEndedShort(const EngineOutcome& outcome);
 
 // The status of a stop by `signalNumber` (SIGINT, SIGTERM): 128 + the signal, as shells give.

@@ -24,6 +24,7 @@ TEST(ExitStatus, AnEngineEndsShortWhenItsCrawlFailedOrEveryPictureDid) {
         {"unreachable", {CrawlEnd::kUnreachable, 0, 0}, true},
         {"refused after some pictures", {CrawlEnd::kRefused, 4, 0}, true},
         {"folder unusable", {CrawlEnd::kFolder, 0, 0}, true},
+        {"picture numbers ran out", {CrawlEnd::kNumbers, 9, 0}, true},
         {"stopped", {CrawlEnd::kStopped, 2, 0}, false},
     };
     for (const Row& row : rows) {

@@ -84,35 +84,60 @@ void SayNotRun(std::FILE* errors, const std::vector<CStringW>& keywords, std::si
     }
 }
 
-// Sets run.m_clsResumption for `keyword` as --resume finds it; false when the keyword is not
-// to be harvested.
-bool PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
-                       std::FILE* errors) {
+// kResumeTooLargeText names the bound.
+static_assert(kMaxManifestBytes == 256ULL << 20);
+
+enum class Preparation { kHarvest, kSkip, kStop };
+
+// Sets run.m_clsResumption for `keyword` as --resume finds it: kSkip when the keyword is not to
+// be harvested, kStop when a stop signal came while its manifest was read (*stopSignal is then
+// that signal).
+Preparation PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
+                              const sigset_t& stopSignals, std::FILE* errors, int* stopSignal) {
     RunResumption resumption;
     std::size_t badLine = 0;
-    const ResumeFinding finding = FindResumption(options.folder, keyword, &resumption, &badLine);
-    CStringW manifest = BuildRunFolder(options.folder, keyword, resumption.time);
+    const ResumeFinding finding =
+        FindResumption(options.folder, keyword, &resumption, &badLine, [&stopSignals, stopSignal] {
+            if (const int taken = StopPending(stopSignals)) {
+                *stopSignal = taken;
+            }
+            return *stopSignal != 0;
+        });
+    const CStringW runFolder = BuildRunFolder(options.folder, keyword, resumption.time);
+    CStringW manifest = runFolder;
     manifest += WideOfUtf8(kManifestFileName);
+    const auto say = [&](const char* text, const CStringW& path) {
+        Say(errors, CliFormat(text, Shown(keyword).c_str(), Shown(path).c_str()));
+    };
     switch (finding) {
         case ResumeFinding::kResumed:
             run.m_clsResumption = std::move(resumption);
-            return true;
+            return Preparation::kHarvest;
         case ResumeFinding::kNoRunYet:
-            return true;
+            return Preparation::kHarvest;
         case ResumeFinding::kNoManifest:
-            Say(errors,
-                CliFormat(kResumeNoManifestText, Shown(keyword).c_str(), Shown(manifest).c_str()));
-            return true;
+            say(kResumeNoManifestText, manifest);
+            return Preparation::kHarvest;
         case ResumeFinding::kUnreadable:
-            Say(errors,
-                CliFormat(kResumeUnreadableText, Shown(keyword).c_str(), Shown(manifest).c_str()));
-            return false;
+            say(kResumeUnreadableText, manifest);
+            return Preparation::kSkip;
         case ResumeFinding::kCorrupt:
             Say(errors, CliFormat(kResumeCorruptText, Shown(keyword).c_str(),
                                   Shown(manifest).c_str(), badLine));
-            return false;
+            return Preparation::kSkip;
+        case ResumeFinding::kNotRegular:
+            say(kResumeNotRegularText, manifest);
+            return Preparation::kSkip;
+        case ResumeFinding::kTooLarge:
+            say(kResumeTooLargeText, manifest);
+            return Preparation::kSkip;
+        case ResumeFinding::kNotOwned:
+            say(kResumeNotOwnedText, runFolder);
+            return Preparation::kSkip;
+        case ResumeFinding::kStopped:
+            return Preparation::kStop;
     }
-    return false;
+    return Preparation::kSkip;
 }
 
 }  // namespace
@@ -188,9 +213,18 @@ int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptio
             return ExitStatusOfSignal(stop);
         }
         run.m_clsResumption.reset();
-        if (options.resume && !PrepareResumption(run, options, keyword, errors)) {
-            status = kExitShort;
-            continue;
+        if (options.resume) {
+            int stop = 0;
+            const Preparation preparation =
+                PrepareResumption(run, options, keyword, stopSignals, errors, &stop);
+            if (preparation == Preparation::kStop) {
+                SayNotRun(errors, keywords, index);
+                return ExitStatusOfSignal(stop);
+            }
+            if (preparation == Preparation::kSkip) {
+                status = kExitShort;
+                continue;
+            }
         }
         frontEnd.SetProgressHeading(
             CProgressLine::KeywordHeading(Shown(keyword), index + 1, keywords.size()));

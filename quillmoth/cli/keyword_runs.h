@@ -40,7 +40,9 @@ namespace quillmoth {
 // on, its counts are shown to the front end (ShowProgress) every kProgressRedrawInterval / 2.
 // With --resume, each keyword goes on in its newest run folder (run_resumption.h); a keyword
 // whose newest run folder has no manifest starts a new one, and one whose manifest cannot be
-// read or is damaged is not harvested at all; both are said on `errors` (UTF-8). The status
+// read, is damaged, is no regular file or is longer than kMaxManifestBytes, or whose run folder
+// belongs to another user, is not harvested at all; each is said on `errors` (UTF-8). A stop
+// signal while a manifest is read ends its reading within moments and starts no run. The status
 // line is headed by the keyword and its place in the list. Returns the exit status
 // (exit_status.h): 0; 1 when a keyword was not harvested for its manifest or an engine asked
 // ended short; 128 + the signal after a stop, which says on `errors` which keywords of the list
@@ -57,6 +59,13 @@ inline constexpr const char* kResumeUnreadableText =
     CliTextMark("关键字“%s”的清单 %s 无法读取：跳过此关键字");
 inline constexpr const char* kResumeCorruptText =
     CliTextMark("关键字“%s”的清单 %s 第 %zu 行不是有效的记录：跳过此关键字");
+inline constexpr const char* kResumeNotRegularText = CliTextMark(
+    "关键字“%s”的清单 %s 不是普通文件（而是符号链接、管道、设备或文件夹），不予读取：跳过此关键字");
+inline constexpr const char* kResumeTooLargeText =
+    CliTextMark("关键字“%s”的清单 %s 超过 256 MiB，不予读取：跳过此关键字");
+// "%s" the keyword, then the run folder.
+inline constexpr const char* kResumeNotOwnedText =
+    CliTextMark("关键字“%s”最新的运行文件夹 %s 属于另一个用户，不在其中继续：跳过此关键字");
 // A stop in a list: the number of keywords it left out, which follow one a line.
 inline constexpr const char* kStopLeftOutText = CliTextMark("已停止，以下 %zu 个关键字未下载：");
 // A keywords file (or its shard) that leaves nothing to harvest.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/picture_harvest.h"
 
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -52,10 +54,9 @@ void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
 
 // A dry run's picture: numbered and logged as it would be downloaded, and nothing more.
 bool ListPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const PageLink& picture,
-                 CPictureSet& set) {
+                 const std::string& linkText, CPictureSet& set) {
     const PictureSetRules& rules = set.Rules();
-    const bool claimed = set.ClaimLink(set.NeedsLinkText() ? Utf8Of(picture.link) : std::string());
-    if (!claimed) {
+    if (!set.ClaimLink(linkText)) {
         ++run->m_clsTally[engine].duplicates;
         return run->CrawlGoesOn(engine);  // --dedup: it would not be downloaded
     }
@@ -84,22 +85,31 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     ++tally.linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
     const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SavedBefore(linkText)) {
+    if (set.SettledBefore(linkText)) {
         return true;
     }
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
-    if (rules.dryRun) {
-        return ListPicture(run, engine, picture, set);
-    }
-    if (!set.WaitForHost(linkText, stopped)) {
+    // A dry run asks no host for anything.
+    if (!rules.dryRun && !set.WaitForHost(linkText, stopped)) {
         return false;
+    }
+    // The number goes into the file's name and the manifest as a 32-bit number: past the
+    // highest one the engine numbers no more pictures rather than wrap to negative ones.
+    if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
+        CStringW line;
+        line.Format(kNumbersExhaustedLine, profile.name);
+        run->AppendLog(line);
+        tally.EndCrawl(CrawlEnd::kNumbers);
+        return false;
+    }
+    if (rules.dryRun) {
+        return ListPicture(run, engine, picture, linkText, set);
     }
     const std::int32_t number = ++run->m_nPicCount[engine];
     CStringW fileName = picture.fileName;
-    CStringW path;
-    path.Format(u"%s%d_%s", engineFolder, number, fileName);
+    CStringW path = run->PicturePath(engine, engineFolder, number, fileName);
 
     ManifestRecord record;
     PictureOutcome outcome = PictureOutcome::kSaved;
@@ -128,8 +138,8 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    run->CountPicture(engine, outcome);
-
+    // The record comes before the count: a picture whose record cannot be written is removed
+    // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
     bool recorded = true;
     if (rules.manifest) {
@@ -146,7 +156,14 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             record.reason = Utf8Of(reason);
         }
         recorded = set.Record(record, &recordError);
+        if (!recorded && outcome == PictureOutcome::kSaved) {
+            std::error_code ignored;
+            std::filesystem::remove(Utf8Of(path), ignored);
+            outcome = PictureOutcome::kFailed;
+        }
     }
+
+    run->CountPicture(engine, outcome);
 
     if (rules.pictureLines) {
         CStringW line;
