@@ -27,7 +27,8 @@ struct EngineOutcome {
 };
 
 // Whether the engine ended short: it could not be reached, was refused, could not use its
-// folder or manifest, ran out of picture numbers, or every picture it tried failed. A stopped crawl is the stop's to tell.
+// folder or manifest, ran out of picture numbers, or every picture it tried failed. A stopped
+// crawl is the stop's to tell.
 [[nodiscard]] bool EngineEndedShort(const EngineOutcome& outcome);
 
 // The status of a stop by `signalNumber` (SIGINT, SIGTERM): 128 + the signal, as shells give.
