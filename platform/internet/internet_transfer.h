@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/internet/curl_handles.h"
 #include "platform/internet/internet_session_share.h"
 #include "platform/win_types.h"
 
@@ -48,26 +49,6 @@ struct RequestSpec {
     // The connection is closed when the transfer ends instead of being kept for the next one.
     bool freshConnection = false;
 };
-
-// Whether `text` begins with `lowerPrefix` (given in lower case), ASCII letters compared
-// without case.
-bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
-
-// The non-empty lines of header text, without their CR LF or LF.
-std::vector<std::string_view> HeaderLines(std::string_view text);
-
-// A header line's name in lower case, blanks before its colon removed.
-std::string LowerName(std::string_view line);
-
-// The value of the first header named `lowerName` in a raw header block, blanks around it
-// removed; false when there is none.
-bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value);
-
-// UTF-16 to UTF-8 (empty for null).
-std::string Utf8(const char16_t* text, int length = -1);
-
-// The ERROR_INTERNET_* code for a libcurl result.
-DWORD InternetErrorFromCurl(CURLcode code);
 
 class CTransfer {
   public:
@@ -117,12 +98,18 @@ class CTransfer {
     void CollectMessages();
     DWORD Result() const;
     void ResetResponse();
+    // The handles made where missing and reset for a new request.
+    DWORD PrepareHandles();
+    // Share, cookies, agent and proxy of the session.
+    void SetSessionOptions(const SessionSettings& settings, const RequestSpec& spec);
+    // Credentials, verb, body and header lines of the request.
+    DWORD SetRequestOptions(const RequestSpec& spec);
 
     // The share the easy handle was last given, kept alive as long as the handle may use it.
     std::shared_ptr<const CSessionShare> m_clsShare;
-    CURLM* m_hMulti = nullptr;
-    CURL* m_hEasy = nullptr;
-    curl_slist* m_hHeaderList = nullptr;
+    CurlMultiPtr m_hMulti;
+    CurlEasyPtr m_hEasy;
+    CurlListPtr m_hHeaderList;
     bool m_bCookieEngine = false;  // the easy handle has the cookie engine on
 
     unsigned long m_nGeneration = 0;
@@ -147,6 +134,7 @@ class CTransfer {
     std::uint64_t m_nBytesReceived = 0;
     long m_nLowSpeedBytes = 1024;
     long m_nLowSpeedSeconds = 30;
+    long m_nStallSeconds = 30;
     const std::atomic<bool>* m_pAbandon = nullptr;
 
     std::string m_strPending;
