@@ -188,7 +188,7 @@ CDownloadPool::CDownloadPool(long maxHostConnections)
 CDownloadPool::~CDownloadPool() = default;
 
 void CDownloadPool::Start(const char16_t* url, const char16_t* filePath, const UrlFileRules& rules,
-                          Done done) {
+                          Done done, Connection connection) {
     if (url == nullptr || filePath == nullptr || filePath[0] == u'\0') {
         CPooledDownload({}, {}, rules, std::move(done))
             .FinishUnstarted(UrlFileFailure::kParameter, ERROR_INVALID_PARAMETER);
@@ -206,7 +206,8 @@ void CDownloadPool::Start(const char16_t* url, const char16_t* filePath, const U
         target.clear();  // refused once the answer's status has passed, as DownloadUrlToFile does
     }
     m_pImpl->Add(std::make_unique<CPooledDownload>(std::move(address), std::move(target), rules,
-                                                   std::move(done)));
+                                                   std::move(done),
+                                                   connection == Connection::kFresh));
 }
 
 }  // namespace platform

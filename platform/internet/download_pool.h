@@ -33,6 +33,10 @@ class PLATFORM_API CDownloadPool {
 
     static constexpr long kDefaultHostConnections = 6;
 
+    // Whether a download may use a kept connection and leave its own for the next: kFresh
+    // opens one for the download alone and closes it at the end, as DownloadUrlToFile does.
+    enum class Connection { kKept, kFresh };
+
     explicit CDownloadPool(long maxHostConnections = kDefaultHostConnections);
     // Gives up every download still under way (each done with ERROR_INTERNET_OPERATION_CANCELLED,
     // no file left) and ends the pool's thread.
@@ -42,7 +46,8 @@ class PLATFORM_API CDownloadPool {
 
     // Starts downloading `url` into `filePath` under `rules` (their abandon flag is watched
     // several times a second). Any thread; returns at once.
-    void Start(const char16_t* url, const char16_t* filePath, const UrlFileRules& rules, Done done);
+    void Start(const char16_t* url, const char16_t* filePath, const UrlFileRules& rules, Done done,
+               Connection connection = Connection::kKept);
 
   private:
     struct Impl;

@@ -24,11 +24,12 @@ constexpr std::size_t STAGED_CHUNKS = 4;
 }  // namespace
 
 CPooledDownload::CPooledDownload(std::string address, std::string target, const UrlFileRules& rules,
-                                 CDownloadPool::Done done)
+                                 CDownloadPool::Done done, bool freshConnection)
     : m_strAddress(std::move(address)),
       m_strTarget(std::move(target)),
       m_clsRules(rules),
-      m_fnDone(std::move(done)) {
+      m_fnDone(std::move(done)),
+      m_bFreshConnection(freshConnection) {
     const InternetLimits limits = GetInternetLimits();
     m_nStallSeconds = limits.stallSeconds;
     m_nLowSpeedBytes = limits.lowSpeedBytesPerSecond;
@@ -51,6 +52,10 @@ bool CPooledDownload::SetUp(CURL* e, CURLSH* share) {
     // that can carry it as a stream rather than opening one more.
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
     curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    if (m_bFreshConnection) {
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &CPooledDownload::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &CPooledDownload::OnHeader);

@@ -23,8 +23,9 @@ class CPooledDownload {
 
     // `address` as DownloadAddress gives it; `target` the file's UTF-8 name, empty when the path
     // cannot be carried through the ANSI code page (refused once the answer's status passed).
+    // `freshConnection`: a connection of its own, closed at the end.
     CPooledDownload(std::string address, std::string target, const UrlFileRules& rules,
-                    CDownloadPool::Done done);
+                    CDownloadPool::Done done, bool freshConnection = false);
     CPooledDownload(const CPooledDownload&) = delete;
     CPooledDownload& operator=(const CPooledDownload&) = delete;
 
@@ -65,6 +66,7 @@ class CPooledDownload {
     CDownloadPool::Done m_fnDone;
     UrlFileReport m_clsReport;
     CURL* m_hEasy = nullptr;
+    bool m_bFreshConnection = false;
 
     bool m_bFailed = false;
     DWORD m_nStatus = 0;

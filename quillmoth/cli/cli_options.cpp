@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/plain_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
@@ -61,7 +62,7 @@ bool* FlagOf(const std::string& name, CliOptions* options) {
 bool TakesValue(const std::string& name) {
     static constexpr std::string_view kNames[] = {
         "--keyword", "--dir",      "--engines",   "--engine-api", "--keywords-file", "--shard",
-        "--max",     "--min-size", "--min-bytes", "--retries",    "--host-delay"};
+        "--max",     "--min-size", "--min-bytes", "--retries",    "--host-delay",    "--parallel"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -134,6 +135,12 @@ bool ParseSetOption(const std::string& name, const std::string& value, CliOption
             return false;
         }
         options->hostDelay = std::chrono::milliseconds(number);
+    } else if (name == "--parallel") {
+        if (!ParseWhole(value, 1, static_cast<std::uint64_t>(kMostParallel), &number)) {
+            *reason = InvalidValue(name, value, " 1 到 64 的整数");
+            return false;
+        }
+        options->parallel = static_cast<int>(number);
     }
     return true;
 }
@@ -239,6 +246,8 @@ const char* CliUsage() {
            "秒）\n"
            "  --host-delay 毫秒  对同一图片主机的两次请求至少相隔这么多毫秒\n"
            "  --quiet            标准输出不写每张图片的进度行（其余各行和汇总照写）\n"
+           "  --parallel N       每个搜索引擎同时下载的图片数（1 到 64，默认 32 或\n"
+           "                     QUILLMOTH_PARALLEL；1 即逐张下载）\n"
            "每张图片一行进度写到标准输出，最后是汇总；汇总的成功和失败不含重复和尺寸过小的\n"
            "图片。标准错误是终端时，其上有一行各搜索引擎的状态。Ctrl+C 停止下载（当前图片\n"
            "下载完毕后），关键字文件中其后的关键字不再下载。\n"

@@ -3,7 +3,7 @@
 //   quillmoth-cli [--keyword TEXT] [--dir FOLDER] [--engines LIST] [--engine-api API] [--help]
 //                 [--keywords-file FILE [--shard K/N]] [--max N] [--min-size WxH]
 //                 [--min-bytes N] [--dedup] [--manifest] [--resume] [--retries N]
-//                 [--host-delay MS] [--quiet]
+//                 [--host-delay MS] [--quiet] [--parallel N]
 // LIST is a comma-separated subset of baidu,bing,sogou,360; API is classic, current or auto
 // (engine_api.h). The defaults are the dialog's: keyword 树莓派, the user's desktop folder, all
 // four engines, the API of QUILLMOTH_ENGINE_API. "--name=value" is accepted too; a later option
@@ -42,6 +42,7 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
 };
 
 enum class CliParse {

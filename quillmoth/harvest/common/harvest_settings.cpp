@@ -60,4 +60,9 @@ int RetryWaitsPercent() {
         WholeNumberSetting(kRetryWaitsSetting, 1, 100, kDefaultRetryWaitsPercent));
 }
 
+int ParallelSetting() {
+    return static_cast<int>(
+        WholeNumberSetting(kParallelSetting, 1, kMostParallel, kDefaultParallel));
+}
+
 }  // namespace quillmoth

@@ -7,6 +7,7 @@
 
 #include "brasswick.h"
 #include "platform/folder_below.h"
+#include "platform/internet/download_pool.h"
 #include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/system_reason.h"
@@ -64,6 +65,9 @@ void CHarvestRun::StartRun() {
     m_nFailedTotal.store(0);
     const RunResumption* resumption = m_clsResumption ? &*m_clsResumption : nullptr;
     m_pPictureSet = std::make_unique<CPictureSet>(m_clsRules, resumption);
+    if (!m_pDownloadPool) {
+        m_pDownloadPool = std::make_unique<platform::CDownloadPool>();
+    }
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_clsTally[engine].Reset();
         m_nNumberBase[engine] = resumption != nullptr ? resumption->numberBase[engine] : 0;

@@ -25,6 +25,7 @@
 #include "platform/cstring.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/picture_sets/engine_tally.h"
@@ -34,6 +35,7 @@
 #include "quillmoth/harvest/run/run_front_end.h"
 
 namespace platform {
+class CDownloadPool;
 class CInternetSession;
 }  // namespace platform
 
@@ -121,6 +123,12 @@ class CHarvestRun {
     // only from a run's start on.
     [[nodiscard]] CPictureSet& PictureSet() { return *m_pPictureSet; }
 
+    // The downloads of the run's pictures, all engines together: kept connections, HTTP/2, at
+    // most CDownloadPool::kDefaultHostConnections connections to one picture host over the
+    // whole run. Made by the first StartRun and kept for the record's later runs (their
+    // connections with it).
+    [[nodiscard]] platform::CDownloadPool& DownloadPool() { return *m_pDownloadPool; }
+
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
     // the worker frame of its engine and returns the crawl's code. The frame makes the engine
     // folder below the save folder and writes it once (platform/folder_below.h); a folder that
@@ -157,6 +165,9 @@ class CHarvestRun {
     // resumption; the dialog leaves both as they are made, which asks for nothing.
     PictureSetRules m_clsRules;
     std::optional<RunResumption> m_clsResumption;
+    // How many pictures each engine keeps in flight (1 to kMostParallel; picture_flight.h):
+    // QUILLMOTH_PARALLEL when the record is made; a front end may set it while idle.
+    int m_nParallel = ParallelSetting();
     // What each engine's crawl did in the current run (reset when a run starts), and the
     // number its pictures were numbered after (0 unless the run goes on from an earlier one).
     EngineTally m_clsTally[SEARCH_ENGINE_COUNT];
@@ -196,6 +207,7 @@ class CHarvestRun {
     std::atomic<std::int32_t> m_nSavedTotal{0};
     std::atomic<std::int32_t> m_nFailedTotal{0};
     std::unique_ptr<CPictureSet> m_pPictureSet;
+    std::unique_ptr<platform::CDownloadPool> m_pDownloadPool;
 };
 
 // The line that says summary.json cannot be written: its path, the reason.
