@@ -48,10 +48,13 @@ bool CPooledDownload::SetUp(CURL* e, CURLSH* share) {
     const std::string agent = Utf8(URL_FILE_AGENT);
     curl_easy_setopt(e, CURLOPT_USERAGENT, agent.c_str());  // libcurl copies it
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    // HTTP/2 where the server offers it over TLS, and a new request waits for a connection
-    // that can carry it as a stream rather than opening one more.
+    // HTTP/2 where the server offers it over TLS, and there a new request waits for a
+    // connection that may carry it as a stream rather than opening one more. Plain http stays
+    // HTTP/1.1, where waiting would only hold the first requests to a host back.
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
-    curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    if (StartsWithNoCase(m_strAddress, "https://")) {
+        curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
+    }
     if (m_bFreshConnection) {
         curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "brasswick.h"
@@ -54,6 +55,23 @@ void CHarvestRun::SetFrontEnd(IRunFrontEnd* frontEnd) {
     m_pFrontEnd = frontEnd;
 }
 
+void CHarvestRun::MakeDownloadPools(const bool (&ticked)[SEARCH_ENGINE_COUNT]) {
+    const auto engines = static_cast<long>(std::count(std::begin(ticked), std::end(ticked), true));
+    long given = 0;
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_pDownloadPools[engine].reset();
+        if (!ticked[engine] || engines == 0) {
+            continue;
+        }
+        // The host's connections shared out, the first engines taking what does not divide.
+        const long share = std::max(
+            1L, platform::CDownloadPool::kDefaultHostConnections / engines +
+                    (given < platform::CDownloadPool::kDefaultHostConnections % engines ? 1 : 0));
+        ++given;
+        m_pDownloadPools[engine] = std::make_unique<platform::CDownloadPool>(share);
+    }
+}
+
 void CHarvestRun::StartRun() {
     std::int32_t expected = RUN_STATE_IDLE;
     if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_RUNNING)) {
@@ -65,9 +83,6 @@ void CHarvestRun::StartRun() {
     m_nFailedTotal.store(0);
     const RunResumption* resumption = m_clsResumption ? &*m_clsResumption : nullptr;
     m_pPictureSet = std::make_unique<CPictureSet>(m_clsRules, resumption);
-    if (!m_pDownloadPool) {
-        m_pDownloadPool = std::make_unique<platform::CDownloadPool>();
-    }
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_clsTally[engine].Reset();
         m_nNumberBase[engine] = resumption != nullptr ? resumption->numberBase[engine] : 0;
@@ -97,6 +112,7 @@ void CHarvestRun::StartRun() {
             m_bRunning[engine].store(true);
         }
     }
+    MakeDownloadPools(ticked);
     bool created = false;
     bool failed = false;
     {

@@ -123,11 +123,15 @@ class CHarvestRun {
     // only from a run's start on.
     [[nodiscard]] CPictureSet& PictureSet() { return *m_pPictureSet; }
 
-    // The downloads of the run's pictures, all engines together: kept connections, HTTP/2, at
-    // most CDownloadPool::kDefaultHostConnections connections to one picture host over the
-    // whole run. Made by the first StartRun and kept for the record's later runs (their
-    // connections with it).
-    [[nodiscard]] platform::CDownloadPool& DownloadPool() { return *m_pDownloadPool; }
+    // The downloads of `engine`'s pictures in the current run: kept connections, HTTP/2, TLS
+    // sessions resumed. Each engine's pool drives its own transfers on a thread of its own, and
+    // the engines of a run share CDownloadPool::kDefaultHostConnections connections to one
+    // picture host out among them (6 for one engine, 3 each for two, 2, 2, 1, 1 for four; at
+    // least one each), so that the whole run never holds more than that to one host. Made by
+    // StartRun for every engine it starts.
+    [[nodiscard]] platform::CDownloadPool& DownloadPool(ENUM_SEARCH_ENGINE engine) {
+        return *m_pDownloadPools[engine];
+    }
 
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
     // the worker frame of its engine and returns the crawl's code. The frame makes the engine
@@ -180,6 +184,7 @@ class CHarvestRun {
 
   private:
     DWORD RunWorker(ENUM_SEARCH_ENGINE engine);
+    void MakeDownloadPools(const bool (&ticked)[SEARCH_ENGINE_COUNT]);
     [[nodiscard]] bool AnyWorkerRunning() const;
     bool BeginFinish();
     void CompleteFinish();
@@ -207,7 +212,7 @@ class CHarvestRun {
     std::atomic<std::int32_t> m_nSavedTotal{0};
     std::atomic<std::int32_t> m_nFailedTotal{0};
     std::unique_ptr<CPictureSet> m_pPictureSet;
-    std::unique_ptr<platform::CDownloadPool> m_pDownloadPool;
+    std::unique_ptr<platform::CDownloadPool> m_pDownloadPools[SEARCH_ENGINE_COUNT];
 };
 
 // The line that says summary.json cannot be written: its path, the reason.

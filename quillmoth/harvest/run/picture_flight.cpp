@@ -114,8 +114,8 @@ void CPictureFlight::Launch(std::uint64_t id) {
     const PictureConnection connection =
         m_nParallel == 1 ? PictureConnection::kFresh : PictureConnection::kKept;
     StartPictureDownload(
-        m_pRun->DownloadPool(), flying.taken.link, flying.taken.path, &m_pRun->m_bAbandonTransfers,
-        connection,
+        m_pRun->DownloadPool(m_nEngine), flying.taken.link, flying.taken.path,
+        &m_pRun->m_bAbandonTransfers, connection,
         [inbox = m_pInbox, id](const PictureDownload& download) { inbox->Put(id, download); });
 }
 
