@@ -5,8 +5,6 @@
 #include "platform/internet/download_pool.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +18,7 @@
 
 #include "platform/win_error.h"
 #include "testing/file_contents.h"
+#include "testing/file_tree.h"
 #include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
@@ -71,19 +70,13 @@ class CDoneRecorder {
 
 class DownloadPool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/download_pool_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::size_t Entries() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()));
     }
 
-    fs::path m_folder;
+    CTestTree m_tree;
+    fs::path m_folder = m_tree.Root();
 };
 
 // Row by row, the pool and the one-shot download judge the same answers alike: status, report

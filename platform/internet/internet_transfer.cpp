@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t PENDING_BOUND = 64 * 1024;
 constexpr std::size_t PENDING_ROOM = PENDING_BOUND + CURL_MAX_WRITE_SIZE;
 constexpr long POLL_MS = 250;
-// A new rate sample is taken at most this often.
-constexpr auto RATE_SAMPLE_STEP = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -46,13 +44,10 @@ void CTransfer::ResetResponse() {
     m_bPaused = false;
     m_clsLastProgress = std::chrono::steady_clock::now();
     m_bAnyBytes = false;
-    m_clsRateSamples.clear();
-    m_clsRateSamples.push_back({Clock::duration::zero(), 0});
     m_durWaited = Clock::duration::zero();
     m_nBytesReceived = 0;
     const InternetLimits limits = GetInternetLimits();
-    m_nLowSpeedBytes = limits.lowSpeedBytesPerSecond;
-    m_nLowSpeedSeconds = limits.lowSpeedSeconds;
+    m_clsSpeedWatch.Start(limits.lowSpeedBytesPerSecond, limits.lowSpeedSeconds);
     m_nStallSeconds = limits.stallSeconds;
 }
 
@@ -261,26 +256,6 @@ bool CTransfer::Silent() const {
            std::chrono::seconds(m_nStallSeconds);
 }
 
-bool CTransfer::TooSlow(Clock::duration waited) {
-    if (waited - m_clsRateSamples.back().waited >= RATE_SAMPLE_STEP) {
-        m_clsRateSamples.push_back({waited, m_nBytesReceived});
-    }
-    const Clock::duration window = std::chrono::seconds(m_nLowSpeedSeconds);
-    // The newest sample that is at least one window old stands first.
-    while (m_clsRateSamples.size() >= 2 && waited - m_clsRateSamples[1].waited >= window) {
-        m_clsRateSamples.pop_front();
-    }
-    const RateSample& oldest = m_clsRateSamples.front();
-    const Clock::duration span = waited - oldest.waited;
-    if (span < window) {
-        return false;
-    }
-    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-    const std::uint64_t received = m_nBytesReceived - oldest.bytes;
-    return received * 1000 <
-           static_cast<std::uint64_t>(m_nLowSpeedBytes) * static_cast<std::uint64_t>(spanMs);
-}
-
 bool CTransfer::Abandoned() const {
     return m_pAbandon != nullptr && m_pAbandon->load();
 }
@@ -339,7 +314,8 @@ DWORD CTransfer::PumpFor(Until until, Clock::time_point start) {
         if (Met(until) || m_bDone) {
             continue;
         }
-        if (Silent() || TooSlow(m_durWaited + (Clock::now() - start))) {
+        if (Silent() ||
+            m_clsSpeedWatch.TooSlow(m_durWaited + (Clock::now() - start), m_nBytesReceived)) {
             Fail(CURLE_OPERATION_TIMEDOUT);
             continue;
         }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +17,7 @@
 
 #include "platform/internet/curl_handles.h"
 #include "platform/internet/internet_session_share.h"
+#include "platform/internet/low_speed_watch.h"
 #include "platform/win_types.h"
 
 namespace platform::internet_detail {
@@ -82,17 +82,12 @@ class CTransfer {
   private:
     enum class Until { Headers, Data };
     using Clock = std::chrono::steady_clock;
-    struct RateSample {
-        Clock::duration waited;  // reader's waiting time when the sample was taken
-        std::uint64_t bytes;     // bytes received by then
-    };
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     DWORD Pump(Until until);
     DWORD PumpFor(Until until, Clock::time_point start);
     bool Met(Until until) const;
     bool Silent() const;
-    bool TooSlow(Clock::duration waited);
     bool Abandoned() const;
     void Fail(CURLcode code);
     void CollectMessages();
@@ -127,13 +122,10 @@ class CTransfer {
     // seconds, so a peer that falls silent after a first burst would be given longer.
     std::chrono::steady_clock::time_point m_clsLastProgress;
     bool m_bAnyBytes = false;
-    // The low-speed watch: samples of the bytes received against the time a reader has spent
-    // waiting, kept for one window.
-    std::deque<RateSample> m_clsRateSamples;
+    // The low-speed watch, on the clock of the time a reader has spent waiting.
+    CLowSpeedWatch m_clsSpeedWatch;
     Clock::duration m_durWaited{};
     std::uint64_t m_nBytesReceived = 0;
-    long m_nLowSpeedBytes = 1024;
-    long m_nLowSpeedSeconds = 30;
     long m_nStallSeconds = 30;
     const std::atomic<bool>* m_pAbandon = nullptr;
 

@@ -16,8 +16,6 @@ namespace platform::internet_detail {
 
 namespace {
 
-// A new rate sample is taken at most this often.
-constexpr auto RATE_SAMPLE_STEP = std::chrono::milliseconds(500);
 // Whole read chunks staged before they are judged and written together.
 constexpr std::size_t STAGED_CHUNKS = 4;
 
@@ -32,8 +30,7 @@ CPooledDownload::CPooledDownload(std::string address, std::string target, const 
       m_bFreshConnection(freshConnection) {
     const InternetLimits limits = GetInternetLimits();
     m_nStallSeconds = limits.stallSeconds;
-    m_nLowSpeedBytes = limits.lowSpeedBytesPerSecond;
-    m_nLowSpeedSeconds = limits.lowSpeedSeconds;
+    m_clsSpeedWatch.Start(limits.lowSpeedBytesPerSecond, limits.lowSpeedSeconds);
 }
 
 bool CPooledDownload::SetUp(CURL* e, CURLSH* share) {
@@ -83,23 +80,7 @@ bool CPooledDownload::GiveUpNow(Clock::time_point now) {
     if (now - m_clsLastProgress > std::chrono::seconds(m_nStallSeconds)) {
         return !Fail(UrlFileFailure::kTransfer, ERROR_INTERNET_TIMEOUT);
     }
-    if (now - m_clsRateSamples.back().at >= RATE_SAMPLE_STEP) {
-        m_clsRateSamples.push_back({now, m_nBytesReceived});
-    }
-    const Clock::duration window = std::chrono::seconds(m_nLowSpeedSeconds);
-    // The newest sample that is at least one window old stands first.
-    while (m_clsRateSamples.size() >= 2 && now - m_clsRateSamples[1].at >= window) {
-        m_clsRateSamples.pop_front();
-    }
-    const RateSample& oldest = m_clsRateSamples.front();
-    const Clock::duration span = now - oldest.at;
-    if (span < window) {
-        return false;
-    }
-    const auto spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(span).count();
-    const std::uint64_t received = m_nBytesReceived - oldest.bytes;
-    if (received * 1000 <
-        static_cast<std::uint64_t>(m_nLowSpeedBytes) * static_cast<std::uint64_t>(spanMs)) {
+    if (m_clsSpeedWatch.TooSlow(now - m_clsFirstByte, m_nBytesReceived)) {
         return !Fail(UrlFileFailure::kTransfer, ERROR_INTERNET_TIMEOUT);
     }
     return false;
@@ -240,7 +221,7 @@ std::size_t CPooledDownload::OnHeader(char* data, std::size_t size, std::size_t 
     download->m_clsLastProgress = Clock::now();
     if (!download->m_bAnyBytes) {
         download->m_bAnyBytes = true;
-        download->m_clsRateSamples.push_back({download->m_clsLastProgress, 0});
+        download->m_clsFirstByte = download->m_clsLastProgress;
     }
     download->m_nBytesReceived += bytes;
     download->m_nHeaderBytes += bytes;

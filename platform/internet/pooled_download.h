@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/internet/download_pool.h"
+#include "platform/internet/low_speed_watch.h"
 #include "platform/published_file.h"
 
 namespace platform::internet_detail {
@@ -47,10 +47,6 @@ class CPooledDownload {
     void FinishUnstarted(UrlFileFailure failure, DWORD status);
 
   private:
-    struct RateSample {
-        Clock::time_point at;
-        std::uint64_t bytes;
-    };
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     // The answer's status and the file, before the first body byte is kept. False on a failure.
@@ -90,10 +86,9 @@ class CPooledDownload {
     bool m_bAnyBytes = false;
     Clock::time_point m_clsLastProgress;
     std::uint64_t m_nBytesReceived = 0;
-    std::deque<RateSample> m_clsRateSamples;
+    Clock::time_point m_clsFirstByte;
+    CLowSpeedWatch m_clsSpeedWatch;  // on the clock of the time since the first byte
     long m_nStallSeconds = 30;
-    long m_nLowSpeedBytes = 1024;
-    long m_nLowSpeedSeconds = 30;
 };
 
 }  // namespace platform::internet_detail

@@ -444,30 +444,6 @@ TEST_F(CliHostilePictureSetTest, RetriesAskAgainForFailuresThatPass) {
           {"reset.jpg", ""},
           {"gone.jpg", "HTTP 状态 404"},
           {"text.jpg", "返回的不是图片"}}},
-        {"two retries, eight pictures at once",
-         {"--retries", "2", "--parallel", "8"},
-         {{"/flaky.jpg", 3},
-          {"/throttled.jpg", 2},
-          {"/reset.jpg", 2},
-          {"/gone.jpg", 1},
-          {"/text.jpg", 1}},
-         {{"flaky.jpg", ""},
-          {"throttled.jpg", ""},
-          {"reset.jpg", ""},
-          {"gone.jpg", "HTTP 状态 404"},
-          {"text.jpg", "返回的不是图片"}}},
-        {"one retry, eight pictures at once",
-         {"--retries", "1", "--parallel", "8"},
-         {{"/flaky.jpg", 2},
-          {"/throttled.jpg", 2},
-          {"/reset.jpg", 2},
-          {"/gone.jpg", 1},
-          {"/text.jpg", 1}},
-         {{"flaky.jpg", "HTTP 状态 503（共请求 2 次）"},
-          {"throttled.jpg", ""},
-          {"reset.jpg", ""},
-          {"gone.jpg", "HTTP 状态 404"},
-          {"text.jpg", "返回的不是图片"}}},
         {"one retry",
          {"--retries", "1"},
          {{"/flaky.jpg", 2},
@@ -494,38 +470,43 @@ TEST_F(CliHostilePictureSetTest, RetriesAskAgainForFailuresThatPass) {
           {"text.jpg", "返回的不是图片"}}},
     };
     int folder = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        route();
-        const std::map<std::string, int> before = {{"/flaky.jpg", Asked("/flaky.jpg")},
-                                                   {"/throttled.jpg", Asked("/throttled.jpg")},
-                                                   {"/reset.jpg", Asked("/reset.jpg")},
-                                                   {"/gone.jpg", Asked("/gone.jpg")},
-                                                   {"/text.jpg", Asked("/text.jpg")}};
-        const std::string name = std::to_string(folder++);
-        auto cli = Harvest(name, row.options);
-        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
-        for (const auto& [picture, times] : row.asked) {
-            EXPECT_EQ(Asked(picture) - before.at(picture), times) << picture;
-        }
-        int saved = 0;
-        for (const json& entry : CheckedRecords(name, 5)) {
-            const std::string reason = row.reasons.at(LastPart(entry["url"]));
-            SCOPED_TRACE(entry["url"].get<std::string>());
-            if (reason.empty()) {
-                ++saved;
-                EXPECT_EQ(entry["status"], "saved");
-            } else {
-                EXPECT_EQ(entry["status"], "failed");
-                if (reason != "*") {
-                    EXPECT_EQ(entry["reason"], reason);
+    // One picture after another, and several at once, which retry without holding each other up.
+    for (const std::vector<std::string>& parallel :
+         {std::vector<std::string>{}, std::vector<std::string>{"--parallel", "8"}}) {
+        for (Row row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (parallel.empty() ? "" : ", eight at once"));
+            row.options.insert(row.options.end(), parallel.begin(), parallel.end());
+            route();
+            const std::map<std::string, int> before = {{"/flaky.jpg", Asked("/flaky.jpg")},
+                                                       {"/throttled.jpg", Asked("/throttled.jpg")},
+                                                       {"/reset.jpg", Asked("/reset.jpg")},
+                                                       {"/gone.jpg", Asked("/gone.jpg")},
+                                                       {"/text.jpg", Asked("/text.jpg")}};
+            const std::string name = std::to_string(folder++);
+            auto cli = Harvest(name, row.options);
+            ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+            for (const auto& [picture, times] : row.asked) {
+                EXPECT_EQ(Asked(picture) - before.at(picture), times) << picture;
+            }
+            int saved = 0;
+            for (const json& entry : CheckedRecords(name, 5)) {
+                const std::string reason = row.reasons.at(LastPart(entry["url"]));
+                SCOPED_TRACE(entry["url"].get<std::string>());
+                if (reason.empty()) {
+                    ++saved;
+                    EXPECT_EQ(entry["status"], "saved");
+                } else {
+                    EXPECT_EQ(entry["status"], "failed");
+                    if (reason != "*") {
+                        EXPECT_EQ(entry["reason"], reason);
+                    }
                 }
             }
+            const int savedCounts[4] = {0, 0, 0, saved};
+            const int failedCounts[4] = {0, 0, 0, 5 - saved};
+            const std::string out = cli->Output();
+            EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", savedCounts, failedCounts));
         }
-        const int savedCounts[4] = {0, 0, 0, saved};
-        const int failedCounts[4] = {0, 0, 0, 5 - saved};
-        const std::string out = cli->Output();
-        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", savedCounts, failedCounts));
     }
 }
 
