@@ -61,8 +61,13 @@ int RetryWaitsPercent() {
 }
 
 int ParallelSetting() {
-    return static_cast<int>(
-        WholeNumberSetting(kParallelSetting, 1, kMostParallel, kDefaultParallel));
+    const char* text = std::getenv(kParallelSetting);
+    return text != nullptr ? ReadParallel(text).value_or(kDefaultParallel) : kDefaultParallel;
+}
+
+std::optional<int> ReadParallel(std::string_view text) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 1, kMostParallel);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
 }  // namespace quillmoth

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quillmoth {
 
@@ -44,5 +46,10 @@ inline constexpr int kMostParallel = 64;
 // kMostParallel), kDefaultParallel by default. 1 is one picture after another, each decided
 // before the next is taken up, and the next page fetched only once every picture of the page is.
 [[nodiscard]] int ParallelSetting();
+
+// A number of pictures in flight as --parallel gives it: a whole number from 1 to
+// kMostParallel, else none.
+[[nodiscard]] std::optional<int> ReadParallel(std::string_view text);
+inline constexpr const char* kParallelForm = " 1 到 64 的整数";
 
 }  // namespace quillmoth

@@ -68,27 +68,6 @@ PictureVerdict JudgeCompletePicture(CHarvestRun* run, const TakenPicture& taken)
     return verdict;
 }
 
-void CountOutcome(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, PictureOutcome outcome) {
-    EngineTally& tally = run->m_clsTally[engine];
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-    }
-}
-
 // The picture's manifest record, when the rules keep a manifest; false with the reason when it
 // could not be written.
 bool RecordPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
@@ -160,7 +139,7 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPictu
     } else {
         verdict = JudgeCompletePicture(run, taken);
     }
-    CountOutcome(run, engine, verdict.outcome);
+    run->CountPicture(engine, verdict.outcome);
     std::error_code recordError;
     const bool recorded = RecordPicture(run, engine, taken, verdict, &recordError);
     if (rules.pictureLines) {
