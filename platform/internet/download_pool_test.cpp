@@ -245,8 +245,9 @@ TEST_F(DownloadPool, AKeptConnectionTheServerClosedIsReplacedWithoutAFailure) {
     EXPECT_EQ(Entries(), 4u);
 }
 
-// Well within the stall limit this test program runs under.
 TEST_F(DownloadPool, AbandonedAndUnfinishedDownloadsLeaveNoFile) {
+    // A stall limit the abandon comes well within, however busy the machine.
+    const CScopedInternetLimits limits({3000, 30});
     CLoopbackHttpServer server([](const RecordedRequest&) {
         ScriptedReply reply;
         reply.bytes = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + kJpegStart;
