@@ -5,7 +5,7 @@
 #
 #   sudo bash bench/latency_throughput.sh [path/to/quillmoth-cli]
 #
-# Settings: ROUNDS (default 3), PAGES (result pages of 60 pictures per run; default 2), MIXES
+# Settings: ROUNDS (default 3), PAGES (result pages of 60 pictures per run; default 5), MIXES
 # (default below; a key is RTT-SCHEME-HOSTS[-SIZE]: 20 or 80 ms, http or https, 1 or 20 picture
 # hosts, 20k or 200k pictures), KEEP=1 (keep the work folder and the namespaces).
 #
@@ -29,8 +29,8 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cli="$(realpath "${1:-$here/build/release/bin/quillmoth-cli}")"
 rounds="${ROUNDS:-3}"
-pages="${PAGES:-2}"
-mixes="${MIXES:-20-https-1 20-https-20 20-http-1 80-https-1 20-https-1-200k 80-https-1-200k}"
+pages="${PAGES:-5}"
+mixes="${MIXES-20-https-1 20-https-20 20-http-1 80-https-1 20-https-1-200k 80-https-1-200k}"
 per_page=60
 peers=(wget wget2 aria2c curl)
 
@@ -58,15 +58,19 @@ cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     if [ -z "${KEEP:-}" ]; then
-        for pidfile in "$work"/*.pid; do
+        for pidfile in "$work"/vde*.pid; do
             [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null || true
+        done
+        # Each wirefilter runs in a process group of its own, with its feeding sleep.
+        for pidfile in "$work"/wirefilter*.pid; do
+            [ -f "$pidfile" ] && kill -- "-$(cat "$pidfile")" 2>/dev/null || true
         done
         for ns in "$client" "$server" "$wire"; do ip netns del "$ns" 2>/dev/null || true; done
         rm -rf "$work"
     fi
 }
 trap cleanup EXIT
-trap "exit 130" INT TERM
+trap "exit 130" INT TERM HUP PIPE
 in_wire() { ip netns exec "$wire" "$@"; }
 in_client() { ip netns exec "$client" "$@"; }
 in_server() { ip netns exec "$server" "$@"; }
@@ -95,8 +99,8 @@ link() {
     mkdir -p "$work/vde$rtt"
     in_wire vde_switch --daemon --hub --tap "ta$rtt" --sock "$work/vde$rtt" \
         --pidfile "$work/vde$rtt.pid" </dev/null >"$work/vde$rtt.log" 2>&1
-    in_wire setsid -f sh -c "sleep infinity | wirefilter -v $work/vde$rtt:tap://tb$rtt \
-        -d $((rtt / 2)) & echo \$! >$work/wirefilter$rtt.pid; wait" </dev/null \
+    in_wire setsid -f sh -c "echo \$\$ >$work/wirefilter$rtt.pid; sleep infinity |
+        wirefilter -v $work/vde$rtt:tap://tb$rtt -d $((rtt / 2))" </dev/null \
         >"$work/wirefilter$rtt.log" 2>&1
     ip -n "$client" addr add "10.77.$rtt.1/24" dev "eth$rtt"
     ip -n "$client" link set "eth$rtt" up
@@ -148,8 +152,9 @@ http {
     server { listen 8443 ssl http2; $(pictures_at 200k.jpg) }
 }
 CONF
-in_server "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' \
-    2>"$work/nginx/logs/stderr" &
+# Started without a wrapper, so that $! is the server itself (ip netns exec execs it).
+ip netns exec "$server" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" \
+    -g 'daemon off;' 2>"$work/nginx/logs/stderr" &
 pids+=($!)
 for _ in $(seq 100); do
     in_client curl -s -o /dev/null "http://10.77.20.10/pic/x.jpg" && break
@@ -157,7 +162,9 @@ for _ in $(seq 100); do
 done
 # The round trip as a client sees it: TCP's connect time on a fresh connection.
 for rtt in 20 80; do
-    measured="$(in_client curl -s -o /dev/null -w '%{time_connect}' "http://10.77.$rtt.10/pic/x.jpg")"
+    measured="$(for _ in 1 2 3 4 5; do
+        in_client curl -s -o /dev/null -w '%{time_connect}\n' "http://10.77.$rtt.10/pic/x.jpg"
+    done | sort -g | head -1)"
     awk -v t="$measured" 'BEGIN { exit !(t > 0) }' || fail "the $rtt ms link does not carry packets"
     echo "link $rtt ms: measured round trip $(awk -v t="$measured" 'BEGIN { printf "%.1f", t * 1000 }') ms"
 done
@@ -180,7 +187,8 @@ simulator_for() {
     local list
     list="$(paste -sd, "$1")"
     rm -f "$work/sim.ready"
-    in_client python3 -B "$here/tools/engine_simulator/engine_simulator.py" --pages "$pages" \
+    ip netns exec "$client" python3 -B "$here/tools/engine_simulator/engine_simulator.py" \
+        --pages "$pages" \
         --pictures-per-page "$per_page" --max-seconds 3600 --ready-file "$work/sim.ready" \
         --picture-base "$list" >"$work/sim.out" 2>"$work/sim.err" &
     sim_pid=$!
