@@ -5,7 +5,8 @@ namespace quillmoth {
 PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                             const BYTE* page, DWORD pageBytes, const CStringW& engineFolder,
                             quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
-                            CPictureFlight& flight, const std::function<void()>& beforeFirst) {
+                            CPictureFlight& flight, const std::function<void()>& beforeFirst,
+                            ENUM_PAGE_READING reading) {
     const EngineProfile& profile = GetEngineProfile(engine);
     const auto stopped = [run, engine] { return !run->CrawlGoesOn(engine); };
     // A first look, up to the first link not met before: a page of repeats downloads nothing.
@@ -16,7 +17,7 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
             anyNew = !seen.Contains(picture.link);
             return !anyNew && !stopped();
         },
-        stopped);
+        stopped, reading);
     if (looked.result != 0) {
         return looked;
     }
@@ -32,10 +33,13 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
             if (stopped()) {
                 return false;
             }
+            if (reading == READ_CURRENT_FIRST && seen.Contains(picture.link)) {
+                return true;  // today's answers repeat earlier results before their new ones
+            }
             seen.Add(picture.link);
             return flight.Harvest(pageNumber, picture, engineFolder);
         },
-        stopped);
+        stopped, reading);
     flight.EndPage();
     return harvested;
 }

@@ -9,6 +9,7 @@
 #include "quillmoth/harvest/network/picture_download.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
+#include "quillmoth/harvest/pictures/picture_file_name.h"
 
 namespace quillmoth {
 namespace {
@@ -56,9 +57,12 @@ struct PictureVerdict {
 
 // The one place where a picture's file is complete, whole under its name: whatever is to be
 // made of a saved picture before it counts (the picture-set rules' judging) happens here.
-PictureVerdict JudgeCompletePicture(CHarvestRun* run, const TakenPicture& taken) {
+PictureVerdict JudgeCompletePicture(CHarvestRun* run, TakenPicture& taken) {
     PictureVerdict verdict;
     CPictureSet& set = run->PictureSet();
+    if (taken.nameByType) {
+        (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
+    }
     if (NeedsJudging(set.Rules())) {
         const KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup());
         verdict.outcome = kept.outcome;
@@ -118,13 +122,14 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
     taken.number = ++run->m_nPicCount[engine];
     taken.link = picture.link;
     taken.fileName = picture.fileName;
+    taken.nameByType = picture.nameByType;
     taken.path.Format(u"%s%d_%s", engineFolder, taken.number, picture.fileName);
     taken.step = set.ClaimLink(taken.linkText) ? TakenPicture::Step::kDownload
                                                : TakenPicture::Step::kDuplicate;
     return taken;
 }
 
-bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
+bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
                    const PictureDownload* download) {
     const PictureSetRules& rules = run->PictureSet().Rules();
     PictureVerdict verdict;

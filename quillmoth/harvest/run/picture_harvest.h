@@ -30,6 +30,7 @@ struct TakenPicture {
     CStringW fileName;
     CStringW path;         // "<engineFolder><number>_<file name>"
     std::string linkText;  // the link as UTF-8, when a picture-set rule needs it
+    bool nameByType = false;  // the file is named by its type once saved (PageLink::nameByType)
 };
 
 // Takes up `picture`, a link of page `pageNumber` of `engine`, for `run`, whose picture set
@@ -48,8 +49,9 @@ struct TakenPicture {
 
 // Decides `taken` (kDuplicate, or kDownload with its `download`, which may be null only for a
 // duplicate):
-// 1. A saved picture's file is complete: it is judged (picture_keeping.h), and too small or a
-//    duplicate by content it is removed again.
+// 1. A saved picture's file is complete: one of a whole link is named by its type
+//    (NameByPictureType, picture_file_name.h: `taken`'s path and file name follow), then it is
+//    judged (picture_keeping.h), and too small or a duplicate by content it is removed again.
 // 2. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
 //    too small (neither saved nor failed). With a manifest, its record is added; one that cannot
 //    be written logs kManifestUnusableLine and ends the crawl.
@@ -59,6 +61,6 @@ struct TakenPicture {
 // 4. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
 [[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
-                                 const TakenPicture& taken, const PictureDownload* download);
+                                 TakenPicture& taken, const PictureDownload* download);
 
 }  // namespace quillmoth
