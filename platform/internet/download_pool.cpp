@@ -26,6 +26,9 @@ namespace {
 constexpr int WATCH_MS = 100;
 // Connections kept open for later downloads, over all hosts.
 constexpr long KEPT_CONNECTIONS = 256;
+// HTTP/2 streams one connection carries at once: past them a new connection is opened (within
+// the host's limit), so that large pictures do not all share one congestion window.
+constexpr long STREAMS_PER_CONNECTION = 8;
 // Easy handles kept for the next downloads rather than made anew.
 constexpr std::size_t IDLE_HANDLES = 64;
 
@@ -39,6 +42,8 @@ struct CDownloadPool::Impl {
             curl_multi_setopt(m_hMulti.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
             curl_multi_setopt(m_hMulti.get(), CURLMOPT_MAX_HOST_CONNECTIONS, maxHostConnections);
             curl_multi_setopt(m_hMulti.get(), CURLMOPT_MAXCONNECTS, KEPT_CONNECTIONS);
+            curl_multi_setopt(m_hMulti.get(), CURLMOPT_MAX_CONCURRENT_STREAMS,
+                              STREAMS_PER_CONNECTION);
         }
         // Only the pool's thread uses the share, so it needs no locks.
         m_hShare.reset(curl_share_init());

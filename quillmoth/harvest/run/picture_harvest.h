@@ -28,8 +28,8 @@ struct TakenPicture {
     std::int32_t number = 0;  // the picture number (m_nPicCount after it went up)
     CStringW link;
     CStringW fileName;
-    CStringW path;         // "<engineFolder><number>_<file name>"
-    std::string linkText;  // the link as UTF-8, when a picture-set rule needs it
+    CStringW path;            // "<engineFolder><number>_<file name>"
+    std::string linkText;     // the link as UTF-8, when a picture-set rule needs it
     bool nameByType = false;  // the file is named by its type once saved (PageLink::nameByType)
 };
 
@@ -60,7 +60,7 @@ struct TakenPicture {
 //    control characters written out (outside_text.h).
 // 4. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
-[[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
-                                 TakenPicture& taken, const PictureDownload* download);
+[[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
+                                 const PictureDownload* download);
 
 }  // namespace quillmoth
