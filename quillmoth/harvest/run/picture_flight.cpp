@@ -110,7 +110,7 @@ void CPictureFlight::Launch(std::uint64_t id) {
     Flying& flying = m_mapFlying.at(id);
     flying.retryAt.reset();
     ++flying.attempts;
-    // One at a time is the design's run: a connection per picture.
+    // One at a time is the classic run: a connection per picture.
     const PictureConnection connection =
         m_nParallel == 1 ? PictureConnection::kFresh : PictureConnection::kKept;
     StartPictureDownload(

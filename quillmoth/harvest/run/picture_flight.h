@@ -13,7 +13,7 @@
 //   ends the wait and the picture counts as failed with its last failure.
 // - A stop lets the downloads in flight run on (the run abandons them after its grace: each is
 //   then decided as failed, and no file is left).
-// - With `parallel` 1 the run is the design's, one picture after another: each picture is
+// - With `parallel` 1 the run is the classic one, one picture after another: each picture is
 //   decided before the next link is taken up, the page's last before the next page is asked
 //   for, and each has a connection of its own. More than one keep their connections.
 // Used by the engine's worker thread only; the pool's thread only hands ended downloads over.
