@@ -1,5 +1,7 @@
 #include "quillmoth/harvest/run/picture_harvest.h"
 
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -109,7 +111,7 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
     ++run->m_clsTally[engine].linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
     taken.linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SavedBefore(taken.linkText)) {
+    if (set.SettledBefore(taken.linkText)) {
         taken.step = TakenPicture::Step::kPassedOver;
         return taken;
     }
@@ -119,11 +121,20 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
     if (!set.WaitForHost(taken.linkText, stopped)) {
         return taken;
     }
+    // The number goes into the file's name and the manifest as a 32-bit number: past the
+    // highest one the engine numbers no more pictures rather than wrap to negative ones.
+    if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
+        CStringW line;
+        line.Format(kNumbersExhaustedLine, GetEngineProfile(engine).name);
+        run->AppendLog(line);
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kNumbers);
+        return taken;
+    }
     taken.number = ++run->m_nPicCount[engine];
     taken.link = picture.link;
     taken.fileName = picture.fileName;
     taken.nameByType = picture.nameByType;
-    taken.path.Format(u"%s%d_%s", engineFolder, taken.number, picture.fileName);
+    taken.path = run->PicturePath(engine, engineFolder, taken.number, taken.fileName);
     taken.step = set.ClaimLink(taken.linkText) ? TakenPicture::Step::kDownload
                                                : TakenPicture::Step::kDuplicate;
     return taken;
@@ -144,9 +155,16 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
     } else {
         verdict = JudgeCompletePicture(run, taken);
     }
-    run->CountPicture(engine, verdict.outcome);
+    // The record comes before the count: a picture whose record cannot be written is removed
+    // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
     const bool recorded = RecordPicture(run, engine, taken, verdict, &recordError);
+    if (!recorded && verdict.outcome == PictureOutcome::kSaved) {
+        std::error_code ignored;
+        std::filesystem::remove(Utf8Of(taken.path), ignored);
+        verdict.outcome = PictureOutcome::kFailed;
+    }
+    run->CountPicture(engine, verdict.outcome);
     if (rules.pictureLines) {
         CStringW line;
         line.Format(GetEngineProfile(engine).progressLine,

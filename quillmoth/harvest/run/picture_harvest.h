@@ -37,11 +37,13 @@ struct TakenPicture {
 // (CHarvestRun::PictureSet) gives the rules. In this order:
 // 1. The crawl must go on (CHarvestRun::CrawlGoesOn), else kEndPage.
 // 2. The link counts as found (EngineTally::linksFound). A link the earlier run this one goes
-//    on from saved is kPassedOver.
+//    on from saved, or found a duplicate or too small, is kPassedOver.
 // 3. With a host delay, the host's turn is waited for; a stop meanwhile is kEndPage, before
 //    the picture has a number.
-// 4. m_nPicCount goes up by 1: the picture number, so numbers follow the links' order. With
-//    --dedup, a link the run met before is kDuplicate; otherwise kDownload.
+// 4. m_nPicCount goes up by 1: the picture number, so numbers follow the links' order (at
+//    2147483647 the crawl ends instead, with kNumbersExhaustedLine and CrawlEnd::kNumbers:
+//    kEndPage). With --dedup, a link the run met before is kDuplicate; otherwise kDownload,
+//    to "<engineFolder><number>_<file name>" (CHarvestRun::PicturePath).
 // Runs on the engine's worker thread.
 [[nodiscard]] TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
                                          std::int32_t pageNumber, const PageLink& picture,
@@ -52,9 +54,10 @@ struct TakenPicture {
 // 1. A saved picture's file is complete: one of a whole link is named by its type
 //    (NameByPictureType, picture_file_name.h: `taken`'s path and file name follow), then it is
 //    judged (picture_keeping.h), and too small or a duplicate by content it is removed again.
-// 2. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
-//    too small (neither saved nor failed). With a manifest, its record is added; one that cannot
-//    be written logs kManifestUnusableLine and ends the crawl.
+// 2. With a manifest, its record is added; one that cannot be written makes a saved picture a
+//    failed one, its file removed, and after the picture's line logs kManifestUnusableLine and
+//    ends the crawl. Then its outcome is counted once (CHarvestRun::CountPicture): saved,
+//    failed, a duplicate or too small (neither saved nor failed).
 // 3. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
 //    rules ask for no picture lines. The keyword and a failed link are shown with their
 //    control characters written out (outside_text.h).
