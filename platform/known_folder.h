@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SHGetSpecialFolderPathW for the one folder the program asks for: the user's desktop folder,
 // as the desktop's settings name it (XDG user directories; $HOME/Desktop when they name none).

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "quillmoth/cli/cli_texts.h"
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_keys.h"
@@ -155,6 +156,12 @@ constexpr CliOptionSpec kOptions[] = {
                          "不下载图片、不写任何文件（不能与 --manifest 或\n"
                          "--resume 同用）"),
      .apply = &RaiseFlag<&CliOptions::dryRun>},
+    {.name = "--parallel",
+     .valueName = "N",
+     .help = CliTextMark("每个搜索引擎同时下载的图片数（默认: 环境变量 QUILLMOTH_PARALLEL，\n"
+                         "未设定时为 32）；1 即逐张下载，与对话框旧时的下载相同"),
+     .apply = &ReadInto<&ReadParallel, &CliOptions::parallel>,
+     .form = kParallelForm},
     {.name = "--check-engines",
      .help = CliTextMark("检查所选搜索引擎：按关键字在每种接口下取第一页，每个引擎每种\n"
                          "接口一行（能否连接、是否被拒绝、页面格式、链接数、第一个链接），\n"

@@ -44,6 +44,7 @@ struct CliOptions {
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
     bool dryRun = false;                           // --dry-run
+    std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
 };
 
 enum class CliParse {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: engine boxes, keyword, save folder, the Download/Stop button and the log.
 // It holds the run record (CHarvestRun) and is the run's front end on the window thread.

@@ -25,7 +25,8 @@ _quillmoth_cli() {
             mapfile -t COMPREPLY < <(compgen -W "classic current auto" -- "$cur")
             return
             ;;
-        -k | --keyword | --shard | -n | --max | --min-size | --min-bytes | --retries | --host-delay)
+        -k | --keyword | --shard | -n | --max | --min-size | --min-bytes | --retries | --host-delay | \
+            --parallel)
             return
             ;;
     esac
@@ -37,7 +38,7 @@ _quillmoth_cli() {
 
 # Every option of quillmoth-cli, one a word.
 _quillmoth_cli_options() {
-    echo -k --keyword -d --dir -e --engines --engine-api --check-engines --keywords-file \
+    echo -k --keyword -d --dir -e --engines --engine-api --parallel --check-engines --keywords-file \
         --shard -n --max \
         --min-size --min-bytes --dedup --manifest --resume --retries --host-delay --dry-run \
         -q --quiet -h --help -V --version

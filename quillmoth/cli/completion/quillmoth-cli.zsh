@@ -13,6 +13,7 @@ _arguments -s -S \
     '(-d --dir)'{-d+,--dir=}'[folder that receives the run folders]:folder:_files -/' \
     '(-e --engines)'{-e+,--engines=}'[comma-separated search engines]:engines:_quillmoth_cli_engines' \
     '--engine-api=[search requests to send]:engine API:(classic current auto)' \
+    '--parallel=[pictures each engine downloads at once]:number' \
     '(-n --max)'{-n+,--max=}'[pictures each engine saves]:number' \
     '--min-size=[least width and height]:WxH' \
     '--min-bytes=[least length of a picture]:bytes' \
