@@ -6,35 +6,31 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWindow>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "brasswick.h"
 #include "platform/known_folder.h"
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/app_icon.h"
+#include "quillmoth/ui/dialog_template.h"
 #include "quillmoth/ui/dialog_units.h"
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 #include "quillmoth/ui/run_end_notice.h"
+#include "quillmoth/ui/window_placement.h"
 
 namespace quillmoth {
 
@@ -55,34 +51,6 @@ CStringW ToCString(const QString& text) {
 }
 
 const QString kTitle = QStringLiteral("Quillmoth");
-
-// The controls in template order, which is also the tab order.
-struct ControlTemplate {
-    enum Kind { CHECK_BOX, EDIT, GROUP_BOX, PUSH_BUTTON, STATIC_TEXT, KEYWORD_EDIT, LOG_EDIT };
-    int id;
-    Kind kind;
-    const char16_t* text;
-    int x, y, width, height;
-    const char* name;
-};
-
-constexpr ControlTemplate kControls[] = {
-    {IDC_CHECK_BAIDU, ControlTemplate::CHECK_BOX, u"百度", 40, 28, 28, 10, "IDC_CHECK_BAIDU"},
-    {IDC_CHECK_BING, ControlTemplate::CHECK_BOX, u"必应", 88, 28, 28, 10, "IDC_CHECK_BING"},
-    {IDC_CHECK_SOGOU, ControlTemplate::CHECK_BOX, u"搜狗", 136, 28, 28, 10, "IDC_CHECK_SOGOU"},
-    {IDC_CHECK_360, ControlTemplate::CHECK_BOX, u"360", 184, 28, 28, 10, "IDC_CHECK_360"},
-    {IDC_EDIT_SAVE_PATH, ControlTemplate::EDIT, u"", 22, 99, 235, 12, "IDC_EDIT_SAVE_PATH"},
-    {0, ControlTemplate::GROUP_BOX, u"搜索引擎（多选）", 15, 15, 279, 31, "IDC_GROUP_ENGINES"},
-    {IDC_BUTTON_BROWSE, ControlTemplate::PUSH_BUTTON, u"浏览...", 261, 95, 30, 18,
-     "IDC_BUTTON_BROWSE"},
-    {0, ControlTemplate::GROUP_BOX, u"保存目录", 15, 84, 279, 36, "IDC_GROUP_SAVE_PATH"},
-    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON, u"下载", 237, 176, 54, 30,
-     "IDC_BUTTON_DOWNLOAD"},
-    {0, ControlTemplate::STATIC_TEXT, u"关键字：", 22, 61, 28, 8, "IDC_STATIC_KEYWORD"},
-    {IDC_EDIT_KEYWORD, ControlTemplate::KEYWORD_EDIT, u"", 55, 60, 100, 12, "IDC_EDIT_KEYWORD"},
-    {IDC_EDIT_LOG, ControlTemplate::LOG_EDIT, u"", 15, 123, 213, 102, "IDC_EDIT_LOG"},
-    {0, ControlTemplate::GROUP_BOX, u"", 15, 46, 279, 33, "IDC_GROUP_KEYWORD"},
-};
 
 }  // namespace
 
@@ -106,71 +74,9 @@ CQuillmothDlg::~CQuillmothDlg() {
 void CQuillmothDlg::CreateControls() {
     const CDialogUnits units(font());
     setFixedSize(units.X(310), units.Y(233));
-    QWidget* previous = nullptr;
-    std::vector<QWidget*> frames;
-    for (const ControlTemplate& control : kControls) {
-        const QString text = QString::fromUtf16(control.text);
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-            case ControlTemplate::CHECK_BOX:
-                widget = new QCheckBox(text, this);
-                break;
-            case ControlTemplate::EDIT: {
-                auto* edit = new QLineEdit(this);
-                edit->setReadOnly(true);
-                widget = edit;
-                break;
-            }
-            case ControlTemplate::KEYWORD_EDIT: {
-                auto* edit = new QLineEdit(this);
-                edit->setAlignment(Qt::AlignCenter);
-                widget = edit;
-                break;
-            }
-            case ControlTemplate::GROUP_BOX:
-                widget = new QGroupBox(text, this);
-                // The frame's top edge runs through the middle of its title, as a dialog
-                // template's group box draws it, whatever the widget style does.
-                widget->setStyleSheet(QStringLiteral(
-                    "QGroupBox { border: 1px solid palette(mid); border-radius: 3px;"
-                    " margin-top: 0.6em; }"
-                    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                    " left: 6px; padding: 0 2px; }"));
-                // A frame only: it neither takes the focus nor the clicks meant for the
-                // controls it frames.
-                widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-                frames.push_back(widget);
-                break;
-            case ControlTemplate::PUSH_BUTTON: {
-                auto* button = new QPushButton(text, this);
-                button->setAutoDefault(false);  // no button is the default one
-                button->setDefault(false);
-                widget = button;
-                break;
-            }
-            case ControlTemplate::STATIC_TEXT:
-                widget = new QLabel(text, this);
-                break;
-            case ControlTemplate::LOG_EDIT:
-                m_editLog = new CLogView(this);
-                widget = m_editLog;
-                break;
-        }
-        widget->setObjectName(QString::fromLatin1(control.name));
-        widget->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
-        if (control.id != 0) {
-            widget->setProperty("controlId", control.id);
-            m_mapControls[control.id] = widget;
-            widget->setFocusPolicy(Qt::StrongFocus);  // a tab stop
-            if (previous != nullptr) {
-                QWidget::setTabOrder(previous, widget);
-            }
-            previous = widget;
-        }
-    }
-    for (QWidget* frame : frames) {
-        frame->lower();
-    }
+    TemplateControls made = CreateTemplateControls(this, units);
+    m_mapControls = std::move(made.mapById);
+    m_editLog = made.pLog;
     for (int engine = 0; engine < SEARCH_ENGINE_COUNT; ++engine) {
         m_chkEngine[engine] = static_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_BAIDU + engine));
     }
@@ -198,6 +104,7 @@ bool CQuillmothDlg::OnInitDialog() {
     m_timerTitle->setInterval(1000 / kTitleUpdatesPerSecond);
     connect(m_timerTitle, &QTimer::timeout, this, &CQuillmothDlg::ShowRunProgress);
     m_pNotice = std::make_unique<CRunEndNotice>(this);
+    m_pPlacement = new CWindowPlacement(this);
 
     char16_t desktop[kPathUnits] = {};
     if (SHGetSpecialFolderPathW(HwndFromWidget(this), desktop, CSIDL_DESKTOP, FALSE)) {
@@ -376,43 +283,8 @@ void CQuillmothDlg::paintEvent(QPaintEvent* event) {
 
 void CQuillmothDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous()) {
-        return;
-    }
-    KeepOnScreen();
-    // A window manager puts its frame around the window once it is mapped, keeping the
-    // window's own place: the title bar can then stand above the screen. The frame is known
-    // when the window is first exposed.
-    if (frameGeometry() == geometry() && windowHandle() != nullptr) {
-        windowHandle()->installEventFilter(this);
-    }
-}
-
-bool CQuillmothDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
-        windowHandle()->removeEventFilter(this);
-        KeepOnScreen();
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void CQuillmothDlg::KeepOnScreen() {
-    const QScreen* screen = this->screen();
-    if (screen == nullptr) {
-        return;
-    }
-    const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
-    // Until the window manager has framed the window, its place is asked for as the frame's:
-    // the manager then puts the frame there, title bar included. Asked for as the window's, it
-    // would keep the window there and put the title bar above it, and Qt may not learn of the
-    // frame at all, since the window does not move.
-    if (frame == geometry() && windowHandle() != nullptr) {
-        windowHandle()->setFramePosition(QPoint(x, y));
-    } else if (x != frame.left() || y != frame.top()) {
-        move(x, y);  // a window's position is its frame's
+    if (!event->spontaneous()) {
+        m_pPlacement->OnShown();
     }
 }
 

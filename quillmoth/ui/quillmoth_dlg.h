@@ -41,6 +41,7 @@ namespace quillmoth {
 
 class CLogView;
 class CRunEndNotice;
+class CWindowPlacement;
 
 class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     Q_OBJECT
@@ -89,16 +90,12 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CreateControls();
     bool OnInitDialog();
     // Whether a close request may close the window now (asks first during a run).
     bool ConfirmClose();
-    // Moves the window so that its frame lies in its screen's available area; a frame larger
-    // than the area keeps its top left corner, where the title bar starts, in the area.
-    void KeepOnScreen();
     // The window's face of a run beyond its buttons, from the run button's caption as the run
     // sets it: the counting title from the start, the plain title and the notice at the end.
     void OnRunButtonCaption(const QString& caption);
@@ -114,6 +111,7 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     CStringW m_strRunSaveFolder;  // the save folder it was started in
     QTimer* m_timerTitle = nullptr;
     std::unique_ptr<CRunEndNotice> m_pNotice;
+    CWindowPlacement* m_pPlacement = nullptr;
 };
 
 }  // namespace quillmoth
