@@ -9,38 +9,42 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
 
-#include <chrono>
+#include <algorithm>
 #include <thread>
 
 #include "brasswick.h"
 #include "platform/known_folder.h"
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/app_icon.h"
-#include "quillmoth/ui/dialog_template.h"
+#include "quillmoth/ui/collector_options.h"
+#include "quillmoth/ui/dialog_settings.h"
 #include "quillmoth/ui/dialog_units.h"
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 #include "quillmoth/ui/run_end_notice.h"
+#include "quillmoth/ui/save_folder_check.h"
 #include "quillmoth/ui/window_placement.h"
 
 namespace quillmoth {
 
 using platform::CSIDL_DESKTOP;
+using platform::CSIDL_MYPICTURES;
 using platform::SHGetSpecialFolderPathW;
 
 namespace {
 
 constexpr int kPathUnits = 260;
 constexpr auto kWaitPoll = std::chrono::milliseconds(5);
+constexpr int kSectionGapUnits = 3;
 
 QString ToQString(const CStringW& text) {
     return QString::fromUtf16(text.GetString(), text.GetLength());
@@ -51,6 +55,28 @@ CStringW ToCString(const QString& text) {
 }
 
 const QString kTitle = QStringLiteral("Quillmoth");
+const QString kStopQuestion = QStringLiteral("是否需要停止下载？");
+
+// The button's caption for the run's, with its accelerator.
+QString RunButtonText(const CStringW& caption) {
+    if (caption == CStringW(kCaptionDownload)) {
+        return QStringLiteral("下载(&D)");
+    }
+    if (caption == CStringW(kCaptionStop)) {
+        return QStringLiteral("停止(&T)");
+    }
+    return ToQString(caption);
+}
+
+// The folder a new user's pictures go to: the pictures folder, else the desktop folder.
+CStringW DefaultSaveFolder(QWidget* owner) {
+    char16_t folder[kPathUnits] = {};
+    if (SHGetSpecialFolderPathW(HwndFromWidget(owner), folder, CSIDL_MYPICTURES, FALSE) ||
+        SHGetSpecialFolderPathW(HwndFromWidget(owner), folder, CSIDL_DESKTOP, FALSE)) {
+        return CStringW(folder);
+    }
+    return CStringW();
+}
 
 }  // namespace
 
@@ -58,9 +84,11 @@ CQuillmothDlg::CQuillmothDlg(QWidget* parent) : QDialog(parent), m_hIcon(AppIcon
     SetFrontEnd(this);
     setObjectName(QStringLiteral("IDD_QUILLMOTH_DIALOG"));
     setWindowTitle(kTitle);
-    // Caption, system menu and close box; no minimise or maximise box; not resizable.
+    // Caption, system menu, maximise and close box; resizable from its least size on.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     setFont(DialogFont());
     CreateControls();
     OnInitDialog();
@@ -72,18 +100,55 @@ CQuillmothDlg::~CQuillmothDlg() {
 }
 
 void CQuillmothDlg::CreateControls() {
-    const CDialogUnits units(font());
-    setFixedSize(units.X(310), units.Y(233));
-    TemplateControls made = CreateTemplateControls(this, units);
-    m_mapControls = std::move(made.mapById);
-    m_editLog = made.pLog;
+    m_pUnits = std::make_unique<CDialogUnits>(font());
+    m_clsControls = CreateTemplateControls(this, *m_pUnits);
+    m_mapControls = m_clsControls.mapById;
+    m_editLog = m_clsControls.pLog;
     for (int engine = 0; engine < SEARCH_ENGINE_COUNT; ++engine) {
         m_chkEngine[engine] = static_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_BAIDU + engine));
     }
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_BROWSE)), &QPushButton::clicked, this,
+    m_pOptions = new CCollectorOptions(this);
+    m_pOptions->hide();
+    for (QWidget* control : m_pOptions->findChildren<QWidget*>()) {
+        if (control->property("controlId").isValid()) {
+            m_mapControls[control->property("controlId").toInt()] = control;
+        }
+    }
+    // The options come right after the button that unfolds them.
+    QWidget::setTabOrder(Button(IDC_BUTTON_OPTIONS), m_pOptions->FirstControl());
+    QWidget::setTabOrder(m_pOptions->LastControl(), Button(IDC_BUTTON_DOWNLOAD));
+    QWidget::setTabOrder(Button(IDC_BUTTON_DOWNLOAD), Button(IDC_BUTTON_OPEN_FOLDER));
+    QWidget::setTabOrder(Button(IDC_BUTTON_OPEN_FOLDER), m_editLog);
+
+    QPushButton* options = Button(IDC_BUTTON_OPTIONS);
+    options->setCheckable(true);
+    connect(options, &QPushButton::toggled, this, [this](bool shown) {
+        m_pOptions->setVisible(shown);
+        UpdateSections();
+    });
+    connect(Button(IDC_BUTTON_BROWSE), &QPushButton::clicked, this,
             &CQuillmothDlg::OnBnClickedBrowse);
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD)), &QPushButton::clicked, this,
+    connect(Button(IDC_BUTTON_DOWNLOAD), &QPushButton::clicked, this,
             &CQuillmothDlg::OnBnClickedDownload);
+    connect(Button(IDC_BUTTON_OPEN_FOLDER), &QPushButton::clicked, this,
+            &CQuillmothDlg::OnOpenSaveFolder);
+    Button(IDC_BUTTON_DOWNLOAD)->setDefault(true);
+    Button(IDC_BUTTON_DOWNLOAD)->setText(RunButtonText(kCaptionDownload));
+
+    auto* toEnd = new QAction(this);
+    toEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    toEnd->setShortcutContext(Qt::WindowShortcut);
+    addAction(toEnd);
+    connect(toEnd, &QAction::triggered, m_editLog, &CLogView::ShowTheEnd);
+    auto* toLog = new QAction(this);
+    toLog->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    toLog->setShortcutContext(Qt::WindowShortcut);
+    addAction(toLog);
+    connect(toLog, &QAction::triggered, this,
+            [this] { m_editLog->setFocus(Qt::ShortcutFocusReason); });
+
+    UpdateSections();
+    resize(minimumSize());
 }
 
 bool CQuillmothDlg::OnInitDialog() {
@@ -98,6 +163,7 @@ bool CQuillmothDlg::OnInitDialog() {
     m_menuSystem->addSeparator();
     m_actOpenFolder = m_menuSystem->addAction(QStringLiteral("打开保存目录"));
     m_actOpenFolder->setEnabled(false);  // until there is a run folder
+    Button(IDC_BUTTON_OPEN_FOLDER)->setEnabled(false);
     connect(m_actOpenFolder, &QAction::triggered, this, &CQuillmothDlg::OnOpenSaveFolder);
     setWindowIcon(m_hIcon);
     m_timerTitle = new QTimer(this);
@@ -106,17 +172,23 @@ bool CQuillmothDlg::OnInitDialog() {
     m_pNotice = std::make_unique<CRunEndNotice>(this);
     m_pPlacement = new CWindowPlacement(this);
 
-    char16_t desktop[kPathUnits] = {};
-    if (SHGetSpecialFolderPathW(HwndFromWidget(this), desktop, CSIDL_DESKTOP, FALSE)) {
-        SetDlgItemText(IDC_EDIT_SAVE_PATH, CStringW(desktop));
-    }
+    const DialogSettings settings = LoadDialogSettings();
+    SetDlgItemText(IDC_EDIT_SAVE_PATH, settings.strSaveFolder.isEmpty()
+                                           ? DefaultSaveFolder(this)
+                                           : ToCString(settings.strSaveFolder));
+    m_pOptions->Load(settings);
+    Button(IDC_BUTTON_OPTIONS)->setChecked(settings.bOptionsShown);
     // The run record starts idle with zero counters (CHarvestRun's own initial values).
     for (QCheckBox* box : m_chkEngine) {
         box->setChecked(true);
     }
     SetDlgItemText(IDC_EDIT_KEYWORD, CStringW(u"树莓派"));
-    m_chkEngine[0]->setFocus();
+    GetDlgItem(IDC_EDIT_KEYWORD)->setFocus();
     return true;
+}
+
+QPushButton* CQuillmothDlg::Button(int id) const {
+    return static_cast<QPushButton*>(GetDlgItem(id));
 }
 
 QWidget* CQuillmothDlg::GetDlgItem(int id) const {
@@ -159,40 +231,68 @@ void CQuillmothDlg::OnBnClickedBrowse() {
     char16_t folder[kPathUnits] = {};
     if (ChooseDirPath(HwndFromWidget(this), folder, u"请选择保存图片的位置：") != 0) {
         SetDlgItemText(IDC_EDIT_SAVE_PATH, CStringW(folder));
+        StoreSettings();
     }
 }
 
-void CQuillmothDlg::OnBnClickedDownload() {
-    const CStringW caption = GetDlgItemText(IDC_BUTTON_DOWNLOAD);
-    if (caption == CStringW(kCaptionDownload)) {
-        m_strKeyword = GetDlgItemText(IDC_EDIT_KEYWORD);
-        m_strSavePath = GetDlgItemText(IDC_EDIT_SAVE_PATH);
-        if (m_strSavePath.GetLength() == 0 || m_strKeyword.GetLength() == 0) {
-            QuillmothMessageBox(this, QStringLiteral("请填写搜索关键字和保存图片文件夹路径！"),
-                                MESSAGE_BUTTONS_OK);
-            return;
-        }
-        bool anyEngine = false;
-        for (QCheckBox* box : m_chkEngine) {
-            anyEngine = anyEngine || box->isChecked();
-        }
-        if (!anyEngine) {
-            QuillmothMessageBox(this, QStringLiteral("请至少勾选一个搜索引擎！"),
-                                MESSAGE_BUTTONS_OK);
-            return;
-        }
-        GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(false);
-        const CStringW saveFolder = m_strSavePath;
-        StartRun();
-        m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
-        m_strRunSaveFolder = saveFolder;
-        m_actOpenFolder->setEnabled(true);
-    } else if (caption == CStringW(kCaptionStop)) {
-        if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
-                                MESSAGE_BUTTONS_YES_NO) == IDYES) {
-            FinishRun();
-        }
+bool CQuillmothDlg::CheckRunInput() {
+    const QString keyword = ToQString(GetDlgItemText(IDC_EDIT_KEYWORD)).trimmed();
+    const QString folder = ToQString(GetDlgItemText(IDC_EDIT_SAVE_PATH));
+    QString refusal;
+    if (folder.isEmpty() || keyword.isEmpty()) {
+        refusal = QStringLiteral("请填写搜索关键字和保存图片文件夹路径！");
+    } else if (std::none_of(std::begin(m_chkEngine), std::end(m_chkEngine),
+                            [](const QCheckBox* box) { return box->isChecked(); })) {
+        refusal = QStringLiteral("请至少勾选一个搜索引擎！");
+    } else if (!RunFolderNameFits(ToCString(keyword))) {
+        refusal = QStringLiteral("关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
+                      .arg(kLongestFolderName);
+    } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
+        refusal = QStringLiteral("保存目录无法写入：%1，原因是：%2").arg(folder, reason);
     }
+    if (!refusal.isEmpty()) {
+        QuillmothMessageBox(this, refusal, MESSAGE_BUTTONS_OK);
+        return false;
+    }
+    m_strKeyword = ToCString(keyword);
+    m_strSavePath = ToCString(folder);
+    return true;
+}
+
+void CQuillmothDlg::OnBnClickedDownload() {
+    if (m_clockStarted.isValid() && m_clockStarted.elapsed() < m_nIgnoreAfterStart.count()) {
+        return;  // the second click of a double click
+    }
+    switch (GetRunState()) {
+        case RUN_STATE_IDLE: {
+            if (!CheckRunInput()) {
+                return;
+            }
+            StoreSettings();
+            SetInputsEnabled(false);
+            m_clockStarted.start();
+            const CStringW saveFolder = m_strSavePath;
+            StartRun();
+            m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
+            m_strRunSaveFolder = saveFolder;
+            m_actOpenFolder->setEnabled(true);
+            Button(IDC_BUTTON_OPEN_FOLDER)->setEnabled(true);
+            break;
+        }
+        case RUN_STATE_RUNNING:
+            if (AskToStop()) {
+                FinishRun();
+            }
+            break;
+        default:
+            break;  // stopping: the button is disabled anyway
+    }
+}
+
+bool CQuillmothDlg::AskToStop() {
+    return QuillmothMessageBox(this, kStopQuestion, MESSAGE_BUTTONS_YES_NO, &m_pStopQuestion) ==
+               IDYES &&
+           GetRunState() == RUN_STATE_RUNNING;
 }
 
 void CQuillmothDlg::OnOpenSaveFolder() {
@@ -225,8 +325,7 @@ void CQuillmothDlg::OnOpenSaveFolder() {
 bool CQuillmothDlg::ConfirmClose() {
     switch (GetRunState()) {
         case RUN_STATE_RUNNING:
-            if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
-                                    MESSAGE_BUTTONS_YES_NO) != IDYES) {
+            if (!AskToStop()) {
                 return false;
             }
             FinishRun();
@@ -250,20 +349,32 @@ void CQuillmothDlg::reject() {
     }
 }
 
+void CQuillmothDlg::done(int result) {
+    StoreSettings();
+    QDialog::done(result);
+}
+
 void CQuillmothDlg::keyPressEvent(QKeyEvent* event) {
-    // As the dialog manager does: Enter presses the push button that has the focus; elsewhere it
-    // is the dialog's OK command, which (with no default button) goes to the close check.
-    // Escape reaches reject() through the base class.
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            auto* focused = qobject_cast<QPushButton*>(focusWidget());
-            if (focused != nullptr && focused->isEnabled() && focused->isVisible()) {
-                focused->click();
-            } else {
-                accept();
-            }
-            return;
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // The push button with the focus, else the default one; Enter never closes the window.
+        auto* pressed = qobject_cast<QPushButton*>(focusWidget());
+        if (pressed == nullptr) {
+            pressed = Button(IDC_BUTTON_DOWNLOAD);
         }
+        if (pressed->isEnabled() && pressed->isVisible()) {
+            pressed->click();
+        }
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        const auto* keyword = static_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_KEYWORD));
+        if (keyword->hasFocus() && keyword->isModified()) {
+            return;  // the user is typing a keyword
+        }
+        reject();
+        return;
     }
     QDialog::keyPressEvent(event);
 }
@@ -288,12 +399,75 @@ void CQuillmothDlg::showEvent(QShowEvent* event) {
     }
 }
 
+void CQuillmothDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOut();
+}
+
+void CQuillmothDlg::UpdateSections() {
+    const int gap = m_pUnits->Y(kSectionGapUnits);
+    int height = 0;
+    for (QWidget* section : {static_cast<QWidget*>(m_pOptions)}) {
+        if (!section->isHidden()) {
+            height += section->sizeHint().height() + gap;
+        }
+    }
+    const int grown = height - m_nSectionsHeight;
+    m_nSectionsHeight = height;
+    const QSize least = TemplateMinimumSize(*m_pUnits, height);
+    setMinimumSize(least);
+    // The log keeps its height where the window can grow or shrink with the sections.
+    if (!isMaximized() && !isFullScreen()) {
+        resize(width(), std::max(least.height(), this->height() + grown));
+    }
+    LayOut();
+}
+
+void CQuillmothDlg::LayOut() {
+    LayOutTemplateControls(m_clsControls, *m_pUnits, size(), m_nSectionsHeight);
+    const int gap = m_pUnits->Y(kSectionGapUnits);
+    const int left = m_pUnits->X(kSectionsLeftUnits);
+    const int right = m_pUnits->X(kTemplateWidthUnits - kSectionsLeftUnits - kSectionsWidthUnits);
+    int top = m_pUnits->Y(kSectionsTopUnits);
+    for (QWidget* section : {static_cast<QWidget*>(m_pOptions)}) {
+        if (!section->isHidden()) {
+            const int height = section->sizeHint().height();
+            section->setGeometry(left, top, width() - left - right, height);
+            top += height + gap;
+        }
+    }
+}
+
+void CQuillmothDlg::StoreSettings() const {
+    DialogSettings settings;
+    settings.strSaveFolder = ToQString(GetDlgItemText(IDC_EDIT_SAVE_PATH));
+    settings.bOptionsShown = Button(IDC_BUTTON_OPTIONS)->isChecked();
+    m_pOptions->Store(&settings);
+    SaveDialogSettings(settings);
+}
+
+void CQuillmothDlg::SetInputsEnabled(bool enabled) {
+    for (QCheckBox* box : m_chkEngine) {
+        box->setEnabled(enabled);
+    }
+    for (const int id :
+         {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_BUTTON_OPTIONS}) {
+        GetDlgItem(id)->setEnabled(enabled);
+    }
+    m_pOptions->setEnabled(enabled);
+    if (enabled) {
+        static_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_KEYWORD))->setModified(false);
+    }
+}
+
 void CQuillmothDlg::contextMenuEvent(QContextMenuEvent* event) {
     m_menuSystem->exec(event->globalPos());
 }
 
 void CQuillmothDlg::ResetLogView(const CStringW& text) {
-    m_editLog->ResetText(ToQString(text));
+    // The first line of a run, from StartRun on this thread once the run folder is named.
+    m_editLog->ResetText(QStringLiteral("图片保存到：%1\n").arg(ToQString(m_strSavePath)) +
+                         ToQString(text));
 }
 
 void CQuillmothDlg::AppendLogView(const CStringW& text) {
@@ -301,29 +475,46 @@ void CQuillmothDlg::AppendLogView(const CStringW& text) {
 }
 
 void CQuillmothDlg::SetRunButton(const CStringW& caption, bool enabled) {
+    const ENUM_RUN_FACE face = caption == CStringW(kCaptionDownload) ? RUN_FACE_IDLE
+                               : caption == CStringW(kCaptionStop)   ? RUN_FACE_RUNNING
+                                                                     : RUN_FACE_STOPPING;
     QMetaObject::invokeMethod(
         this,
-        [this, caption = ToQString(caption), enabled] {
-            auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD));
-            button->setText(caption);
+        [this, text = RunButtonText(caption), enabled, face] {
+            QPushButton* button = Button(IDC_BUTTON_DOWNLOAD);
+            button->setText(text);
             button->setEnabled(enabled);
-            OnRunButtonCaption(caption);
+            ShowRunFace(face);
         },
         Qt::QueuedConnection);
 }
 
-void CQuillmothDlg::OnRunButtonCaption(const QString& caption) {
-    if (caption == ToQString(kCaptionStop)) {
+void CQuillmothDlg::ShowRunFace(ENUM_RUN_FACE face) {
+    const ENUM_RUN_FACE before = std::exchange(m_nFace, face);
+    if (face == RUN_FACE_RUNNING) {
         ShowRunProgress();
         m_timerTitle->start();
-    } else if (caption == ToQString(kCaptionDownload)) {
-        m_timerTitle->stop();
-        setWindowTitle(kTitle);
-        // The progress keeps the finished run's totals until the next run starts, which can
-        // only happen after this, on this thread.
-        if (isVisible() && !IsLookedAt()) {
-            m_pNotice->Show(m_strKeyword, GetRunProgress());
-        }
+        return;
+    }
+    if (face != RUN_FACE_IDLE || before == RUN_FACE_IDLE) {
+        return;
+    }
+    m_timerTitle->stop();
+    setWindowTitle(kTitle);
+    if (QMessageBox* question = m_pStopQuestion.data()) {
+        question->done(0);  // the run it asked about has ended
+    }
+    SetInputsEnabled(true);
+    if (focusWidget() == nullptr || !focusWidget()->isEnabled()) {
+        GetDlgItem(IDC_EDIT_KEYWORD)->setFocus();
+    }
+    m_editLog->AppendText(QStringLiteral("图片保存在：%1\n").arg(ToQString(m_strRunFolder)));
+    m_editLog->Flush();
+    m_editLog->ShowTheEnd();
+    // The progress keeps the finished run's totals until the next run starts, which can
+    // only happen after this, on this thread.
+    if (isVisible() && !IsLookedAt()) {
+        m_pNotice->Show(m_strKeyword, GetRunProgress());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -75,7 +76,10 @@ class RunDialogTest : public ::testing::Test {
 TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     Start();
     const QString view = m_dialog->ViewText();
-    EXPECT_TRUE(view.startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    // The first line names the run folder.
+    EXPECT_TRUE(view.startsWith(QStringLiteral("图片保存到：%1\n百度图片下载线程开启...\n")
+                                    .arg(Q(m_dialog->m_strSavePath))))
+        << view.toStdString();
     for (const char* line :
          {"必应图片下载线程开启...\n", "搜狗图片下载线程开启...\n", "360图片下载线程开启...\n"}) {
         EXPECT_TRUE(view.contains(QString::fromUtf8(line))) << line;
@@ -83,9 +87,22 @@ TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     EXPECT_EQ(m_dialog->m_strLog.Find(u"\r\n") > 0, true);  // the record keeps CR LF
     EXPECT_EQ(Q(m_dialog->m_strKeyword), QStringLiteral("树莓派"));
     EXPECT_TRUE(Q(m_dialog->m_strSavePath).startsWith(m_save.path() + QStringLiteral("/树莓派_")));
-    // Check boxes and the keyword box stay usable during a run.
-    EXPECT_TRUE(m_dialog->m_chkEngine[0]->isEnabled());
-    EXPECT_TRUE(m_dialog->Edit(IDC_EDIT_KEYWORD)->isEnabled());
+    // What the run was started with cannot be changed while it goes on.
+    for (QCheckBox* box : m_dialog->m_chkEngine) {
+        EXPECT_FALSE(box->isEnabled());
+    }
+    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_EDIT_MAX,
+                         IDC_EDIT_MIN_SIZE, IDC_CHECK_DEDUP, IDC_CHECK_MANIFEST}) {
+        EXPECT_FALSE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
+    }
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    for (QCheckBox* box : m_dialog->m_chkEngine) {
+        EXPECT_TRUE(box->isEnabled());
+    }
+    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_EDIT_MAX, IDC_CHECK_DEDUP}) {
+        EXPECT_TRUE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
+    }
 }
 
 TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
@@ -108,7 +125,11 @@ TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
     EXPECT_LT(view.indexOf(QStringLiteral("必应图片下载结束...")),
               view.indexOf(QStringLiteral("*  搜索")));
     // The summary's own last CR LF and the append's make an empty line at the end.
-    EXPECT_TRUE(view.endsWith(QStringLiteral("*******************************************\n\n")));
+    // Then the window's own line, naming the run folder again.
+    EXPECT_TRUE(view.endsWith(QStringLiteral("*******************************************\n\n"
+                                             "图片保存在：%1\n")
+                                  .arg(Q(m_dialog->m_strSavePath))))
+        << view.toStdString();
     EXPECT_TRUE(m_dialog->isVisible());
 }
 
@@ -176,8 +197,97 @@ TEST_F(RunDialogTest, ARunThatEndsByItselfRestoresTheButtons) {
     // The next run's first line replaces the whole view.
     m_dialog->m_bEndAtOnce = false;
     Start(1);
-    EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("图片保存到：")));
+    EXPECT_EQ(m_dialog->ViewText().count(QStringLiteral("图片保存到：")), 1);
     EXPECT_FALSE(ShowsSummary());
+}
+
+TEST_F(RunDialogTest, TheSecondClickOfADoubleClickDoesNotAskToStop) {
+    m_dialog->m_nIgnoreAfterStart = CQuillmothDlg::kIgnoreAfterStart;
+    auto asked = AnswerBox(QStringLiteral("是"));
+    // The two clicks of a double click, as the button takes them.
+    QTest::mouseClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->Face(kStop, true, false); })) << Dump();
+    QTest::qWait(50);
+    EXPECT_FALSE(asked->bShown);
+    EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+}
+
+TEST_F(RunDialogTest, TheStopQuestionGoesWhenTheRunEndsByItself) {
+    struct Row {
+        const char* name;
+        std::function<void(CTestDlg&)> ask;
+    };
+    const Row rows[] = {
+        {"Stop", [](CTestDlg& dialog) { dialog.Button(IDC_BUTTON_DOWNLOAD)->click(); }},
+        {"the close box", [](CTestDlg& dialog) { dialog.close(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dialog->m_bEndNow = false;
+        Start(2);
+        bool shown = false;
+        // The box is left unanswered; the crawls end while it is up.
+        auto watch = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text() == kStopQuestion;
+            m_dialog->m_bEndNow = true;
+        });
+        row.ask(*m_dialog);  // returns once the question has gone
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_dialog->isVisible());  // answered No: the window stays
+    }
+}
+
+TEST_F(RunDialogTest, EnterDuringARunAsksToStop) {
+    Start(1);
+    m_dialog->m_editLog->setFocus();
+    auto no = AnswerBox(QStringLiteral("否"));
+    QTest::keyClick(m_dialog->m_editLog, Qt::Key_Return);
+    EXPECT_TRUE(no->bShown);
+    EXPECT_EQ(no->strText, kStopQuestion);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+}
+
+TEST_F(RunDialogTest, TheEndOfARunIsInSightWhereverTheLogWasScrolled) {
+    Start(1);
+    for (int line = 0; line < 300; ++line) {
+        m_dialog->AppendLog(W(QStringLiteral("worker line %1").arg(line)));
+    }
+    CLogView& view = *m_dialog->m_editLog;
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->ViewText().contains("worker line 299"); }));
+    TurnWheel(view.viewport(), 20);
+    ASSERT_LT(bar->value(), bar->maximum());
+    // Ctrl+End, wherever the focus is, goes to the end and follows it again.
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTest::keyClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    TurnWheel(view.viewport(), 20);
+    ASSERT_LT(bar->value(), bar->maximum());
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
+}
+
+TEST_F(RunDialogTest, OpenFolderOpensTheLastRunsFolder) {
+    EXPECT_FALSE(m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->isEnabled());  // no run yet
+    m_dialog->m_bEndAtOnce = true;
+    m_dialog->m_nSavedEach = 1;
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    const CFakeOpener opener(0);
+    ASSERT_TRUE(m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->isEnabled());
+    m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->click();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(QDir::cleanPath(opener.TakeRecorded().trimmed()),
+              QDir::cleanPath(Q(m_dialog->m_strSavePath)));
 }
 
 const QString kOpenFolder = QStringLiteral("打开保存目录");
@@ -318,6 +428,7 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     CSimulator simulator;
     ASSERT_TRUE(simulator.Url().startsWith(QStringLiteral("http://127.0.0.1:")));
     QTemporaryDir save;
+    const CFreshSettings fresh;
     CQuillmothDlg dialog;
     dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
     dialog.show();
@@ -325,7 +436,7 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     download->click();
     EXPECT_EQ(dialog.GetRunState(), RUN_STATE_RUNNING);
     const auto finished = [&] {
-        return dialog.GetRunState() == RUN_STATE_IDLE && download->text() == kDownload &&
+        return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload &&
                download->isEnabled() &&
                dialog.m_editLog->toPlainText().contains(QStringLiteral("结束!"));
     };
@@ -333,7 +444,7 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     // and end by themselves, and the last of them finishes the run.
     if (!WaitFor(finished, 60000)) {
         auto yes = AnswerBox(QStringLiteral("是"));
-        if (download->text() == kStop) {
+        if (ReadCaption(download) == kStop) {
             download->click();
         }
         ASSERT_TRUE(WaitFor(finished));

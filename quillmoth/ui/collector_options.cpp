@@ -1,0 +1,101 @@
+#include "quillmoth/ui/collector_options.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "quillmoth/ui/dialog_settings.h"
+#include "quillmoth/ui/resource.h"
+
+namespace quillmoth {
+
+namespace {
+
+QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("IDC_COLLECTOR_OPTIONS"));
+    m_editMax = new QLineEdit(this);
+    m_editMax->setObjectName(QStringLiteral("IDC_EDIT_MAX"));
+    m_editMax->setProperty("controlId", IDC_EDIT_MAX);
+    m_editMax->setPlaceholderText(QStringLiteral("不限"));
+    m_editMax->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    m_editMinSize = new QLineEdit(this);
+    m_editMinSize->setObjectName(QStringLiteral("IDC_EDIT_MIN_SIZE"));
+    m_editMinSize->setProperty("controlId", IDC_EDIT_MIN_SIZE);
+    m_editMinSize->setPlaceholderText(QStringLiteral("宽x高"));
+    m_editMinSize->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000x00000")));
+    m_chkDedup = new QCheckBox(QStringLiteral("去除重复(&U)"), this);
+    m_chkDedup->setObjectName(QStringLiteral("IDC_CHECK_DEDUP"));
+    m_chkDedup->setProperty("controlId", IDC_CHECK_DEDUP);
+    m_chkManifest = new QCheckBox(QStringLiteral("记录清单(&R)"), this);
+    m_chkManifest->setObjectName(QStringLiteral("IDC_CHECK_MANIFEST"));
+    m_chkManifest->setProperty("controlId", IDC_CHECK_MANIFEST);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(Label(QStringLiteral("每个引擎最多(&M)"), m_editMax, this));
+    row->addWidget(m_editMax);
+    row->addWidget(new QLabel(QStringLiteral("张"), this));
+    row->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2);
+    row->addWidget(Label(QStringLiteral("最小尺寸(&Z)"), m_editMinSize, this));
+    row->addWidget(m_editMinSize);
+    row->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2);
+    row->addWidget(m_chkDedup);
+    row->addWidget(m_chkManifest);
+    row->addStretch(1);
+    QWidget::setTabOrder(m_editMax, m_editMinSize);
+    QWidget::setTabOrder(m_editMinSize, m_chkDedup);
+    QWidget::setTabOrder(m_chkDedup, m_chkManifest);
+}
+
+std::vector<std::string> CCollectorOptions::CollectorArguments() const {
+    std::vector<std::string> arguments;
+    const auto value = [&arguments](const char* name, const QLineEdit* edit) {
+        const QString text = edit->text().trimmed();
+        if (!text.isEmpty()) {
+            arguments.emplace_back(name);
+            arguments.push_back(text.toStdString());
+        }
+    };
+    value("--max", m_editMax);
+    value("--min-size", m_editMinSize);
+    if (m_chkDedup->isChecked()) {
+        arguments.emplace_back("--dedup");
+    }
+    if (m_chkManifest->isChecked()) {
+        arguments.emplace_back("--manifest");
+    }
+    return arguments;
+}
+
+void CCollectorOptions::Load(const DialogSettings& settings) {
+    m_editMax->setText(settings.strMax);
+    m_editMinSize->setText(settings.strMinSize);
+    m_chkDedup->setChecked(settings.bDedup);
+    m_chkManifest->setChecked(settings.bManifest);
+}
+
+void CCollectorOptions::Store(DialogSettings* settings) const {
+    settings->strMax = m_editMax->text();
+    settings->strMinSize = m_editMinSize->text();
+    settings->bDedup = m_chkDedup->isChecked();
+    settings->bManifest = m_chkManifest->isChecked();
+}
+
+QWidget* CCollectorOptions::FirstControl() const {
+    return m_editMax;
+}
+
+QWidget* CCollectorOptions::LastControl() const {
+    return m_chkManifest;
+}
+
+}  // namespace quillmoth
