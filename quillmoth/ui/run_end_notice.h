@@ -16,7 +16,9 @@ class QWidget;
 
 namespace quillmoth {
 
-class CRunEndNotice {
+class CRunEndNotice : public QObject {
+    Q_OBJECT
+
   public:
     // `owner` names the icon; it must outlive the notice.
     explicit CRunEndNotice(QWidget* owner);
@@ -33,9 +35,17 @@ class CRunEndNotice {
     // How long a balloon stays up.
     static constexpr int kBalloonMilliseconds = 10000;
 
+  private slots:
+    // The notification service's ActionInvoked signal: "default" is a click on the notice.
+    void OnActionInvoked(uint id, const QString& action);
+
   private:
     void RemoveIcon();
+    void SendDesktopNotification(const QString& title, const QString& text);
 
+    QWidget* m_pOwner;
+    uint m_nNotification = 0;  // the service's id of the last notice sent; 0 for none
+    bool m_bListening = false;
     NOTIFYICONDATAW m_dataIcon{};
     bool m_bIconAdded = false;
     QTimer m_timerRemove;
