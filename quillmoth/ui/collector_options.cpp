@@ -1,7 +1,7 @@
 #include "quillmoth/ui/collector_options.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -39,18 +39,19 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     m_chkManifest->setObjectName(QStringLiteral("IDC_CHECK_MANIFEST"));
     m_chkManifest->setProperty("controlId", IDC_CHECK_MANIFEST);
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(Label(QStringLiteral("每个引擎最多(&M)"), m_editMax, this));
-    row->addWidget(m_editMax);
-    row->addWidget(new QLabel(QStringLiteral("张"), this));
-    row->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2);
-    row->addWidget(Label(QStringLiteral("最小尺寸(&Z)"), m_editMinSize, this));
-    row->addWidget(m_editMinSize);
-    row->addSpacing(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2);
-    row->addWidget(m_chkDedup);
-    row->addWidget(m_chkManifest);
-    row->addStretch(1);
+    // Two rows: the values, then the choices.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(Label(QStringLiteral("每个引擎最多(&M)"), m_editMax, this), 0, 0);
+    grid->addWidget(m_editMax, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("张"), this), 0, 2);
+    grid->setColumnMinimumWidth(3, fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3);
+    grid->addWidget(Label(QStringLiteral("最小尺寸(&Z)"), m_editMinSize, this), 0, 4);
+    grid->addWidget(m_editMinSize, 0, 5);
+    grid->addWidget(m_chkDedup, 1, 0, 1, 3);
+    grid->addWidget(m_chkManifest, 1, 4, 1, 2);
+    grid->setColumnStretch(6, 1);
     QWidget::setTabOrder(m_editMax, m_editMinSize);
     QWidget::setTabOrder(m_editMinSize, m_chkDedup);
     QWidget::setTabOrder(m_chkDedup, m_chkManifest);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -85,6 +87,52 @@ TEST(DialogPlacement, APlaceOffTheScreenIsCorrected) {
         QCoreApplication::processEvents();
         ExpectOnScreen(dialog);
     }
+}
+
+// Every control in the window and clear of the others, and every text whole, at the least size
+// and grown, folded and unfolded.
+TEST(DialogLayout, HoldsAtTheScaleTheDesktopRuns) {
+    TestApplication();
+    CTestDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+    const auto check = [&dialog](const char* name) {
+        SCOPED_TRACE(name);
+        QList<QWidget*> controls;
+        for (QWidget* child : dialog.findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&dialog) || child->isWindow() ||
+                qobject_cast<QGroupBox*>(child) != nullptr ||
+                !(child->property("controlId").isValid() || qobject_cast<QLabel*>(child))) {
+                continue;
+            }
+            controls << child;
+        }
+        ASSERT_GT(controls.size(), 10);
+        for (QWidget* control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString() + " " +
+                         control->property("text").toString().toStdString());
+            const QRect place(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(dialog.rect().contains(place));
+            for (QWidget* other : controls) {
+                if (other != control && !other->isAncestorOf(control) &&
+                    !control->isAncestorOf(other)) {
+                    const QRect otherPlace(other->mapTo(&dialog, QPoint(0, 0)), other->size());
+                    EXPECT_FALSE(place.intersects(otherPlace)) << other->objectName().toStdString();
+                }
+            }
+            if (qobject_cast<QAbstractButton*>(control) != nullptr ||
+                qobject_cast<QLabel*>(control) != nullptr) {
+                EXPECT_GE(control->width(), control->minimumSizeHint().width());
+            }
+        }
+    };
+    check("least size");
+    dialog.resize(dialog.size() + QSize(400, 300));
+    check("grown");
+    static_cast<QAbstractButton*>(dialog.GetDlgItem(IDC_BUTTON_OPTIONS))->click();
+    check("grown, options unfolded");
+    dialog.resize(dialog.minimumSize());
+    check("least size, options unfolded");
 }
 
 // A program the test needs, or an empty text.
