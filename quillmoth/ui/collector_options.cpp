@@ -5,12 +5,22 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "quillmoth/harvest/common/outside_text.h"
+#include "quillmoth/harvest/picture_sets/picture_set_rules.h"
+#include "quillmoth/harvest/picture_sets/picture_set_values.h"
 #include "quillmoth/ui/dialog_settings.h"
 #include "quillmoth/ui/resource.h"
 
 namespace quillmoth {
 
 namespace {
+
+QString Refusal(const char* field, const QString& value, const char* form) {
+    const CStringW shown = ShowableText(CStringW(reinterpret_cast<const char16_t*>(value.utf16())));
+    return QStringLiteral("%1 的值无效：%2（应为%3）")
+        .arg(QString::fromUtf8(field), QString::fromUtf16(shown.GetString(), shown.GetLength()),
+             QString::fromUtf8(form));
+}
 
 QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -57,24 +67,30 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     QWidget::setTabOrder(m_chkDedup, m_chkManifest);
 }
 
-std::vector<std::string> CCollectorOptions::CollectorArguments() const {
-    std::vector<std::string> arguments;
-    const auto value = [&arguments](const char* name, const QLineEdit* edit) {
-        const QString text = edit->text().trimmed();
-        if (!text.isEmpty()) {
-            arguments.emplace_back(name);
-            arguments.push_back(text.toStdString());
-        }
-    };
-    value("--max", m_editMax);
-    value("--min-size", m_editMinSize);
-    if (m_chkDedup->isChecked()) {
-        arguments.emplace_back("--dedup");
+QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
+    PictureSetRules read = *rules;
+    const QString max = m_editMax->text().trimmed();
+    if (max.isEmpty()) {
+        read.maxSaved.reset();
+    } else if (const auto value = ReadMaxSaved(max.toStdString())) {
+        read.maxSaved = *value;
+    } else {
+        return Refusal("每个引擎最多", max, kMaxSavedForm);
     }
-    if (m_chkManifest->isChecked()) {
-        arguments.emplace_back("--manifest");
+    const QString size = m_editMinSize->text().trimmed();
+    if (size.isEmpty()) {
+        read.minWidth = 0;
+        read.minHeight = 0;
+    } else if (const auto value = ReadMinimumSize(size.toStdString())) {
+        read.minWidth = value->width;
+        read.minHeight = value->height;
+    } else {
+        return Refusal("最小尺寸", size, kMinimumSizeForm);
     }
-    return arguments;
+    read.dedup = m_chkDedup->isChecked();
+    read.manifest = m_chkManifest->isChecked();
+    *rules = read;
+    return QString();
 }
 
 void CCollectorOptions::Load(const DialogSettings& settings) {

@@ -2,12 +2,10 @@
 // The collector's options in the dialog, a section folded away by default: each engine's
 // maximum (每个引擎最多 N 张, --max), dedup (去除重复, --dedup), the least picture size (最小尺寸,
 // --min-size) and the manifest (记录清单, --manifest). The values are kept as typed; a run's
-// start reads them with the command line's own rules (CollectorArguments).
+// start reads them with the command line's own readers (picture_set_values.h).
 
+#include <QString>
 #include <QWidget>
-
-#include <string>
-#include <vector>
 
 class QCheckBox;
 class QLineEdit;
@@ -15,6 +13,7 @@ class QLineEdit;
 namespace quillmoth {
 
 struct DialogSettings;
+struct PictureSetRules;
 
 class CCollectorOptions : public QWidget {
     Q_OBJECT
@@ -22,8 +21,10 @@ class CCollectorOptions : public QWidget {
   public:
     explicit CCollectorOptions(QWidget* parent = nullptr);
 
-    // The options as quillmoth-cli would be given them (UTF-8): only those that are set.
-    [[nodiscard]] std::vector<std::string> CollectorArguments() const;
+    // Puts the options into `rules` (an empty field asks for nothing) and gives an empty text;
+    // or, for a value the command line would refuse, leaves `rules` as they were and gives why
+    // ("<field> 的值无效：<value>（应为<form>）").
+    [[nodiscard]] QString ReadRules(PictureSetRules* rules) const;
 
     void Load(const DialogSettings& settings);
     void Store(DialogSettings* settings) const;

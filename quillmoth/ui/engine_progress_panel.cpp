@@ -23,8 +23,8 @@ CEngineProgressPanel::CEngineProgressPanel(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    grid->setHorizontalSpacing(8);
+    grid->setColumnStretch(4, 1);
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         Row& row = m_rows[engine];
         row.pName = new QLabel(EngineName(engine), this);
@@ -36,12 +36,12 @@ CEngineProgressPanel::CEngineProgressPanel(QWidget* parent) : QWidget(parent) {
         row.pSlow = new QLabel(this);
         row.pSlow->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row.pSlow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        const int line = 2 * static_cast<int>(engine);
+        const int line = static_cast<int>(engine);
         grid->addWidget(row.pName, line, 0);
         grid->addWidget(row.pState, line, 1);
         grid->addWidget(row.pCounts, line, 2);
         grid->addWidget(row.pBar, line, 3);
-        grid->addWidget(row.pSlow, line + 1, 1, 1, 3);
+        grid->addWidget(row.pSlow, line, 4);
     }
     ShowRows({});
 }
@@ -65,10 +65,12 @@ void CEngineProgressPanel::ShowRows(const EngineProgressRows& rows) {
             row.pBar->setValue(static_cast<int>(std::min<std::int64_t>(shown.nSaved, *shown.nMax)));
             row.pBar->setFormat(QStringLiteral("%v / %m"));
         }
-        row.pSlow->setVisible(shown.bShown && !shown.strSlowLink.isEmpty());
-        row.pSlow->setText(QStringLiteral("正在下载 %1（已用 %2 秒）")
-                               .arg(shown.strSlowLink)
-                               .arg(shown.nSlowSeconds));
+        // Always there for a shown engine, so that the panel keeps its height.
+        row.pSlow->setVisible(shown.bShown);
+        row.pSlow->setText(
+            shown.strSlowLink.isEmpty()
+                ? QString()
+                : QStringLiteral("%1 秒：%2").arg(shown.nSlowSeconds).arg(shown.strSlowLink));
         row.pSlow->setToolTip(shown.strSlowLink);
     }
 }
@@ -83,7 +85,7 @@ QString CEngineProgressPanel::RowText(ENUM_SEARCH_ENGINE engine) const {
     if (!row.pBar->isHidden()) {
         text += QStringLiteral(" [%1/%2]").arg(row.pBar->value()).arg(row.pBar->maximum());
     }
-    if (!row.pSlow->isHidden()) {
+    if (!row.pSlow->text().isEmpty()) {
         text += QLatin1Char(' ') + row.pSlow->text();
     }
     return text;

@@ -2,7 +2,8 @@
 // The engines' progress while a run goes on: one row per engine the run crawls, with what its
 // crawl is doing, the pages it has read and the pictures it has saved and failed; with a
 // maximum, a bar of the saved pictures against it. A picture that has been downloading for a
-// while is shown under its engine's row with its link and how long it has taken.
+// while is shown at the end of its engine's row with how long it has taken and its link. The
+// panel's height depends only on which engines are shown.
 
 #include <QString>
 #include <QWidget>

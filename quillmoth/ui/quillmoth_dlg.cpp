@@ -27,10 +27,12 @@
 #include "quillmoth/ui/collector_options.h"
 #include "quillmoth/ui/dialog_settings.h"
 #include "quillmoth/ui/dialog_units.h"
+#include "quillmoth/ui/engine_progress_panel.h"
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 #include "quillmoth/ui/run_end_notice.h"
+#include "quillmoth/ui/run_texts.h"
 #include "quillmoth/ui/save_folder_check.h"
 #include "quillmoth/ui/window_placement.h"
 
@@ -109,6 +111,8 @@ void CQuillmothDlg::CreateControls() {
     }
     m_pOptions = new CCollectorOptions(this);
     m_pOptions->hide();
+    m_pProgress = new CEngineProgressPanel(this);
+    m_pProgress->hide();
     for (QWidget* control : m_pOptions->findChildren<QWidget*>()) {
         if (control->property("controlId").isValid()) {
             m_mapControls[control->property("controlId").toInt()] = control;
@@ -247,6 +251,8 @@ bool CQuillmothDlg::CheckRunInput() {
     } else if (!RunFolderNameFits(ToCString(keyword))) {
         refusal = QStringLiteral("关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
                       .arg(kLongestFolderName);
+    } else if (const QString wrong = m_pOptions->ReadRules(&m_clsRules); !wrong.isEmpty()) {
+        refusal = wrong;
     } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
         refusal = QStringLiteral("保存目录无法写入：%1，原因是：%2").arg(folder, reason);
     }
@@ -407,7 +413,8 @@ void CQuillmothDlg::resizeEvent(QResizeEvent* event) {
 void CQuillmothDlg::UpdateSections() {
     const int gap = m_pUnits->Y(kSectionGapUnits);
     int height = 0;
-    for (QWidget* section : {static_cast<QWidget*>(m_pOptions)}) {
+    for (QWidget* section :
+         {static_cast<QWidget*>(m_pOptions), static_cast<QWidget*>(m_pProgress)}) {
         if (!section->isHidden()) {
             height += section->sizeHint().height() + gap;
         }
@@ -429,7 +436,8 @@ void CQuillmothDlg::LayOut() {
     const int left = m_pUnits->X(kSectionsLeftUnits);
     const int right = m_pUnits->X(kTemplateWidthUnits - kSectionsLeftUnits - kSectionsWidthUnits);
     int top = m_pUnits->Y(kSectionsTopUnits);
-    for (QWidget* section : {static_cast<QWidget*>(m_pOptions)}) {
+    for (QWidget* section :
+         {static_cast<QWidget*>(m_pOptions), static_cast<QWidget*>(m_pProgress)}) {
         if (!section->isHidden()) {
             const int height = section->sizeHint().height();
             section->setGeometry(left, top, width() - left - right, height);
@@ -474,33 +482,42 @@ void CQuillmothDlg::AppendLogView(const CStringW& text) {
     m_editLog->AppendText(ToQString(text));
 }
 
-void CQuillmothDlg::SetRunButton(const CStringW& caption, bool enabled) {
-    const ENUM_RUN_FACE face = caption == CStringW(kCaptionDownload) ? RUN_FACE_IDLE
-                               : caption == CStringW(kCaptionStop)   ? RUN_FACE_RUNNING
-                                                                     : RUN_FACE_STOPPING;
+void CQuillmothDlg::OnRunState(const RunState& state) {
     QMetaObject::invokeMethod(
-        this,
-        [this, text = RunButtonText(caption), enabled, face] {
-            QPushButton* button = Button(IDC_BUTTON_DOWNLOAD);
-            button->setText(text);
-            button->setEnabled(enabled);
-            ShowRunFace(face);
-        },
-        Qt::QueuedConnection);
+        this, [this, state] { ShowRunState(state); }, Qt::QueuedConnection);
 }
 
-void CQuillmothDlg::ShowRunFace(ENUM_RUN_FACE face) {
-    const ENUM_RUN_FACE before = std::exchange(m_nFace, face);
-    if (face == RUN_FACE_RUNNING) {
-        ShowRunProgress();
-        m_timerTitle->start();
-        return;
+void CQuillmothDlg::ShowRunState(const RunState& state) {
+    QPushButton* button = Button(IDC_BUTTON_DOWNLOAD);
+    m_nShownPhase = state.phase;
+    switch (state.phase) {
+        case RunPhase::kIdle:
+            break;
+        case RunPhase::kRunning:
+            button->setText(RunButtonText(kCaptionStop));
+            button->setEnabled(true);
+            m_nRunMax = m_clsRules.maxSaved;
+            m_pProgress->show();
+            ShowRunProgress();
+            UpdateSections();  // the rows of this run's engines
+            m_timerTitle->start();
+            break;
+        case RunPhase::kStopping:
+            button->setText(RunButtonText(kCaptionStopping));
+            button->setEnabled(false);
+            break;
+        case RunPhase::kEnded:
+            button->setText(RunButtonText(kCaptionDownload));
+            button->setEnabled(true);
+            ShowRunEnd(state);
+            break;
     }
-    if (face != RUN_FACE_IDLE || before == RUN_FACE_IDLE) {
-        return;
-    }
+}
+
+void CQuillmothDlg::ShowRunEnd(const RunState& state) {
     m_timerTitle->stop();
     setWindowTitle(kTitle);
+    m_pProgress->ShowRows(ProgressRowsOf(state, m_nRunMax));
     if (QMessageBox* question = m_pStopQuestion.data()) {
         question->done(0);  // the run it asked about has ended
     }
@@ -508,22 +525,24 @@ void CQuillmothDlg::ShowRunFace(ENUM_RUN_FACE face) {
     if (focusWidget() == nullptr || !focusWidget()->isEnabled()) {
         GetDlgItem(IDC_EDIT_KEYWORD)->setFocus();
     }
-    m_editLog->AppendText(QStringLiteral("图片保存在：%1\n").arg(ToQString(m_strRunFolder)));
+    const QString folder = ToQString(m_strRunFolder);
+    m_editLog->AppendText(RunEndLine(state, folder, QFileInfo(folder).isDir()) +
+                          QStringLiteral("\n"));
     m_editLog->Flush();
     m_editLog->ShowTheEnd();
-    // The progress keeps the finished run's totals until the next run starts, which can
-    // only happen after this, on this thread.
     if (isVisible() && !IsLookedAt()) {
-        m_pNotice->Show(m_strKeyword, GetRunProgress());
+        m_pNotice->Show(m_strKeyword, state.totals);
     }
 }
 
 void CQuillmothDlg::ShowRunProgress() {
+    const RunState state = CurrentRunState();
     // The counts read as the notice at the end tells them.
-    const QString title = kTitle + QStringLiteral(" — ") + RunEndNoticeText(GetRunProgress());
+    const QString title = kTitle + QStringLiteral(" — ") + RunEndNoticeText(state.totals);
     if (title != windowTitle()) {
         setWindowTitle(title);
     }
+    m_pProgress->ShowRows(ProgressRowsOf(state, m_nRunMax));
 }
 
 bool CQuillmothDlg::IsLookedAt() const {
@@ -535,12 +554,6 @@ bool CQuillmothDlg::IsLookedAt() const {
         }
     }
     return false;
-}
-
-void CQuillmothDlg::SetBrowseEnabled(bool enabled) {
-    QMetaObject::invokeMethod(
-        this, [this, enabled] { GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(enabled); },
-        Qt::QueuedConnection);
 }
 
 bool CQuillmothDlg::IsEngineTicked(ENUM_SEARCH_ENGINE engine) {

@@ -45,6 +45,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/run/harvest_run.h"
@@ -60,7 +61,14 @@ class QTimer;
 
 namespace quillmoth {
 
+// Captions of the Download/Stop button: idle (or ended), running, stopping; shown with their
+// accelerators.
+inline constexpr const char16_t* kCaptionDownload = u"下载";
+inline constexpr const char16_t* kCaptionStop = u"停止";
+inline constexpr const char16_t* kCaptionStopping = u"正在停止..";
+
 class CCollectorOptions;
+class CEngineProgressPanel;
 class CDialogUnits;
 class CLogView;
 class CRunEndNotice;
@@ -96,14 +104,15 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     // IRunFrontEnd.
     void ResetLogView(const CStringW& text) override;
     void AppendLogView(const CStringW& text) override;
-    void SetRunButton(const CStringW& caption, bool enabled) override;
-    void SetBrowseEnabled(bool enabled) override;
+    void OnRunState(const RunState& state) override;
+    [[nodiscard]] bool WantsFailureReasons() const override { return true; }
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
     void WaitUntil(const std::function<bool()>& ended) override;
 
     QCheckBox* m_chkEngine[SEARCH_ENGINE_COUNT] = {};
     CLogView* m_editLog = nullptr;
     CCollectorOptions* m_pOptions = nullptr;
+    CEngineProgressPanel* m_pProgress = nullptr;  // shown from the first run on
     QIcon m_hIcon;
     // How long Stop stays deaf after a start (kIgnoreAfterStart; tests may shorten it).
     std::chrono::milliseconds m_nIgnoreAfterStart = kIgnoreAfterStart;
@@ -121,8 +130,6 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    enum ENUM_RUN_FACE { RUN_FACE_IDLE, RUN_FACE_RUNNING, RUN_FACE_STOPPING };
-
     void CreateControls();
     bool OnInitDialog();
     [[nodiscard]] QPushButton* Button(int id) const;
@@ -132,10 +139,13 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     bool AskToStop();
     // The input checks before a run; false (after the message box) when one refuses.
     bool CheckRunInput();
-    // The window's face of a run beyond its buttons: the counting title and the inputs
-    // disabled from the start, the plain title, the inputs back and the notice at the end.
-    void ShowRunFace(ENUM_RUN_FACE face);
+    // The window's face of a run, on the window thread: the buttons, the counting title, the
+    // engines' progress and the inputs disabled from the start; at the end the plain title,
+    // the inputs back, the end line and the notice.
+    void ShowRunState(const RunState& state);
+    // The title's counts and the engines' rows, as the run stands now.
     void ShowRunProgress();
+    void ShowRunEnd(const RunState& state);
     // Whether the user is looking at the program: this window or one of its own is active.
     [[nodiscard]] bool IsLookedAt() const;
     void SetInputsEnabled(bool enabled);
@@ -153,8 +163,10 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     QAction* m_actOpenFolder = nullptr;
     CStringW m_strRunFolder;      // of the last run started
     CStringW m_strRunSaveFolder;  // the save folder it was started in
-    ENUM_RUN_FACE m_nFace = RUN_FACE_IDLE;
-    QElapsedTimer m_clockStarted;  // since the last start
+    // The phase the window shows (the run's own may be ahead of it while an update is queued).
+    RunPhase m_nShownPhase = RunPhase::kIdle;
+    std::optional<std::int32_t> m_nRunMax;  // the maximum the shown run was started with
+    QElapsedTimer m_clockStarted;           // since the last start
     QPointer<QMessageBox> m_pStopQuestion;
     QTimer* m_timerTitle = nullptr;
     std::unique_ptr<CRunEndNotice> m_pNotice;

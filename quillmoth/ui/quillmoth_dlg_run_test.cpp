@@ -125,10 +125,10 @@ TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
     EXPECT_LT(view.indexOf(QStringLiteral("必应图片下载结束...")),
               view.indexOf(QStringLiteral("*  搜索")));
     // The summary's own last CR LF and the append's make an empty line at the end.
-    // Then the window's own line, naming the run folder again.
-    EXPECT_TRUE(view.endsWith(QStringLiteral("*******************************************\n\n"
-                                             "图片保存在：%1\n")
-                                  .arg(Q(m_dialog->m_strSavePath))))
+    // Then the window's own line: how the run ended, and that it saved nothing (its folder gone).
+    EXPECT_TRUE(
+        view.endsWith(QStringLiteral("*******************************************\n\n"
+                                     "下载已停止。没有保存图片。\n")))
         << view.toStdString();
     EXPECT_TRUE(m_dialog->isVisible());
 }

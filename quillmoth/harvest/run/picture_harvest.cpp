@@ -81,11 +81,14 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         outcome = PictureOutcome::kDuplicate;
         reason = kSeenLinkReason;
     } else {
+        CEngineActivity& activity = run->m_clsActivity[engine];
+        activity.BeginPicture(number, picture.link);
         const PictureDownload download =
             DownloadPictureRetrying(picture.link, path, &run->m_bAbandonTransfers, set, stopped);
+        activity.EndPicture(number);
         if (!download.Saved()) {
             outcome = PictureOutcome::kFailed;
-            if (rules.manifest) {
+            if (rules.manifest || run->LogsFailureReasons()) {
                 reason = PictureFailureReason(download);
             }
         } else if (NeedsJudging(rules)) {
@@ -96,23 +99,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-    }
+    run->CountPicture(engine, outcome);
 
     std::error_code recordError;
     bool recorded = true;
@@ -136,6 +123,11 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         CStringW line;
         line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword), pageNumber,
                     number, OutcomeText(outcome, picture.link));
+        if (outcome == PictureOutcome::kFailed && run->LogsFailureReasons() && !reason.IsEmpty()) {
+            CStringW why;
+            why.Format(kFailureReasonAfterLine, reason);
+            line += why;
+        }
         run->AppendLog(line);
     }
     if (!recorded) {

@@ -11,6 +11,9 @@
 
 namespace quillmoth {
 
+// What follows a failed picture's line for a front end that wants the reason.
+inline constexpr const char16_t* kFailureReasonAfterLine = u"（原因：%s）";
+
 // Harvests `picture`, a link of page `pageNumber` of `engine`, for `run`, whose picture set
 // (CHarvestRun::PictureSet) gives the rules. In this order:
 // 1. The crawl must go on (CHarvestRun::CrawlGoesOn), else nothing happens.
@@ -22,13 +25,13 @@ namespace quillmoth {
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
 //    "<engineFolder><number>_<file name>" (retried as the rules say), and a saved one is
 //    judged (picture_keeping.h): too small or a duplicate by content, it is removed again.
-// 5. Its outcome is counted: saved, or failed (m_nFailCount as well), or a duplicate or too
-//    small (neither saved nor failed); saved and failed pictures also in the run's progress
-//    (CountPicture). With a manifest, its record is added; one that cannot be written logs
-//    kManifestUnusableLine and ends the crawl.
+// 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
+//    too small (neither saved nor failed). With a manifest, its record is added; one that cannot be
+//    written logs kManifestUnusableLine and ends the crawl.
 // 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
-//    rules ask for no picture lines. The keyword and a failed link are shown with their
-//    control characters written out (outside_text.h).
+//    rules ask for no picture lines; a failure's reason after it (kFailureReasonAfterLine)
+//    where the front end wants it (CHarvestRun::LogsFailureReasons). The keyword and a failed link
+//    are shown with their control characters written out (outside_text.h).
 // 7. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns false when the page is to end (a stop, or the end of the crawl); runs on the
 // engine's worker thread.
