@@ -419,13 +419,14 @@ void CQuillmothDlg::UpdateSections() {
             height += section->sizeHint().height() + gap;
         }
     }
-    const int grown = height - m_nSectionsHeight;
+    // The height before the least size changes: a raised least size grows the window itself.
+    const int target = this->height() + height - m_nSectionsHeight;
     m_nSectionsHeight = height;
     const QSize least = TemplateMinimumSize(*m_pUnits, height);
     setMinimumSize(least);
     // The log keeps its height where the window can grow or shrink with the sections.
     if (!isMaximized() && !isFullScreen()) {
-        resize(width(), std::max(least.height(), this->height() + grown));
+        resize(width(), std::max(least.height(), target));
     }
     LayOut();
 }

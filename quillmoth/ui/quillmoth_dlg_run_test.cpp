@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 
 #include <thread>
 
+#include "quillmoth/ui/engine_progress_panel.h"
 #include "testing/python_server_process.h"
 #include "testing/qt/dialog_under_test.h"
 #include "testing/qt/fake_opener.h"
@@ -200,6 +202,29 @@ TEST_F(RunDialogTest, ARunThatEndsByItselfRestoresTheButtons) {
     EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("图片保存到：")));
     EXPECT_EQ(m_dialog->ViewText().count(QStringLiteral("图片保存到：")), 1);
     EXPECT_FALSE(ShowsSummary());
+}
+
+TEST_F(RunDialogTest, EachEnginesProgressShowsWhileTheRunGoesOn) {
+    EXPECT_FALSE(m_dialog->m_pProgress->isVisible());  // before the first run
+    static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("40"));
+    m_dialog->m_nSavedEach = 3;
+    m_dialog->m_nFailedEach = 1;
+    const int logHeight = m_dialog->m_editLog->height();
+    Start(2);
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING) ==
+               QStringLiteral("必应 正在搜索 已读 0 页，已保存 3 张，失败 1 张 [3/40]");
+    })) << m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING).toStdString();
+    EXPECT_TRUE(m_dialog->m_pProgress->isVisible());
+    EXPECT_TRUE(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).startsWith("百度 正在搜索"));
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_SOGOU), QString());  // not ticked
+    // The rows go in above the log, which keeps its height: the window grew.
+    EXPECT_EQ(m_dialog->m_editLog->height(), logHeight);
+    EXPECT_GE(m_dialog->m_editLog->y(), m_dialog->m_pProgress->geometry().bottom());
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING),
+              QStringLiteral("必应 已结束：已停止 已读 0 页，已保存 3 张，失败 1 张 [3/40]"));
 }
 
 TEST_F(RunDialogTest, TheSecondClickOfADoubleClickDoesNotAskToStop) {
@@ -464,6 +489,40 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     EXPECT_EQ(dialog.GetRunProgress().saved, 24);
     EXPECT_EQ(dialog.GetRunProgress().failed, 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillmoth"));
+    EXPECT_TRUE(
+        view.endsWith(QStringLiteral("下载完成。图片保存在：%1\n").arg(Q(dialog.m_strSavePath))))
+        << view.toStdString();
+}
+
+TEST(RealHarvest, EachEngineStopsAtTheMaximumTheUserSet) {
+    TestApplication();
+    CSimulator simulator;
+    QTemporaryDir save;
+    const CFreshSettings fresh;
+    CQuillmothDlg dialog;
+    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
+    static_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("2"));
+    dialog.show();
+    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
+    download->click();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload &&
+                   dialog.m_editLog->toPlainText().contains(QStringLiteral("下载完成"));
+        },
+        60000));
+    const QString view = dialog.m_editLog->toPlainText();
+    for (const char* engine : {"百度", "必应", "搜狗", "360"}) {
+        EXPECT_TRUE(view.contains(QStringLiteral("*  %1下载图片成功2张，失败0张...").arg(engine)))
+            << engine;
+        EXPECT_TRUE(
+            dialog.m_pProgress
+                ->RowText(static_cast<ENUM_SEARCH_ENGINE>(
+                    QStringList{"百度", "必应", "搜狗", "360"}.indexOf(QString::fromUtf8(engine))))
+                .contains(QStringLiteral("已结束：已达到最多张数")))
+            << engine;
+    }
+    EXPECT_EQ(dialog.GetRunProgress().saved, 8);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <optional>
 
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/dialog_units.h"
@@ -244,6 +245,59 @@ TEST_F(IdleDialogTest, RefusesARunThatCouldSaveNothingBeforeAnythingStarts) {
     m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
     ASSERT_TRUE(WaitFor([&] { return m_dialog->m_nCrawls == SEARCH_ENGINE_COUNT; }));
     ASSERT_TRUE(WaitFor([&] { return m_dialog->GetRunState() == RUN_STATE_IDLE; }));
+}
+
+TEST_F(IdleDialogTest, TheCollectorsOptionsFollowTheCommandLinesRules) {
+    struct Row {
+        const char* name;
+        const char* max;
+        const char* minSize;
+        QString refusal;  // empty: taken
+        std::optional<std::int32_t> maxSaved;
+        std::uint32_t minWidth, minHeight;
+    };
+    const Row rows[] = {
+        {"nothing set", "", "", {}, std::nullopt, 0, 0},
+        {"a maximum and a size", " 50 ", "640x480", {}, 50, 640, 480},
+        {"the largest maximum", "2147483647", "0X0", {}, 2147483647, 0, 0},
+        {"a maximum of 0", "0", "",
+         QStringLiteral("每个引擎最多 的值无效：0（应为 1 到 2147483647 的整数）"), std::nullopt, 0,
+         0},
+        {"a maximum past the largest", "2147483648", "",
+         QStringLiteral("每个引擎最多 的值无效：2147483648（应为 1 到 2147483647 的整数）"),
+         std::nullopt, 0, 0},
+        {"words", "很多", "",
+         QStringLiteral("每个引擎最多 的值无效：很多（应为 1 到 2147483647 的整数）"), std::nullopt,
+         0, 0},
+        {"a size without height", "", "640",
+         QStringLiteral("最小尺寸 的值无效：640（应为宽x高，例如 640x480）"), std::nullopt, 0, 0},
+    };
+    m_dialog->m_bEndAtOnce = true;
+    static_cast<QCheckBox*>(m_dialog->GetDlgItem(IDC_CHECK_DEDUP))->setChecked(true);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MAX))->setText(row.max);
+        static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MIN_SIZE))->setText(row.minSize);
+        m_dialog->m_nCrawls = 0;
+        auto seen = AnswerBox(QStringLiteral("确定"));
+        m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+        QCoreApplication::processEvents();
+        if (!row.refusal.isEmpty()) {
+            ASSERT_TRUE(seen->bShown);
+            EXPECT_EQ(seen->strText, row.refusal);
+            EXPECT_EQ(m_dialog->m_nCrawls.load(), 0);
+            continue;
+        }
+        EXPECT_FALSE(seen->bShown) << seen->strText.toStdString();
+        ASSERT_TRUE(WaitFor([&] {
+            return m_dialog->m_nCrawls == SEARCH_ENGINE_COUNT && m_dialog->Face("下载", true, true);
+        }));
+        EXPECT_EQ(m_dialog->m_clsRules.maxSaved, row.maxSaved);
+        EXPECT_EQ(m_dialog->m_clsRules.minWidth, row.minWidth);
+        EXPECT_EQ(m_dialog->m_clsRules.minHeight, row.minHeight);
+        EXPECT_TRUE(m_dialog->m_clsRules.dedup);
+        EXPECT_FALSE(m_dialog->m_clsRules.manifest);
+    }
 }
 
 TEST_F(IdleDialogTest, EnterInTheKeywordBoxStartsTheDownload) {
