@@ -248,7 +248,15 @@ TEST_F(HarvestRunTest, AWorkerEndingBeforeTheNextStartsDoesNotFinishTheRun) {
 TEST_F(HarvestRunTest, ConfirmedStopWaitsForEveryWorkerThenSummarises) {
     CRecordingFrontEnd frontEnd(
         {SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU, SEARCH_ENGINE_360});
-    CScriptedRun run(&frontEnd, CountUntilStopped);
+    // The workers hold on after the stop until the finish is waiting for them, so that the
+    // finish always finds them still running, however busy the machine.
+    CScriptedRun run(&frontEnd, [&frontEnd](CScriptedRun& scripted, ENUM_SEARCH_ENGINE engine) {
+        CountUntilStopped(scripted, engine);
+        while (frontEnd.Waits() == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return 0;
+    });
     Start(run, u"猫");
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(run.GetRunState(), RUN_STATE_RUNNING);
