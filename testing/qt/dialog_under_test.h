@@ -7,13 +7,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -25,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "quillmoth/ui/dialog_settings.h"
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
+#include "testing/qt/fresh_settings.h"
 #include "testing/qt/widget_answers.h"
 #include "testing/wide_text.h"
 
@@ -39,19 +36,6 @@ inline QString ReadCaption(const QAbstractButton* button) {
     static const QRegularExpression accelerator(QStringLiteral("\\(&.\\)"));
     return button->text().remove(accelerator);
 }
-
-// Each test dialog starts from no remembered settings, and none of the user's own: the settings
-// go to a config folder of the test program (unless the test has named one itself).
-class CFreshSettings {
-  public:
-    CFreshSettings() {
-        static QTemporaryDir config;
-        if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        }
-        QFile::remove(quillmoth::DialogSettingsPath());
-    }
-};
 
 class CTestDlg : private CFreshSettings, public quillmoth::CQuillmothDlg {
   public:
