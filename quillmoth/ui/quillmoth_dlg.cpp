@@ -266,9 +266,6 @@ bool CQuillmothDlg::CheckRunInput() {
 }
 
 void CQuillmothDlg::OnBnClickedDownload() {
-    if (m_clockStarted.isValid() && m_clockStarted.elapsed() < m_nIgnoreAfterStart.count()) {
-        return;  // the second click of a double click
-    }
     switch (GetRunState()) {
         case RUN_STATE_IDLE: {
             if (!CheckRunInput()) {
@@ -286,6 +283,9 @@ void CQuillmothDlg::OnBnClickedDownload() {
             break;
         }
         case RUN_STATE_RUNNING:
+            if (m_clockStarted.elapsed() < m_nIgnoreAfterStart.count()) {
+                return;  // the second click of a double click
+            }
             if (AskToStop()) {
                 FinishRun();
             }
