@@ -223,6 +223,22 @@ TEST_F(RunDialogTest, EachEnginesProgressShowsWhileTheRunGoesOn) {
     EXPECT_GE(m_dialog->m_editLog->y(), m_dialog->m_pProgress->geometry().bottom());
     m_dialog->FinishRun();
     ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    // A picture that has been downloading long shows at the end of its row, with its link.
+    m_dialog->m_bSlowPicture = true;
+    Start(1);
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU)
+            .contains(QStringLiteral(" 秒：http://slow.example/1.jpg"));
+    })) << m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).toStdString();
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    EXPECT_FALSE(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).contains("slow.example"));
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING), QString());
+    m_dialog->m_bSlowPicture = false;
+    m_dialog->m_nSavedEach = 3;
+    Start(2);
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
     EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING),
               QStringLiteral("必应 已结束：已停止 已读 0 页，已保存 3 张，失败 1 张 [3/40]"));
 }

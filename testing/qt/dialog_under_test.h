@@ -62,7 +62,8 @@ class CTestDlg : private CFreshSettings, public quillmoth::CQuillmothDlg {
     }
 
     std::atomic<bool> m_bEndAtOnce{false};
-    std::atomic<bool> m_bEndNow{false};  // the waiting crawls end by themselves
+    std::atomic<bool> m_bEndNow{false};       // the waiting crawls end by themselves
+    std::atomic<bool> m_bSlowPicture{false};  // each crawl has had a picture downloading for 6 s
     std::atomic<bool> m_bGateOpen{true};
     std::atomic<int> m_nCrawls{0};
     std::atomic<int> m_nSavedEach{0};   // pictures each crawl counts as saved
@@ -84,6 +85,11 @@ class CTestDlg : private CFreshSettings, public quillmoth::CQuillmothDlg {
             }
             CountPicture(engine, saved ? quillmoth::PictureOutcome::kSaved
                                        : quillmoth::PictureOutcome::kFailed);
+        }
+        if (m_bSlowPicture) {
+            m_clsActivity[engine].BeginPicture(
+                1000, u"http://slow.example/1.jpg",
+                quillmoth::CEngineActivity::Clock::now() - std::chrono::seconds(6));
         }
         if (m_bEndAtOnce) {
             return 0;
