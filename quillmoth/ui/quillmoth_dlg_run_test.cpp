@@ -510,6 +510,40 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
         << view.toStdString();
 }
 
+TEST(RealHarvest, ARunThatCouldReachNoEngineSaysItFailed) {
+    TestApplication();
+    // A loopback port nothing listens on: every first page is refused at once.
+    const char* hosts[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST", "QUILLMOTH_SOGOU_HOST",
+                           "QUILLMOTH_360_HOST"};
+    for (const char* host : hosts) {
+        qputenv(host, "http://127.0.0.1:1");
+    }
+    QTemporaryDir save;
+    const CFreshSettings fresh;
+    CQuillmothDlg dialog;
+    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
+    dialog.show();
+    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
+    download->click();
+    const bool ended = WaitFor(
+        [&] {
+            return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload;
+        },
+        60000);
+    for (const char* host : hosts) {
+        qunsetenv(host);
+    }
+    ASSERT_TRUE(ended);
+    const QString view = dialog.m_editLog->toPlainText();
+    EXPECT_TRUE(
+        view.endsWith(QStringLiteral("下载失败：百度无法连接搜索引擎，必应无法连接搜索引擎，"
+                                     "搜狗无法连接搜索引擎，360无法连接搜索引擎。"
+                                     "没有保存图片。\n")))
+        << view.toStdString();
+    EXPECT_TRUE(dialog.m_pProgress->RowText(SEARCH_ENGINE_SOGOU)
+                    .startsWith(QStringLiteral("搜狗 已结束：无法连接搜索引擎")));
+}
+
 TEST(RealHarvest, EachEngineStopsAtTheMaximumTheUserSet) {
     TestApplication();
     CSimulator simulator;
