@@ -9,6 +9,7 @@
 #include "quillmoth/harvest/network/picture_download.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
+#include "quillmoth/harvest/pictures/picture_file_name.h"
 
 namespace quillmoth {
 namespace {
@@ -71,8 +72,9 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         return false;
     }
     const std::int32_t number = ++run->m_nPicCount[engine];
+    CStringW fileName = picture.fileName;
     CStringW path;
-    path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
+    path.Format(u"%s%d_%s", engineFolder, number, fileName);
 
     ManifestRecord record;
     PictureOutcome outcome = PictureOutcome::kSaved;
@@ -91,11 +93,16 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             if (rules.manifest || run->LogsFailureReasons()) {
                 reason = PictureFailureReason(download);
             }
-        } else if (NeedsJudging(rules)) {
-            const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
-            outcome = verdict.outcome;
-            reason = verdict.reason;
-            AddFacts(verdict.facts, &record);
+        } else {
+            if (picture.nameByType) {
+                (void)NameByPictureType(path, fileName);  // the name as the link left it else
+            }
+            if (NeedsJudging(rules)) {
+                const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
+                outcome = verdict.outcome;
+                reason = verdict.reason;
+                AddFacts(verdict.facts, &record);
+            }
         }
     }
 
@@ -111,7 +118,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         record.status = outcome;
         if (outcome == PictureOutcome::kSaved) {
             CStringW relative;
-            relative.Format(u"%s/%d_%s", profile.name, number, picture.fileName);
+            relative.Format(u"%s/%d_%s", profile.name, number, fileName);
             record.file = Utf8Of(relative);
         } else {
             record.reason = Utf8Of(reason);
