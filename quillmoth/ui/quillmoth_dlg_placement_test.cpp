@@ -135,6 +135,28 @@ TEST(DialogLayout, HoldsAtTheScaleTheDesktopRuns) {
     check("least size, options unfolded");
 }
 
+// Under a window manager (the case below runs it on openbox): the window manager lets the
+// window be maximised, and the log takes the room.
+TEST(DialogLayout, MaximisesUnderAWindowManager) {
+    TestApplication();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "needs a window manager (run by the openbox case)";
+    }
+    CTestDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
+    const QSize least = dialog.size();
+    const QSize log = dialog.m_editLog->size();
+    dialog.showMaximized();
+    ASSERT_TRUE(WaitFor(
+        [&] { return dialog.isMaximized() && dialog.width() > least.width() + 100; }, 20000))
+        << dialog.width() << "x" << dialog.height();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.m_editLog->size(), log + (dialog.size() - least));
+    // Across, the screen is wider than the least size: the window fills it.
+    EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+}
+
 // A program the test needs, or an empty text.
 QString Program(const char* name) {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -181,19 +203,20 @@ TEST(DialogPlacement, UnderAWindowManagerAtScaleTwoTheTitleBarStaysOnTheScreen) 
     }
     ASSERT_TRUE(managing) << "openbox did not start";
 
-    // This program once more, on that display, for the plain placement case.
+    // This program once more, on that display, for the plain placement case and maximising.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DialogPlacement.ShowsItselfOnTheScreen")});
+                {QStringLiteral("--gtest_filter=DialogPlacement.ShowsItselfOnTheScreen:"
+                                "DialogLayout.MaximisesUnderAWindowManager")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString said = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << said.toStdString();
 
     manager.terminate();
     manager.waitForFinished(5000);
