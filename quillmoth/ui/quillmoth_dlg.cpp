@@ -490,7 +490,6 @@ void CQuillmothDlg::OnRunState(const RunState& state) {
 
 void CQuillmothDlg::ShowRunState(const RunState& state) {
     QPushButton* button = Button(IDC_BUTTON_DOWNLOAD);
-    m_nShownPhase = state.phase;
     switch (state.phase) {
         case RunPhase::kIdle:
             break;

@@ -163,8 +163,6 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     QAction* m_actOpenFolder = nullptr;
     CStringW m_strRunFolder;      // of the last run started
     CStringW m_strRunSaveFolder;  // the save folder it was started in
-    // The phase the window shows (the run's own may be ahead of it while an update is queued).
-    RunPhase m_nShownPhase = RunPhase::kIdle;
     std::optional<std::int32_t> m_nRunMax;  // the maximum the shown run was started with
     QElapsedTimer m_clockStarted;           // since the last start
     QPointer<QMessageBox> m_pStopQuestion;
