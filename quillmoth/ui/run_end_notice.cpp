@@ -25,6 +25,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 CRunEndNotice::CRunEndNotice(QWidget* owner) : m_pOwner(owner) {
     m_dataIcon.hWnd = HwndFromWidget(owner);
     m_dataIcon.uID = 1;
+    m_dataIcon.uCallbackMessage = static_cast<UINT>(BalloonClickedEvent());
+    owner->installEventFilter(this);
     m_timerRemove.setSingleShot(true);
     QObject::connect(&m_timerRemove, &QTimer::timeout, [this] { RemoveIcon(); });
 }
@@ -37,6 +39,7 @@ void CRunEndNotice::Show(const CStringW& keyword, const RunProgress& progress) {
     const QString title = RunEndNoticeTitle(keyword);
     const QString text = RunEndNoticeText(progress);
     if (!m_bIconAdded) {
+        m_dataIcon.uFlags = NIF_MESSAGE;  // the balloon sets its own flags
         m_bIconAdded = Shell_NotifyIconW(NIM_ADD, &m_dataIcon) != FALSE;
     }
     if (m_bIconAdded && ShowBalloonTip(&m_dataIcon, reinterpret_cast<const char16_t*>(text.utf16()),
@@ -76,9 +79,25 @@ void CRunEndNotice::SendDesktopNotification(const QString& title, const QString&
 }
 
 void CRunEndNotice::OnActionInvoked(uint id, const QString& action) {
-    if (id == 0 || id != m_nNotification || action != QStringLiteral("default")) {
-        return;
+    if (id != 0 && id == m_nNotification && action == QStringLiteral("default")) {
+        BringOwnerForward();
     }
+}
+
+QEvent::Type CRunEndNotice::BalloonClickedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool CRunEndNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pOwner && event->type() == BalloonClickedEvent()) {
+        BringOwnerForward();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CRunEndNotice::BringOwnerForward() {
     QWidget* window = m_pOwner->window();
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();

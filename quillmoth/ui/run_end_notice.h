@@ -35,11 +35,18 @@ class CRunEndNotice : public QObject {
     // How long a balloon stays up.
     static constexpr int kBalloonMilliseconds = 10000;
 
+    // The event the tray posts the owner when its balloon is clicked (notify_icon.h).
+    [[nodiscard]] static QEvent::Type BalloonClickedEvent();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private slots:
     // The notification service's ActionInvoked signal: "default" is a click on the notice.
     void OnActionInvoked(uint id, const QString& action);
 
   private:
+    void BringOwnerForward();
     void RemoveIcon();
     void SendDesktopNotification(const QString& title, const QString& text);
 

@@ -201,6 +201,13 @@ TEST_F(RunEndNoticeTest, ARunThatEndsWhileTheUserIsElsewhereIsToldOf) {
     EXPECT_TRUE(elsewhere.isActiveWindow());
     click(1);
     EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+
+    // Where the desktop has a tray, a click on the balloon is posted to the window (there is no
+    // tray here: the post is made as the tray makes it).
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    QCoreApplication::postEvent(m_dialog.get(), new QEvent(CRunEndNotice::BalloonClickedEvent()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
 }
 
 }  // namespace
