@@ -3,8 +3,11 @@
 // the program's notification-area icon (the library's ShowBalloonTip) where the desktop has a
 // notification area, otherwise a desktop notification (the freedesktop notification service on
 // the session bus). Nothing waits for the desktop; a desktop that offers neither shows nothing.
-// Window thread only.
+// Clicking the balloon or the desktop notification brings the owner's window forward. Window
+// thread only.
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
