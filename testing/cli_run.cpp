@@ -173,6 +173,16 @@ std::vector<nlohmann::json> CCliRunTest::RecordEntries() {
     return entries;
 }
 
+std::vector<std::string> CCliRunTest::PicturesAsked() {
+    std::vector<std::string> targets;
+    for (const nlohmann::json& entry : RecordEntries()) {
+        if (entry["kind"] == "picture") {
+            targets.push_back(entry["target"]);
+        }
+    }
+    return targets;
+}
+
 void CCliHostileRunTest::ServePictures(const std::vector<std::string>& pictures, int engine) {
     std::vector<std::string> links;
     for (const std::string& picture : pictures) {

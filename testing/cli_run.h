@@ -66,6 +66,8 @@ class CCliRunTest : public ::testing::Test {
     // The simulator's record, one JSON text a line, and the same parsed.
     std::vector<std::string> Records();
     std::vector<nlohmann::json> RecordEntries();
+    // The targets of the simulator's picture requests, in the order they were read.
+    std::vector<std::string> PicturesAsked();
 
     std::filesystem::path m_dir;
     std::unique_ptr<CSpawnedProgram> m_simulator;

@@ -18,17 +18,21 @@ inline constexpr const char16_t* kFailureReasonAfterLine = u"（原因：%s）";
 // (CHarvestRun::PictureSet) gives the rules. In this order:
 // 1. The crawl must go on (CHarvestRun::CrawlGoesOn), else nothing happens.
 // 2. The link counts as found (EngineTally::linksFound). A link the earlier run this one goes
-//    on from saved is passed over: no number, no line, no request.
+//    on from saved, or found a duplicate or too small, is passed over: no number, no line, no
+//    request.
 // 3. With a host delay, the host's turn is waited for; a stop meanwhile ends the page before
 //    the picture has a number.
-// 4. m_nPicCount goes up by 1: the picture number. With --dedup, a link the run met before
+// 4. m_nPicCount goes up by 1: the picture number (at 2147483647 the crawl ends instead, with
+//    kNumbersExhaustedLine and CrawlEnd::kNumbers). With --dedup, a link the run met before
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
-//    "<engineFolder><number>_<file name>" (retried as the rules say); a saved one of a whole
-//    link is named by its type (NameByPictureType, picture_file_name.h), then judged
-//    (picture_keeping.h): too small or a duplicate by content, it is removed again.
-// 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
-//    too small (neither saved nor failed). With a manifest, its record is added; one that cannot be
-//    written logs kManifestUnusableLine and ends the crawl.
+//    "<engineFolder><number>_<file name>" (CHarvestRun::PicturePath; retried as the rules
+//    say); a saved one of a whole link is named by its type (NameByPictureType,
+//    picture_file_name.h), then judged (picture_keeping.h): too small or a duplicate by
+//    content, it is removed again.
+// 5. With a manifest, its record is added; one that cannot be written makes a saved picture a
+//    failed one, its file removed, and after the picture's line logs kManifestUnusableLine and
+//    ends the crawl. Then its outcome is counted once (CHarvestRun::CountPicture): saved,
+//    failed, a duplicate or too small (neither saved nor failed).
 // 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
 //    rules ask for no picture lines; a failure's reason after it (kFailureReasonAfterLine)
 //    where the front end wants it (CHarvestRun::LogsFailureReasons). The keyword and a failed link
