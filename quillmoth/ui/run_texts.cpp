@@ -41,6 +41,8 @@ QString CrawlEndText(CrawlEnd end) {
             return QStringLiteral("保存目录无法写入");
         case CrawlEnd::kStopped:
             return QStringLiteral("已停止");
+        case CrawlEnd::kNumbers:
+            return QStringLiteral("图片编号已用完");
     }
     return QString();
 }
