@@ -161,8 +161,8 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     QMenu* m_menuSystem = nullptr;
     QAction* m_actAbout = nullptr;
     QAction* m_actOpenFolder = nullptr;
-    CStringW m_strRunFolder;      // of the last run started
-    CStringW m_strRunSaveFolder;  // the save folder it was started in
+    CStringW m_strRunFolder;                // of the last run started
+    CStringW m_strRunSaveFolder;            // the save folder it was started in
     std::optional<std::int32_t> m_nRunMax;  // the maximum the shown run was started with
     QElapsedTimer m_clockStarted;           // since the last start
     QPointer<QMessageBox> m_pStopQuestion;

@@ -440,41 +440,70 @@ TEST_F(RunDialogTest, TheLogStaysWhereTheUserScrolledWhileTheRunGoesOn) {
     EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
 }
 
+// The four engine hosts pointed at `url` for as long as it lives.
+class CEngineHosts {
+  public:
+    explicit CEngineHosts(const std::string& url) {
+        for (const char* setting : kHostSettings) {
+            qputenv(setting, QByteArray::fromStdString(url));
+        }
+    }
+    ~CEngineHosts() {
+        for (const char* setting : kHostSettings) {
+            qunsetenv(setting);
+        }
+    }
+    CEngineHosts(const CEngineHosts&) = delete;
+    CEngineHosts& operator=(const CEngineHosts&) = delete;
+
+  private:
+    static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
+};
+
 // The engine simulator on loopback, for one real harvest; the engine hosts point at it meanwhile.
 class CSimulator {
   public:
     CSimulator()
         : m_process(m_record.filePath(QStringLiteral("record.jsonl")).toStdString(),
-                    {"--pages", "2", "--pictures-per-page", "3"}) {
-        for (const char* setting : kHostSettings) {
-            qputenv(setting, QByteArray::fromStdString(m_process.BaseUrl()));
-        }
-    }
-    ~CSimulator() {
-        for (const char* setting : kHostSettings) {
-            qunsetenv(setting);
-        }
-    }
+                    {"--pages", "2", "--pictures-per-page", "3"}),
+          m_clsHosts(m_process.BaseUrl()) {}
     [[nodiscard]] QString Url() const { return QString::fromStdString(m_process.BaseUrl()); }
 
   private:
-    static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
-                                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
     QTemporaryDir m_record;  // the simulator's record, made before it starts
     CSimulatorProcess m_process;
+    CEngineHosts m_clsHosts;
+};
+
+// The real dialog, its crawls those of the engines, saving into a folder of its own.
+struct CRealDialog {
+    CRealDialog() {
+        dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
+        dialog.show();
+    }
+    void ClickDownload() { download->click(); }
+    // Whether the run has ended and the window shows it.
+    [[nodiscard]] bool Ended() const {
+        return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload;
+    }
+    [[nodiscard]] QString View() const { return dialog.m_editLog->toPlainText(); }
+
+    QTemporaryDir save;
+    const CFreshSettings fresh;
+    CQuillmothDlg dialog;
+    QPushButton* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
 };
 
 TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     TestApplication();
     CSimulator simulator;
     ASSERT_TRUE(simulator.Url().startsWith(QStringLiteral("http://127.0.0.1:")));
-    QTemporaryDir save;
-    const CFreshSettings fresh;
-    CQuillmothDlg dialog;
-    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
-    dialog.show();
-    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
-    download->click();
+    CRealDialog real;
+    CQuillmothDlg& dialog = real.dialog;
+    QTemporaryDir& save = real.save;
+    QPushButton* download = real.download;
+    real.ClickDownload();
     EXPECT_EQ(dialog.GetRunState(), RUN_STATE_RUNNING);
     const auto finished = [&] {
         return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload &&
@@ -513,66 +542,35 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
 TEST(RealHarvest, ARunThatCouldReachNoEngineSaysItFailed) {
     TestApplication();
     // A loopback port nothing listens on: every first page is refused at once.
-    const char* hosts[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST", "QUILLMOTH_SOGOU_HOST",
-                           "QUILLMOTH_360_HOST"};
-    for (const char* host : hosts) {
-        qputenv(host, "http://127.0.0.1:1");
-    }
-    QTemporaryDir save;
-    const CFreshSettings fresh;
-    CQuillmothDlg dialog;
-    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
-    dialog.show();
-    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
-    download->click();
-    const bool ended = WaitFor(
-        [&] {
-            return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload;
-        },
-        60000);
-    for (const char* host : hosts) {
-        qunsetenv(host);
-    }
-    ASSERT_TRUE(ended);
-    const QString view = dialog.m_editLog->toPlainText();
-    EXPECT_TRUE(
-        view.endsWith(QStringLiteral("下载失败：百度无法连接搜索引擎，必应无法连接搜索引擎，"
-                                     "搜狗无法连接搜索引擎，360无法连接搜索引擎。"
-                                     "没有保存图片。\n")))
-        << view.toStdString();
-    EXPECT_TRUE(dialog.m_pProgress->RowText(SEARCH_ENGINE_SOGOU)
+    const CEngineHosts hosts("http://127.0.0.1:1");
+    CRealDialog real;
+    real.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return real.Ended(); }, 60000));
+    EXPECT_TRUE(real.View().endsWith(
+        QStringLiteral("下载失败：百度无法连接搜索引擎，必应无法连接搜索引擎，"
+                       "搜狗无法连接搜索引擎，360无法连接搜索引擎。没有保存图片。\n")))
+        << real.View().toStdString();
+    EXPECT_TRUE(real.dialog.m_pProgress->RowText(SEARCH_ENGINE_SOGOU)
                     .startsWith(QStringLiteral("搜狗 已结束：无法连接搜索引擎")));
 }
 
 TEST(RealHarvest, EachEngineStopsAtTheMaximumTheUserSet) {
     TestApplication();
     CSimulator simulator;
-    QTemporaryDir save;
-    const CFreshSettings fresh;
-    CQuillmothDlg dialog;
-    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
-    static_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("2"));
-    dialog.show();
-    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
-    download->click();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload &&
-                   dialog.m_editLog->toPlainText().contains(QStringLiteral("下载完成"));
-        },
-        60000));
-    const QString view = dialog.m_editLog->toPlainText();
-    for (const char* engine : {"百度", "必应", "搜狗", "360"}) {
-        EXPECT_TRUE(view.contains(QStringLiteral("*  %1下载图片成功2张，失败0张...").arg(engine)))
-            << engine;
-        EXPECT_TRUE(
-            dialog.m_pProgress
-                ->RowText(static_cast<ENUM_SEARCH_ENGINE>(
-                    QStringList{"百度", "必应", "搜狗", "360"}.indexOf(QString::fromUtf8(engine))))
-                .contains(QStringLiteral("已结束：已达到最多张数")))
-            << engine;
+    CRealDialog real;
+    static_cast<QLineEdit*>(real.dialog.GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("2"));
+    real.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return real.Ended() && real.View().contains("下载完成"); }, 60000))
+        << real.View().toStdString();
+    const QString names[] = {"百度", "必应", "搜狗", "360"};
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        SCOPED_TRACE(engine);
+        EXPECT_TRUE(real.View().contains(
+            QStringLiteral("*  %1下载图片成功2张，失败0张...").arg(names[engine])));
+        EXPECT_TRUE(real.dialog.m_pProgress->RowText(engine).contains(
+            QStringLiteral("已结束：已达到最多张数")));
     }
-    EXPECT_EQ(dialog.GetRunProgress().saved, 8);
+    EXPECT_EQ(real.dialog.GetRunProgress().saved, 8);
 }
 
 }  // namespace
