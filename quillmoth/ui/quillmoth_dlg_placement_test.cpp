@@ -151,8 +151,10 @@ TEST(DialogLayout, MaximisesUnderAWindowManager) {
     ASSERT_TRUE(WaitFor(
         [&] { return dialog.isMaximized() && dialog.width() > least.width() + 100; }, 20000))
         << dialog.width() << "x" << dialog.height();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(dialog.m_editLog->size(), log + (dialog.size() - least));
+    // The manager may settle the size in more than one step; the log follows each.
+    EXPECT_TRUE(
+        WaitFor([&] { return dialog.m_editLog->size() == log + (dialog.size() - least); }, 5000))
+        << dialog.m_editLog->width() << "x" << dialog.m_editLog->height();
     // Across, the screen is wider than the least size: the window fills it.
     EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
 }
