@@ -234,11 +234,11 @@ for key in $mixes; do
             "http://127.0.0.1:$port_hosts_pages" 1 "${hosts[@]}" ;;
         four-hosts) mix "4 engines, 4080 × 20 KB over 49 host names" "≥ 1.0" "$rounds" 17 \
             "http://127.0.0.1:$port_hosts_pages" 4 "${hosts[@]}" ;;
-        one-tls) mix "HTTPS, 1 engine, 1020 × 20 KB" "≥ 0.8" "$rounds" 17 \
+        one-tls) mix "HTTPS, 1 engine, 1020 × 20 KB" "≥ 1.5" "$rounds" 17 \
             "http://127.0.0.1:$port_tls_pages" 1 "https://127.0.0.1:$port_tls" ;;
         four-tls) mix "HTTPS, 4 engines, 4080 × 20 KB" "—" "$rounds" 17 \
             "http://127.0.0.1:$port_tls_pages" 4 "https://127.0.0.1:$port_tls" ;;
-        huge) mix "4 engines, 40,080 × 20 KB (memory)" "memory ≤ 4 wgets" "$large_rounds" 167 \
+        huge) mix "4 engines, 40,080 × 20 KB (memory)" "memory ≤ 32 MiB" "$large_rounds" 167 \
             "http://127.0.0.1:$port_huge" 4 "http://127.0.0.1:$port_huge" ;;
         *) fail "unknown mix $key" ;;
     esac

@@ -40,6 +40,7 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
 };
 
 enum class CliParse {

@@ -184,6 +184,9 @@ int main(int argc, char** argv) {
     // up at once.
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_nEngineApi = api;
+    if (options.parallel) {
+        run.m_nParallel = *options.parallel;
+    }
     run.m_clsRules = PictureSetRulesOf(options);
     return HarvestKeywords(run, frontEnd, options, keywords, stopSignals, stderr);
 }

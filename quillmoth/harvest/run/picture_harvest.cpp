@@ -50,108 +50,135 @@ void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
     }
 }
 
+// What became of a picture, with what was learnt of it for its record.
+struct PictureVerdict {
+    PictureOutcome outcome = PictureOutcome::kSaved;
+    CStringW reason;
+    ManifestRecord facts;  // bytes, digest, size and type, where the judging read them
+};
+
+// The one place where a picture's file is complete, whole under its name: whatever is to be
+// made of a saved picture before it counts (the picture-set rules' judging) happens here.
+PictureVerdict JudgeCompletePicture(CHarvestRun* run, TakenPicture& taken) {
+    PictureVerdict verdict;
+    CPictureSet& set = run->PictureSet();
+    if (taken.nameByType) {
+        (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
+    }
+    if (NeedsJudging(set.Rules())) {
+        const KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup());
+        verdict.outcome = kept.outcome;
+        verdict.reason = kept.reason;
+        AddFacts(kept.facts, &verdict.facts);
+    }
+    return verdict;
+}
+
+// The picture's manifest record, when the rules keep a manifest; false with the reason when it
+// could not be written.
+bool RecordPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
+                   const PictureVerdict& verdict, std::error_code* error) {
+    CPictureSet& set = run->PictureSet();
+    if (!set.Rules().manifest) {
+        return true;
+    }
+    ManifestRecord record = verdict.facts;
+    record.engine = engine;
+    record.page = taken.pageNumber;
+    record.index = taken.number;
+    record.url = taken.linkText;
+    record.status = verdict.outcome;
+    if (verdict.outcome == PictureOutcome::kSaved) {
+        CStringW relative;
+        relative.Format(u"%s/%d_%s", GetEngineProfile(engine).name, taken.number, taken.fileName);
+        record.file = Utf8Of(relative);
+    } else {
+        record.reason = Utf8Of(verdict.reason);
+    }
+    return set.Record(record, error);
+}
+
 }  // namespace
 
-bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
-                    const PageLink& picture, const CStringW& engineFolder) {
+TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
+                           const PageLink& picture, const CStringW& engineFolder) {
+    TakenPicture taken;
+    taken.pageNumber = pageNumber;
     if (!run->CrawlGoesOn(engine)) {
-        return false;
+        return taken;
     }
-    const EngineProfile& profile = GetEngineProfile(engine);
     CPictureSet& set = run->PictureSet();
-    const PictureSetRules& rules = set.Rules();
-    EngineTally& tally = run->m_clsTally[engine];
-    ++tally.linksFound;
+    ++run->m_clsTally[engine].linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
-    const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SettledBefore(linkText)) {
-        return true;
+    taken.linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
+    if (set.SettledBefore(taken.linkText)) {
+        taken.step = TakenPicture::Step::kPassedOver;
+        return taken;
     }
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
-    if (!set.WaitForHost(linkText, stopped)) {
-        return false;
+    if (!set.WaitForHost(taken.linkText, stopped)) {
+        return taken;
     }
     // The number goes into the file's name and the manifest as a 32-bit number: past the
     // highest one the engine numbers no more pictures rather than wrap to negative ones.
     if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
         CStringW line;
-        line.Format(kNumbersExhaustedLine, profile.name);
+        line.Format(kNumbersExhaustedLine, GetEngineProfile(engine).name);
         run->AppendLog(line);
-        tally.EndCrawl(CrawlEnd::kNumbers);
-        return false;
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kNumbers);
+        return taken;
     }
-    const std::int32_t number = ++run->m_nPicCount[engine];
-    CStringW fileName = picture.fileName;
-    CStringW path = run->PicturePath(engine, engineFolder, number, fileName);
+    taken.number = ++run->m_nPicCount[engine];
+    taken.link = picture.link;
+    taken.fileName = picture.fileName;
+    taken.nameByType = picture.nameByType;
+    taken.path = run->PicturePath(engine, engineFolder, taken.number, taken.fileName);
+    taken.step = set.ClaimLink(taken.linkText) ? TakenPicture::Step::kDownload
+                                               : TakenPicture::Step::kDuplicate;
+    return taken;
+}
 
-    ManifestRecord record;
-    PictureOutcome outcome = PictureOutcome::kSaved;
-    CStringW reason;
-    if (!set.ClaimLink(linkText)) {
-        outcome = PictureOutcome::kDuplicate;
-        reason = kSeenLinkReason;
-    } else {
-        const PictureDownload download =
-            DownloadPictureRetrying(picture.link, path, &run->m_bAbandonTransfers, set, stopped);
-        if (!download.Saved()) {
-            outcome = PictureOutcome::kFailed;
-            if (rules.manifest) {
-                reason = PictureFailureReason(download);
-            }
-        } else {
-            if (picture.nameByType) {
-                (void)NameByPictureType(path, fileName);  // the name as the link left it else
-            }
-            if (NeedsJudging(rules)) {
-                const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
-                outcome = verdict.outcome;
-                reason = verdict.reason;
-                AddFacts(verdict.facts, &record);
-            }
+bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
+                   const PictureDownload* download) {
+    const PictureSetRules& rules = run->PictureSet().Rules();
+    PictureVerdict verdict;
+    if (download == nullptr) {
+        verdict.outcome = PictureOutcome::kDuplicate;
+        verdict.reason = kSeenLinkReason;
+    } else if (!download->Saved()) {
+        verdict.outcome = PictureOutcome::kFailed;
+        if (rules.manifest) {
+            verdict.reason = PictureFailureReason(*download);
         }
+    } else {
+        verdict = JudgeCompletePicture(run, taken);
     }
-
     // The record comes before the count: a picture whose record cannot be written is removed
     // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
-    bool recorded = true;
-    if (rules.manifest) {
-        record.engine = engine;
-        record.page = pageNumber;
-        record.index = number;
-        record.url = linkText;
-        record.status = outcome;
-        if (outcome == PictureOutcome::kSaved) {
-            CStringW relative;
-            relative.Format(u"%s/%d_%s", profile.name, number, fileName);
-            record.file = Utf8Of(relative);
-        } else {
-            record.reason = Utf8Of(reason);
-        }
-        recorded = set.Record(record, &recordError);
-        if (!recorded && outcome == PictureOutcome::kSaved) {
-            std::error_code ignored;
-            std::filesystem::remove(Utf8Of(path), ignored);
-            outcome = PictureOutcome::kFailed;
-        }
+    const bool recorded = RecordPicture(run, engine, taken, verdict, &recordError);
+    if (!recorded && verdict.outcome == PictureOutcome::kSaved) {
+        std::error_code ignored;
+        std::filesystem::remove(Utf8Of(taken.path), ignored);
+        verdict.outcome = PictureOutcome::kFailed;
     }
-
-    run->CountPicture(engine, outcome);
-
+    run->CountPicture(engine, verdict.outcome);
     if (rules.pictureLines) {
         CStringW line;
-        line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword), pageNumber,
-                    number, OutcomeText(outcome, picture.link));
+        line.Format(GetEngineProfile(engine).progressLine,
+                    quillmoth::ShowableText(run->m_strKeyword), taken.pageNumber, taken.number,
+                    OutcomeText(verdict.outcome, taken.link));
         run->AppendLog(line);
     }
     if (!recorded) {
         run->ManifestUnusable(engine, recordError);
     }
-    if (outcome == PictureOutcome::kSaved && rules.maxSaved &&
-        set.SavedBeforeBy(engine) + tally.saved.load() >= *rules.maxSaved) {
-        tally.EndCrawl(CrawlEnd::kMax);
+    if (verdict.outcome == PictureOutcome::kSaved && rules.maxSaved &&
+        run->PictureSet().SavedBeforeBy(engine) + run->m_clsTally[engine].saved.load() >=
+            *rules.maxSaved) {
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
     }
     return run->CrawlGoesOn(engine);
 }
