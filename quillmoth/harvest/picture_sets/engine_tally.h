@@ -17,6 +17,7 @@ struct EngineTally {
     std::atomic<std::int64_t> failed{0};
     std::atomic<std::int64_t> duplicates{0};
     std::atomic<std::int64_t> tooSmall{0};
+    std::atomic<std::int64_t> optedOut{0};  // their servers asked for no AI use
     // Raised when the crawl is to end while the run goes on (it saved what --max asked for, or
     // its records cannot be written); `end` then says why, and keeps saying it.
     std::atomic<bool> ended{false};
@@ -45,6 +46,7 @@ struct EngineTally {
         failed = 0;
         duplicates = 0;
         tooSmall = 0;
+        optedOut = 0;
         ended = false;
         end = CrawlEnd::kStopped;
     }

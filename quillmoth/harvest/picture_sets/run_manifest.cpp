@@ -5,6 +5,8 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "quillmoth/harvest/engines/engine_keys.h"
 
@@ -15,8 +17,10 @@ using nlohmann::json;
 // Written with the keys in their documented order, so that lines read well by eye too.
 using ordered_json = nlohmann::ordered_json;
 
-constexpr PictureOutcome kOutcomes[] = {PictureOutcome::kSaved, PictureOutcome::kFailed,
-                                        PictureOutcome::kDuplicate, PictureOutcome::kTooSmall};
+constexpr PictureOutcome kOutcomes[] = {PictureOutcome::kSaved,     PictureOutcome::kFailed,
+                                        PictureOutcome::kDuplicate, PictureOutcome::kTooSmall,
+                                        PictureOutcome::kCorrupt,   PictureOutcome::kNearDuplicate,
+                                        PictureOutcome::kOptedOut};
 
 template <typename T>
 ordered_json OrNull(const std::optional<T>& value) {
@@ -106,12 +110,19 @@ std::string_view PictureOutcomeName(PictureOutcome outcome) {
             return "duplicate";
         case PictureOutcome::kTooSmall:
             return "too-small";
+        case PictureOutcome::kCorrupt:
+            return "corrupt";
+        case PictureOutcome::kNearDuplicate:
+            return "near-duplicate";
+        case PictureOutcome::kOptedOut:
+            return "opted-out";
     }
     return "";
 }
 
 std::string ManifestLine(const ManifestRecord& record) {
     ordered_json line = ordered_json::object();
+    line["keyword"] = record.keyword;
     line["engine"] = EngineKey(record.engine);
     line["page"] = record.page;
     line["index"] = record.index;
@@ -124,6 +135,8 @@ std::string ManifestLine(const ManifestRecord& record) {
     line["width"] = OrNull(record.width);
     line["height"] = OrNull(record.height);
     line["type"] = OrNull(record.type);
+    line["phash"] = OrNull(record.phash);
+    line["matched"] = OrNull(record.matched);
     return line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -161,9 +174,15 @@ std::optional<ManifestRecord> ParseManifestLine(std::string_view text) {
         !ReadOptional(line, "sha256", &record.sha256) ||
         !ReadOptional(line, "width", &record.width) ||
         !ReadOptional(line, "height", &record.height) ||
-        !ReadOptional(line, "type", &record.type)) {
+        !ReadOptional(line, "type", &record.type) || !ReadOptional(line, "phash", &record.phash) ||
+        !ReadOptional(line, "matched", &record.matched)) {
         return std::nullopt;
     }
+    std::optional<std::string> keyword;
+    if (!ReadOptional(line, "keyword", &keyword)) {
+        return std::nullopt;
+    }
+    record.keyword = keyword.value_or(std::string());
     return record;
 }
 
@@ -233,6 +252,7 @@ ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest
         return ManifestRead::kUnreadable;
     }
     std::size_t number = 0;
+    std::set<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>> saved;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.empty()) {
@@ -253,7 +273,14 @@ ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest
         ++digest->records;
         std::int32_t& highest = digest->highestIndex[record->engine];
         highest = std::max(highest, record->index);
+        // A picture kept, then replaced by a larger near-duplicate, no longer counts as saved;
+        // its link stays one the run has met.
+        if (record->status == PictureOutcome::kNearDuplicate &&
+            saved.erase({record->engine, record->index}) > 0) {
+            --digest->savedCount[record->engine];
+        }
         if (record->status == PictureOutcome::kSaved) {
+            saved.insert({record->engine, record->index});
             ++digest->savedCount[record->engine];
             digest->savedUrls.push_back(record->url);
             if (record->sha256) {

@@ -4,16 +4,23 @@
 // later run can go on from it (--resume).
 //
 // One line per picture, its keys always all present (null where a value is not known):
+//   keyword the run's keyword, so that the records of many runs join into one table
 //   engine  "baidu", "bing", "sogou" or "360" (engine_keys.h)
 //   page    the result page the link came from (1 for the first)
 //   index   the engine's picture number: the number before "_" in the file's name; it counts
 //           every picture the engine tried, saved or not
 //   url     the link as it was downloaded
 //   file    the saved file's path relative to the run folder, or null
-//   status  "saved", "failed", "duplicate" or "too-small"
+//   status  "saved", "failed", "duplicate", "too-small", "corrupt" (it did not decode, --verify),
+//           "near-duplicate" (--near-dedup) or "opted-out" (its server asked for no AI use)
 //   reason  why it was not saved, or null for a saved picture
 //   bytes, sha256, width, height, type   what is known of the body (type: picture_header.h's
 //           names), or null
+//   phash   the perceptual hash (perceptual_hash.h) as 16 hex digits, or null
+//   matched for a near-duplicate, the file it is one of, relative to the run folder (a file of
+//           another run begins "../"), or null
+// A picture kept first and replaced later by a larger near-duplicate gets a second line with
+// its number: status "near-duplicate" and no file.
 // Text is UTF-8 (bytes that are not become U+FFFD); control characters are JSON escapes, so a
 // line shown in a terminal cannot drive it.
 
@@ -34,12 +41,21 @@ namespace quillmoth {
 
 inline constexpr const char* kManifestFileName = "manifest.jsonl";
 
-enum class PictureOutcome { kSaved, kFailed, kDuplicate, kTooSmall };
+enum class PictureOutcome {
+    kSaved,
+    kFailed,
+    kDuplicate,
+    kTooSmall,
+    kCorrupt,
+    kNearDuplicate,
+    kOptedOut
+};
 
-// "saved", "failed", "duplicate", "too-small".
+// "saved", "failed", "duplicate", "too-small", "corrupt", "near-duplicate", "opted-out".
 [[nodiscard]] std::string_view PictureOutcomeName(PictureOutcome outcome);
 
 struct ManifestRecord {
+    std::string keyword;
     ENUM_SEARCH_ENGINE engine = SEARCH_ENGINE_BAIDU;
     std::int32_t page = 0;
     std::int32_t index = 0;
@@ -52,6 +68,8 @@ struct ManifestRecord {
     std::optional<std::uint32_t> width;
     std::optional<std::uint32_t> height;
     std::optional<std::string> type;
+    std::optional<std::string> phash;
+    std::optional<std::string> matched;
 };
 
 // The record as its manifest line, without the line end.
@@ -59,7 +77,8 @@ struct ManifestRecord {
 
 // The record of a manifest line (without its line end): a JSON object with a known engine and
 // status, whole numbers for page and index, a text url, and every other key either null or of
-// its type; keys not named above are ignored. None for anything else.
+// its type (keyword, phash and matched may be missing, as in the lines of earlier versions);
+// keys not named above are ignored. None for anything else.
 [[nodiscard]] std::optional<ManifestRecord> ParseManifestLine(std::string_view line);
 
 class CManifestWriter {

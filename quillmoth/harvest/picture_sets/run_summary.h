@@ -3,7 +3,8 @@
 // many pages it fetched and links it found, what became of the pictures, and why its crawl
 // ended. One JSON object:
 //   {"keyword": "...", "engines": {"baidu": {"pages_fetched": 3, "links_found": 90,
-//    "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1, "end": "dry"}, ...}}
+//    "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1, "opted_out": 0, "end": "dry"},
+//    ...}}
 // Engines that did not run are left out.
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct EngineSummary {
     std::int64_t duplicates = 0;
     std::int64_t tooSmall = 0;
     CrawlEnd end = CrawlEnd::kStopped;
+    std::int64_t optedOut = 0;
 };
 
 struct RunSummary {

@@ -80,6 +80,7 @@ void CHarvestRun::StartRun() {
     m_strSaveFolder = m_strSavePath;
     m_strRunFolderName = RunFolderName(m_strKeyword, timeString);
     m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, timeString);
+    m_pPictureSet->PrepareClaims(m_pArchive, Utf8Of(m_strSavePath), Utf8Of(m_strRunFolderName));
 
     static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
         &CHarvestRun::BaiduThreadProc, &CHarvestRun::BingThreadProc, &CHarvestRun::SogouThreadProc,
@@ -126,6 +127,10 @@ RunProgress CHarvestRun::GetRunProgress() const {
 
 void CHarvestRun::CountPicture(bool saved) {
     (saved ? m_nSavedTotal : m_nFailedTotal).fetch_add(1, std::memory_order_relaxed);
+}
+
+void CHarvestRun::UncountSaved() {
+    m_nSavedTotal.fetch_sub(1, std::memory_order_relaxed);
 }
 
 bool CHarvestRun::AnyWorkerRunning() const {
@@ -219,7 +224,8 @@ void CHarvestRun::CompleteFinish() {
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         ended[engine] = m_nPicCount[engine] - m_nNumberBase[engine] -
                         static_cast<std::int32_t>(m_clsTally[engine].duplicates.load() +
-                                                  m_clsTally[engine].tooSmall.load());
+                                                  m_clsTally[engine].tooSmall.load() +
+                                                  m_clsTally[engine].optedOut.load());
     }
     AppendLog(FormatRunSummary(m_strKeyword, ended, m_nFailCount));
 
@@ -318,6 +324,7 @@ void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]
         counts.failed = tally.failed.load();
         counts.duplicates = tally.duplicates.load();
         counts.tooSmall = tally.tooSmall.load();
+        counts.optedOut = tally.optedOut.load();
         counts.end = tally.end.load();
     }
     error = WriteRunSummary(runFolder, summary);

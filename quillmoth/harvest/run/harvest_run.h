@@ -40,6 +40,7 @@ class CInternetSession;
 namespace quillmoth {
 
 class CPictureSet;
+class CPictureArchive;
 
 constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
@@ -105,6 +106,8 @@ class CHarvestRun {
     // Counts one picture whose download has ended, saved or failed (the engine crawl, on its
     // worker, once the picture's outcome is known).
     void CountPicture(bool saved);
+    // A picture counted saved that a larger near-duplicate replaced later.
+    void UncountSaved();
 
     // Whether `engine`'s crawl is to go on: the run is running and the crawl was not ended
     // (EngineTally::EndCrawl). What the crawl tests between pictures and between pages.
@@ -157,6 +160,8 @@ class CHarvestRun {
     // resumption; the dialog leaves both as they are made, which asks for nothing.
     PictureSetRules m_clsRules;
     std::optional<RunResumption> m_clsResumption;
+    // The archive the runs record into (m_clsRules.archive, opened by the front end), or null.
+    std::shared_ptr<CPictureArchive> m_pArchive;
     // What each engine's crawl did in the current run (reset when a run starts), and the
     // number its pictures were numbered after (0 unless the run goes on from an earlier one).
     EngineTally m_clsTally[SEARCH_ENGINE_COUNT];
@@ -202,6 +207,7 @@ class CHarvestRun {
 inline constexpr const char16_t* kSummaryUnwritableLine = u"图片统计文件无法写入：%s，原因是：%s";
 // The line of an engine whose run's manifest cannot be opened: engine, manifest path, reason.
 inline constexpr const char16_t* kManifestUnusableLine = u"%s图片清单无法写入：%s，原因是：%s";
+inline constexpr const char16_t* kArchiveUnusableLine = u"%s图片档案无法写入：%s，原因是：%s";
 
 // The summary: seven lines, each with CR LF, from the keyword (its control characters written
 // out, outside_text.h) and the eight counters.

@@ -1,5 +1,7 @@
 #include "quillmoth/harvest/run/picture_harvest.h"
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -7,6 +9,7 @@
 #include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_profiles.h"
 #include "quillmoth/harvest/network/picture_download.h"
+#include "quillmoth/harvest/picture_sets/opt_out.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
 
@@ -22,6 +25,12 @@ CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
             return kOutcomeDuplicate;
         case PictureOutcome::kTooSmall:
             return kOutcomeTooSmall;
+        case PictureOutcome::kCorrupt:
+            return kOutcomeCorrupt;
+        case PictureOutcome::kNearDuplicate:
+            return kOutcomeNearDuplicate;
+        case PictureOutcome::kOptedOut:
+            return kOutcomeOptedOut;
         case PictureOutcome::kFailed:
             break;
     }
@@ -31,20 +40,27 @@ CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
     return text;
 }
 
-void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
-    record->bytes = facts.bytes;
-    if (facts.sha256) {
-        record->sha256 = Sha256Hex(*facts.sha256);
+// Whether the server of a picture just saved asked that it not be used for AI, where the
+// rules respect that; the file is removed then.
+bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, const CStringW& path,
+              CStringW* reason) {
+    const std::optional<std::string>& tag = download.report.robotsTag;
+    if (!rules.RespectsOptOut() || !tag || !OptsOutOfAi(*tag)) {
+        return false;
     }
-    if (facts.header) {
-        if (facts.header->status == PictureHeaderStatus::kRead) {
-            record->width = facts.header->width;
-            record->height = facts.header->height;
-        }
-        if (facts.header->type != PICTURE_NONE) {
-            record->type = std::string(PictureTypeName(facts.header->type));
-        }
-    }
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Of(path), ignored);
+    reason->Format(kOptedOutReason, quillmoth::ShowableText(WideOfUtf8(*tag)));
+    return true;
+}
+
+// A picture kept earlier that a larger near-duplicate has replaced: it counts as a duplicate
+// of its engine now, and its record says so.
+void CountReplaced(CHarvestRun* run, const ReplacedPicture& replaced) {
+    EngineTally& tally = run->m_clsTally[replaced.record.engine];
+    --tally.saved;
+    ++tally.duplicates;
+    run->UncountSaved();
 }
 
 }  // namespace
@@ -75,8 +91,19 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
 
     ManifestRecord record;
+    record.engine = engine;
+    record.page = pageNumber;
+    record.index = number;
+    record.url = linkText;
+    if (set.NeedsLinkText()) {
+        record.keyword = Utf8Of(run->m_strKeyword);
+    }
+    CStringW relative;
+    relative.Format(u"%s/%d_%s", profile.name, number, picture.fileName);
     PictureOutcome outcome = PictureOutcome::kSaved;
     CStringW reason;
+    std::optional<ReplacedPicture> replaced;
+    bool archived = false;
     if (!set.ClaimLink(linkText)) {
         outcome = PictureOutcome::kDuplicate;
         reason = kSeenLinkReason;
@@ -88,11 +115,19 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             if (rules.manifest) {
                 reason = PictureFailureReason(download);
             }
+        } else if (OptedOut(download, rules, path, &reason)) {
+            outcome = PictureOutcome::kOptedOut;
         } else if (NeedsJudging(rules)) {
-            const KeepingVerdict verdict = JudgeSavedPicture(Utf8Of(path), rules, set.Dedup());
+            ManifestRecord candidate = record;
+            candidate.file = Utf8Of(relative);
+            KeepingVerdict verdict =
+                JudgeSavedPicture(Utf8Of(path), rules, set.Dedup(), candidate, set.Claims());
             outcome = verdict.outcome;
             reason = verdict.reason;
-            AddFacts(verdict.facts, &record);
+            RecordFacts(verdict.facts, &record);
+            record.matched = verdict.matched;
+            replaced = std::move(verdict.replaced);
+            archived = verdict.archived;
         }
     }
 
@@ -102,35 +137,42 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             run->CountPicture(true);
             break;
         case PictureOutcome::kFailed:
+        case PictureOutcome::kCorrupt:
             ++run->m_nFailCount[engine];
             ++tally.failed;
             run->CountPicture(false);
             break;
         case PictureOutcome::kDuplicate:
+        case PictureOutcome::kNearDuplicate:
             ++tally.duplicates;
             break;
         case PictureOutcome::kTooSmall:
             ++tally.tooSmall;
             break;
+        case PictureOutcome::kOptedOut:
+            ++tally.optedOut;
+            break;
+    }
+    if (replaced) {
+        CountReplaced(run, *replaced);
     }
 
     std::error_code recordError;
     bool recorded = true;
-    if (rules.manifest) {
-        record.engine = engine;
-        record.page = pageNumber;
-        record.index = number;
-        record.url = linkText;
-        record.status = outcome;
-        if (outcome == PictureOutcome::kSaved) {
-            CStringW relative;
-            relative.Format(u"%s/%d_%s", profile.name, number, picture.fileName);
-            record.file = Utf8Of(relative);
-        } else {
-            record.reason = Utf8Of(reason);
-        }
-        recorded = set.Record(record, &recordError);
+    record.status = outcome;
+    if (outcome == PictureOutcome::kSaved) {
+        record.file = Utf8Of(relative);
+    } else {
+        record.reason = Utf8Of(reason);
     }
+    if (rules.manifest) {
+        recorded = set.Record(record, &recordError);
+        if (recorded && replaced) {
+            recorded = set.Record(replaced->record, &recordError);
+        }
+    }
+    std::string archiveError;
+    const bool inArchive = archived || set.RecordInArchive(record, &archiveError);
 
     if (rules.pictureLines) {
         CStringW line;
@@ -140,6 +182,14 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     }
     if (!recorded) {
         run->ManifestUnusable(engine, recordError);
+    }
+    if (!inArchive) {
+        CStringW line;
+        line.Format(kArchiveUnusableLine, profile.name,
+                    quillmoth::ShowableText(WideOfUtf8(rules.archive.value_or(std::string()))),
+                    quillmoth::ShowableText(WideOfUtf8(archiveError)));
+        run->AppendLog(line);
+        tally.EndCrawl(CrawlEnd::kFolder);
     }
     if (outcome == PictureOutcome::kSaved && rules.maxSaved &&
         set.SavedBeforeBy(engine) + tally.saved.load() >= *rules.maxSaved) {
