@@ -384,7 +384,7 @@ class BRASSWICK_API CModuleBase : public CErrorBase {
 };
 
 // Log files. Diagnostic lines of these functions go to the channel BRASSWICK_DEBUG_OUTPUT names
-// (see README), never to the caller.
+// (see docs/settings.md), never to the caller.
 
 // The largest size a log file reaches before the next append empties it (100 MiB).
 constexpr std::uint64_t kLogFileSizeLimit = 104857600;
