@@ -255,6 +255,11 @@ def _chosen_content(exchange, content, params):
     name = params.get("name")
     if name is None:
         return content
+    return folder_content(exchange, name)
+
+
+def folder_content(exchange, name):
+    """The picture folder's file `name` as content; FaultError when there is none."""
     folder = exchange.scenario.picture_folder
     if not folder:
         raise FaultError("name= needs --picture-folder")
