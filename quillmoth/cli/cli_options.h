@@ -1,14 +1,12 @@
 #pragma once
-// The command line of quillmoth-cli:
-//   quillmoth-cli [--keyword TEXT] [--dir FOLDER] [--engines LIST] [--engine-api API] [--help]
-//                 [--keywords-file FILE [--shard K/N]] [--max N] [--min-size WxH]
-//                 [--min-bytes N] [--dedup] [--manifest] [--resume] [--retries N]
-//                 [--host-delay MS] [--quiet]
-// LIST is a comma-separated subset of baidu,bing,sogou,360; API is classic, current or auto
-// (engine_api.h). The defaults are the dialog's: keyword 树莓派, the user's desktop folder, all
-// four engines, the API of QUILLMOTH_ENGINE_API. "--name=value" is accepted too; a later option
-// overrides an earlier one. The options after --help build picture sets (keyword_runs.h,
-// picture_set_rules.h); left out, the run is the dialog's.
+// The command line of quillmoth-cli: its options are the rows of cli_option_table.h, which
+// say each one's name, value and help. The defaults are the dialog's: keyword 树莓派, the user's
+// desktop folder, all four engines, the API of QUILLMOTH_ENGINE_API. "--name value" and
+// "--name=value" are accepted, a short alias as "-x value"; a later option overrides an earlier
+// one. The picture-set options (keyword_runs.h, picture_set_rules.h) left out, the run is the
+// dialog's. An option whose value is optional ("--near-dedup[=D]") takes one only in the "="
+// form; one that takes a list ("--merge-archive A B...") takes every argument after it up to
+// the next that begins with "-".
 
 #include <chrono>
 #include <cstdint>
@@ -20,12 +18,14 @@
 #include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/picture_sets/manifest_export.h"
 
 namespace quillmoth {
 
 struct CliOptions {
     CStringW keyword = u"树莓派";
-    CStringW folder;  // the desktop folder unless --dir is given
+    bool keywordGiven = false;  // --keyword was given (it excludes --keywords-file)
+    CStringW folder;            // the desktop folder unless --dir is given
     bool engines[SEARCH_ENGINE_COUNT] = {true, true, true, true};
     std::optional<ENUM_ENGINE_API> engineApi;  // none: the setting's
     bool help = false;
@@ -42,6 +42,12 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    bool verify = false;                           // --verify
+    std::optional<int> nearDistance;               // --near-dedup[=D], bits of 64
+    std::optional<std::string> archive;            // --archive FILE, UTF-8
+    bool ignoreOptOut = false;                     // --ignore-opt-out
+    std::vector<std::string> mergeArchives;        // --merge-archive A B...: a command
+    std::optional<ExportFormat> exportFormat;      // --export-manifest FORMAT: a command
 };
 
 enum class CliParse {
@@ -50,16 +56,13 @@ enum class CliParse {
     Invalid,  // an option's value out of its form or range, or options that exclude each other
 };
 
-inline constexpr std::int32_t kMaxRetries = 100;
-inline constexpr std::chrono::milliseconds kMaxHostDelay{3600 * 1000};
-
 // Parses `arguments` (without the program name; UTF-8) into `options`, which holds the defaults
 // on entry. Invalid: *error (when given) says why, in UTF-8, the value shown with its control
 // characters written out. Usage and Invalid: `options` may be partly changed.
 [[nodiscard]] CliParse ParseCliOptions(const std::vector<std::string>& arguments,
                                        CliOptions* options, std::string* error = nullptr);
 
-// The usage text, ending in a newline (UTF-8).
+// The usage text, ending in a newline (UTF-8): FormatCliUsage's, made once.
 [[nodiscard]] const char* CliUsage();
 
 // The texts of the input checks (the dialog's), UTF-8.

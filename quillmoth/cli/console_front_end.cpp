@@ -25,22 +25,20 @@ void CConsoleFrontEnd::AppendLogView(const CStringW& text) {
     Write(text);
 }
 
-// The button coming back as "下载" is the last thing a finish does: the waiting main thread is
-// woken at once instead of at its next poll.
-void CConsoleFrontEnd::SetRunButton(const CStringW& caption, bool enabled) {
+// The end is the last thing a finish tells: the waiting main thread is woken at once instead
+// of at its next poll.
+void CConsoleFrontEnd::OnRunState(const RunState& state) {
     {
         std::lock_guard<std::mutex> lock(m_outputMutex);
-        m_bRunGoesOn = caption == kCaptionStop;
+        m_bRunGoesOn = state.phase == RunPhase::kRunning;
         if (!m_bRunGoesOn && m_pProgress != nullptr) {
             m_pProgress->Erase();
         }
     }
-    if (enabled && caption == kCaptionDownload) {
+    if (state.phase == RunPhase::kEnded) {
         (void)kill(getpid(), kRunEndedSignal);
     }
 }
-
-void CConsoleFrontEnd::SetBrowseEnabled(bool /*enabled*/) {}
 
 bool CConsoleFrontEnd::IsEngineTicked(ENUM_SEARCH_ENGINE engine) {
     return m_bEngines[engine];

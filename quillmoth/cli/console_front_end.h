@@ -1,10 +1,10 @@
 #pragma once
 // The console as the front end of a run: the log goes to stdout, one text per log line, as
-// UTF-8 with every CR LF written as a newline; nothing else is written there. Buttons have no
-// face here, and the wait simply waits, taking the stop signals meanwhile (see OnStopSignal).
-// When a run has finished, kRunEndedSignal is sent to the process, for a main thread that waits
-// for it with the signal blocked (sigtimedwait). A status line (progress_line.h) may be shown
-// on a terminal beside the log while a run goes on (ShowProgressOn).
+// UTF-8 with every CR LF written as a newline; nothing else is written there. The run's state
+// has no face here beyond the status line, and the wait simply waits, taking the stop signals
+// meanwhile (see OnStopSignal). When a run has finished, kRunEndedSignal is sent to the process,
+// for a main thread that waits for it with the signal blocked (sigtimedwait). A status line
+// (progress_line.h) may be shown on a terminal beside the log while a run goes on (ShowProgressOn).
 
 #include <signal.h>
 
@@ -28,8 +28,7 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     void AppendLogView(const CStringW& text) override;
     // Each line goes out as it comes: nothing is read back, so no record is kept.
     bool NeedsRunLogKept() const override { return false; }
-    void SetRunButton(const CStringW& caption, bool enabled) override;
-    void SetBrowseEnabled(bool enabled) override;
+    void OnRunState(const RunState& state) override;
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
     void WaitUntil(const std::function<bool()>& ended) override;
 
@@ -39,7 +38,7 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     void OnStopSignal(std::function<void()> handler);
 
     // Shows `line` (which stays the caller's and outlives the front end's use of it) while a
-    // run goes on, from its start (the button reading "停止") to the start of its finish, where
+    // run goes on, from its start (RunPhase::kRunning) to the start of its finish, where
     // it is erased, so that nothing of it stands before the summary. `sharesTerminal`: the log
     // goes to the same terminal, so the line is erased before each text of the log and drawn
     // again after it when its time has come. Before the first run.
@@ -59,7 +58,7 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     std::mutex m_outputMutex;
     CProgressLine* m_pProgress = nullptr;
     bool m_bSharesTerminal = false;
-    bool m_bRunGoesOn = false;  // between the button's "停止" and the finish
+    bool m_bRunGoesOn = false;  // between RunPhase::kRunning and the finish
 };
 
 }  // namespace quillmoth

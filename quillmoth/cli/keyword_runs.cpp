@@ -143,6 +143,10 @@ PictureSetRules PictureSetRulesOf(const CliOptions& options) {
     rules.retries = options.retries;
     rules.hostDelay = options.hostDelay;
     rules.pictureLines = !options.quiet;
+    rules.verify = options.verify;
+    rules.nearDistance = options.nearDistance;
+    rules.ignoreOptOut = options.ignoreOptOut;
+    rules.archive = options.archive;
     return rules;
 }
 

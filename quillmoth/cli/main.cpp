@@ -12,9 +12,12 @@
 #include "platform/known_folder.h"
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/console_front_end.h"
+#include "quillmoth/cli/data_set_commands.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
+#include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_host.h"
+#include "quillmoth/harvest/picture_sets/picture_set_values.h"
 #include "quillmoth/harvest/run/harvest_run.h"
 
 using quillmoth::CConsoleFrontEnd;
@@ -89,6 +92,20 @@ int main(int argc, char** argv) {
         std::fputs(CliUsage(), stdout);
         return 0;
     }
+    // The commands on what runs left: nothing is harvested.
+    if (!options.mergeArchives.empty()) {
+        return quillmoth::MergeArchivesCommand(
+            *options.archive, options.mergeArchives,
+            options.nearDistance.value_or(quillmoth::kDefaultNearDistance), stdout, stderr);
+    }
+    if (options.exportFormat) {
+        if (options.folder.IsEmpty()) {
+            std::fprintf(stderr, "%s\n", kMissingInputText);
+            return kExitUsage;
+        }
+        return quillmoth::ExportManifestCommand(quillmoth::Utf8Of(options.folder),
+                                                *options.exportFormat, stdout, stderr);
+    }
     // A keywords file brings its own keywords.
     if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
         std::fprintf(stderr, "%s\n", kMissingInputText);
@@ -149,5 +166,11 @@ int main(int argc, char** argv) {
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_nEngineApi = api;
     run.m_clsRules = PictureSetRulesOf(options);
+    if (options.archive) {
+        run.m_pArchive = quillmoth::OpenArchiveFor(*options.archive, stderr);
+        if (run.m_pArchive == nullptr) {
+            return kExitUsage;
+        }
+    }
     return HarvestKeywords(run, frontEnd, options, keywords, stopSignals, stderr);
 }

@@ -76,7 +76,7 @@ constexpr ControlTemplate kControls[] = {
     {IDC_BUTTON_BROWSE, ControlTemplate::PUSH_BUTTON, u"浏览...", 261, 95, 30, 18,
      "IDC_BUTTON_BROWSE"},
     {0, ControlTemplate::GROUP_BOX, u"保存目录", 15, 84, 279, 36, "IDC_GROUP_SAVE_PATH"},
-    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON, u"下载", 237, 176, 54, 30,
+    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON, kCaptionDownload, 237, 176, 54, 30,
      "IDC_BUTTON_DOWNLOAD"},
     {0, ControlTemplate::STATIC_TEXT, u"关键字：", 22, 61, 28, 8, "IDC_STATIC_KEYWORD"},
     {IDC_EDIT_KEYWORD, ControlTemplate::KEYWORD_EDIT, u"", 55, 60, 100, 12, "IDC_EDIT_KEYWORD"},
@@ -256,8 +256,7 @@ void CQuillmothDlg::OnBnClickedBrowse() {
 }
 
 void CQuillmothDlg::OnBnClickedDownload() {
-    const CStringW caption = GetDlgItemText(IDC_BUTTON_DOWNLOAD);
-    if (caption == CStringW(kCaptionDownload)) {
+    if (m_nShownPhase == RunPhase::kIdle || m_nShownPhase == RunPhase::kEnded) {
         m_strKeyword = GetDlgItemText(IDC_EDIT_KEYWORD);
         m_strSavePath = GetDlgItemText(IDC_EDIT_SAVE_PATH);
         if (m_strSavePath.GetLength() == 0 || m_strKeyword.GetLength() == 0) {
@@ -280,7 +279,7 @@ void CQuillmothDlg::OnBnClickedDownload() {
         m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
         m_strRunSaveFolder = saveFolder;
         m_actOpenFolder->setEnabled(true);
-    } else if (caption == CStringW(kCaptionStop)) {
+    } else if (m_nShownPhase == RunPhase::kRunning) {
         if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
                                 MESSAGE_BUTTONS_YES_NO) == IDYES) {
             FinishRun();
@@ -428,30 +427,37 @@ void CQuillmothDlg::AppendLogView(const CStringW& text) {
     m_editLog->AppendText(ToQString(text));
 }
 
-void CQuillmothDlg::SetRunButton(const CStringW& caption, bool enabled) {
+void CQuillmothDlg::OnRunState(const RunState& state) {
     QMetaObject::invokeMethod(
-        this,
-        [this, caption = ToQString(caption), enabled] {
-            auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD));
-            button->setText(caption);
-            button->setEnabled(enabled);
-            OnRunButtonCaption(caption);
-        },
-        Qt::QueuedConnection);
+        this, [this, state] { ShowRunState(state); }, Qt::QueuedConnection);
 }
 
-void CQuillmothDlg::OnRunButtonCaption(const QString& caption) {
-    if (caption == ToQString(kCaptionStop)) {
-        ShowRunProgress();
-        m_timerTitle->start();
-    } else if (caption == ToQString(kCaptionDownload)) {
-        m_timerTitle->stop();
-        setWindowTitle(kTitle);
-        // The progress keeps the finished run's totals until the next run starts, which can
-        // only happen after this, on this thread.
-        if (isVisible() && !IsLookedAt()) {
-            m_pNotice->Show(m_strKeyword, GetRunProgress());
-        }
+void CQuillmothDlg::ShowRunState(const RunState& state) {
+    auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD));
+    m_nShownPhase = state.phase;
+    switch (state.phase) {
+        case RunPhase::kIdle:
+            break;
+        case RunPhase::kRunning:
+            button->setText(ToQString(kCaptionStop));
+            button->setEnabled(true);
+            ShowRunProgress();
+            m_timerTitle->start();
+            break;
+        case RunPhase::kStopping:
+            button->setText(ToQString(kCaptionStopping));
+            button->setEnabled(false);
+            break;
+        case RunPhase::kEnded:
+            button->setText(ToQString(kCaptionDownload));
+            button->setEnabled(true);
+            m_timerTitle->stop();
+            setWindowTitle(kTitle);
+            if (isVisible() && !IsLookedAt()) {
+                m_pNotice->Show(m_strKeyword, state.totals);
+            }
+            GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(true);
+            break;
     }
 }
 
@@ -472,12 +478,6 @@ bool CQuillmothDlg::IsLookedAt() const {
         }
     }
     return false;
-}
-
-void CQuillmothDlg::SetBrowseEnabled(bool enabled) {
-    QMetaObject::invokeMethod(
-        this, [this, enabled] { GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(enabled); },
-        Qt::QueuedConnection);
 }
 
 bool CQuillmothDlg::IsEngineTicked(ENUM_SEARCH_ENGINE engine) {

@@ -39,6 +39,11 @@ class QTimer;
 
 namespace quillmoth {
 
+// Captions of the Download/Stop button: idle (or ended), running, stopping.
+inline constexpr const char16_t* kCaptionDownload = u"下载";
+inline constexpr const char16_t* kCaptionStop = u"停止";
+inline constexpr const char16_t* kCaptionStopping = u"正在停止..";
+
 class CLogView;
 class CRunEndNotice;
 
@@ -71,8 +76,7 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     // IRunFrontEnd.
     void ResetLogView(const CStringW& text) override;
     void AppendLogView(const CStringW& text) override;
-    void SetRunButton(const CStringW& caption, bool enabled) override;
-    void SetBrowseEnabled(bool enabled) override;
+    void OnRunState(const RunState& state) override;
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override;
     void WaitUntil(const std::function<bool()>& ended) override;
 
@@ -99,9 +103,9 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     // Moves the window so that its frame lies in its screen's available area; a frame larger
     // than the area keeps its top left corner, where the title bar starts, in the area.
     void KeepOnScreen();
-    // The window's face of a run beyond its buttons, from the run button's caption as the run
-    // sets it: the counting title from the start, the plain title and the notice at the end.
-    void OnRunButtonCaption(const QString& caption);
+    // The window's face of a run, on the window thread: the buttons, the counting title from
+    // the start, the plain title and the notice at the end.
+    void ShowRunState(const RunState& state);
     void ShowRunProgress();
     // Whether the user is looking at the program: this window or one of its own is active.
     [[nodiscard]] bool IsLookedAt() const;
@@ -113,6 +117,9 @@ class CQuillmothDlg : public QDialog, public CHarvestRun, public IRunFrontEnd {
     CStringW m_strRunFolder;      // of the last run started
     CStringW m_strRunSaveFolder;  // the save folder it was started in
     QTimer* m_timerTitle = nullptr;
+    // The phase the window shows (the run's own may be ahead of it while an update is queued):
+    // what the Download/Stop button does when pressed.
+    RunPhase m_nShownPhase = RunPhase::kIdle;
     std::unique_ptr<CRunEndNotice> m_pNotice;
 };
 

@@ -75,7 +75,7 @@ TEST_F(IdleDialogTest, StartsWithTheDefaults) {
     for (int engine = 0; engine < SEARCH_ENGINE_COUNT; ++engine) {
         EXPECT_EQ(dialog.m_hThread[engine], nullptr);
         EXPECT_EQ(dialog.m_nPicCount[engine], 0);
-        EXPECT_EQ(dialog.m_nFailCount[engine], 0);
+        EXPECT_EQ(dialog.m_clsTally[engine].failed.load(), 0);
         EXPECT_FALSE(dialog.m_bRunning[engine]);
     }
     EXPECT_FALSE(dialog.windowIcon().isNull());

@@ -71,7 +71,8 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
                 // A saved picture is a file, so the run keeps its folders.
                 std::ofstream(U8(engineFolder) + std::to_string(picture + 1) + "_a.jpg") << "jpg";
             }
-            CountPicture(saved);
+            CountPicture(engine, saved ? quillmoth::PictureOutcome::kSaved
+                                       : quillmoth::PictureOutcome::kFailed);
         }
         if (m_bEndAtOnce) {
             return 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "quillmoth/harvest/picture_sets/run_manifest.h"
 #include "quillmoth/harvest/picture_sets/run_summary.h"
 
 namespace quillmoth {
@@ -22,6 +23,35 @@ struct EngineTally {
     // its records cannot be written); `end` then says why, and keeps saying it.
     std::atomic<bool> ended{false};
     std::atomic<CrawlEnd> end{CrawlEnd::kStopped};
+
+    // Counts one numbered picture's outcome: the one place a picture is counted.
+    void Count(PictureOutcome outcome) {
+        switch (outcome) {
+            case PictureOutcome::kSaved:
+                ++saved;
+                break;
+            case PictureOutcome::kFailed:
+            case PictureOutcome::kCorrupt:  // it did not decode: no picture came
+                ++failed;
+                break;
+            case PictureOutcome::kDuplicate:
+            case PictureOutcome::kNearDuplicate:
+                ++duplicates;
+                break;
+            case PictureOutcome::kTooSmall:
+                ++tooSmall;
+                break;
+            case PictureOutcome::kOptedOut:
+                ++optedOut;
+                break;
+        }
+    }
+
+    // A picture counted saved that a larger near-duplicate replaced later: a duplicate now.
+    void CountReplaced() {
+        --saved;
+        ++duplicates;
+    }
 
     // Ends the crawl for `why`, unless it was ended already.
     void EndCrawl(CrawlEnd why) {

@@ -40,6 +40,18 @@ enum class PageOutcome {
     Stopped,    // the run was stopped
 };
 
+// Which requests a crawl's pages are asked with.
+enum class Requests {
+    kClassic,  // the engines' old ones
+    kCurrent,  // today's, with today's headers
+};
+
+// What a first page whose text could not be converted does to the crawl.
+enum class UnconvertedPage {
+    kEndsCrawl,  // it is a page without results
+    kPagesOn,    // the follow-up pages are asked for all the same
+};
+
 struct AskedPage {
     PageOutcome outcome = PageOutcome::Dry;
     std::int32_t result = HARVEST_NO_LINKS;
@@ -68,12 +80,14 @@ class CEngineCrawl {
     std::int32_t Run() {
         switch (m_pRun->m_nEngineApi) {
             case ENGINE_API_CLASSIC:
-                return Conclude(Ask(ClassicPage(0), 1, kRefusalsToEnd), false, true);
+                return Conclude(Ask(ClassicPage(0), 1, kRefusalsToEnd), Requests::kClassic,
+                                UnconvertedPage::kPagesOn);
             case ENGINE_API_CURRENT: {
                 if (const AskedPage home = AskHome(); home.outcome != PageOutcome::Harvested) {
-                    return Conclude(home, true, false);
+                    return Conclude(home, Requests::kCurrent, UnconvertedPage::kEndsCrawl);
                 }
-                return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd), true, true);
+                return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd), Requests::kCurrent,
+                                UnconvertedPage::kPagesOn);
             }
             case ENGINE_API_AUTO:
                 break;
@@ -81,10 +95,11 @@ class CEngineCrawl {
         // A refused classic page is not asked again: today's request may well be answered.
         const AskedPage classic = Ask(ClassicPage(0), 1, 1);
         if (classic.outcome != PageOutcome::Dry && classic.outcome != PageOutcome::Refused) {
-            return Conclude(classic, false, true);
+            return Conclude(classic, Requests::kClassic, UnconvertedPage::kPagesOn);
         }
         const auto announce = [this] { Log(kCurrentApiLine); };
-        return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd, announce), true, false);
+        return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd, announce), Requests::kCurrent,
+                        UnconvertedPage::kEndsCrawl);
     }
 
   private:
@@ -193,18 +208,18 @@ class CEngineCrawl {
             [this] { return !Running(); });
     }
 
-    // What the first page (`first`, of today's requests when `current`) means for the crawl:
-    // its end with the line that says why, or the paging. `pageOnUnconverted`: a page whose
-    // text could not be converted starts the paging.
-    // The crawl's end is recorded in its tally (engine_tally.h) on every path.
-    std::int32_t Conclude(const AskedPage& first, bool current, bool pageOnUnconverted) {
+    // What the first page (`first`, asked with `requests`) means for the crawl: its end with
+    // the line that says why, or the paging. `unconverted`: what a first page whose text could
+    // not be converted does. The crawl's end is recorded in its tally (engine_tally.h) on every
+    // path.
+    std::int32_t Conclude(const AskedPage& first, Requests requests, UnconvertedPage unconverted) {
         switch (first.outcome) {
             case PageOutcome::Harvested:
-                return PageOn(current);
+                return PageOn(requests);
             case PageOutcome::Dry:
-                if (pageOnUnconverted && first.result != HARVEST_NO_LINKS &&
+                if (unconverted == UnconvertedPage::kPagesOn && first.result != HARVEST_NO_LINKS &&
                     first.result != HARVEST_REPEATED) {
-                    return PageOn(current);
+                    return PageOn(requests);
                 }
                 m_pRun->AppendLog(m_clsProfile.noResultsLine);
                 Tally().NoteCrawlEnd(CrawlEnd::kDry);
@@ -225,12 +240,13 @@ class CEngineCrawl {
     }
 
     // The follow-up pages, while the run is running and pages keep yielding new links.
-    std::int32_t PageOn(bool current) {
+    std::int32_t PageOn(Requests requests) {
         std::int32_t result = 0;
         int dryPages = 0;
         for (std::int32_t k = 1; Running() && dryPages < kDryFollowUpPagesToEnd; ++k) {
             const AskedPage asked =
-                Ask(current ? CurrentPage(k) : ClassicPage(k), k + 1, kRefusalsToEnd);
+                Ask(requests == Requests::kCurrent ? CurrentPage(k) : ClassicPage(k), k + 1,
+                    kRefusalsToEnd);
             result = asked.result;
             if (asked.outcome == PageOutcome::Refused) {
                 Log(quillmoth::kRefusedLine, asked.reason);

@@ -45,7 +45,7 @@ CHarvestRun::~CHarvestRun() {
             }
         }
     }
-    ReleaseEndedThreads(true);
+    ReleaseEndedThreads(ThreadRelease::kWaitForAll);
 }
 
 void CHarvestRun::SetFrontEnd(IRunFrontEnd* frontEnd) {
@@ -58,13 +58,12 @@ void CHarvestRun::StartRun() {
     if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_RUNNING)) {
         return;
     }
-    ReleaseEndedThreads(false);
+    ReleaseEndedThreads(ThreadRelease::kEndedOnly);
     m_bAbandonTransfers.store(false);
-    m_nSavedTotal.store(0);
-    m_nFailedTotal.store(0);
     const RunResumption* resumption = m_clsResumption ? &*m_clsResumption : nullptr;
     m_pPictureSet = std::make_unique<CPictureSet>(m_clsRules, resumption);
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_bRan[engine].store(false);
         m_clsTally[engine].Reset();
         m_nNumberBase[engine] = resumption != nullptr ? resumption->numberBase[engine] : 0;
         m_nPicCount[engine] = m_nNumberBase[engine];
@@ -72,9 +71,7 @@ void CHarvestRun::StartRun() {
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         m_bKeepLog = m_pFrontEnd == nullptr || m_pFrontEnd->NeedsRunLogKept();
-        if (m_pFrontEnd != nullptr) {
-            m_pFrontEnd->SetRunButton(kCaptionStop, true);
-        }
+        TellRunState(RunPhase::kRunning);
     }
     const CStringW timeString = resumption != nullptr ? resumption->time : GetCurrentTimeString(4);
     m_strSaveFolder = m_strSavePath;
@@ -91,6 +88,7 @@ void CHarvestRun::StartRun() {
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         ticked[engine] = m_pFrontEnd != nullptr && m_pFrontEnd->IsEngineTicked(engine);
         if (ticked[engine]) {
+            m_bRan[engine].store(true);
             m_bRunning[engine].store(true);
         }
     }
@@ -106,6 +104,7 @@ void CHarvestRun::StartRun() {
             AppendLog(GetEngineProfile(engine).startLine);
             m_hThread[engine] = CreateThread(kEntries[engine], this);
             if (m_hThread[engine] == nullptr) {
+                m_bRan[engine].store(false);
                 m_bRunning[engine].store(false);
                 failed = true;
             } else {
@@ -115,22 +114,54 @@ void CHarvestRun::StartRun() {
     }
     // The workers that did start may all have ended before a failed engine's flag came down:
     // none of them then saw the last-worker condition, so it is tested here once more.
-    if (failed && created && !AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING) {
-        FinishRun();
+    if (failed && created && !AnyWorkerRunning() && BeginFinish()) {
+        CompleteFinish(RunEnd::kCrawlsEnded);
     }
 }
 
 RunProgress CHarvestRun::GetRunProgress() const {
-    return {m_nSavedTotal.load(std::memory_order_relaxed),
-            m_nFailedTotal.load(std::memory_order_relaxed)};
+    RunProgress progress;
+    for (const EngineTally& tally : m_clsTally) {
+        progress.saved += static_cast<std::int32_t>(tally.saved.load(std::memory_order_relaxed));
+        progress.failed += static_cast<std::int32_t>(tally.failed.load(std::memory_order_relaxed));
+    }
+    return progress;
 }
 
-void CHarvestRun::CountPicture(bool saved) {
-    (saved ? m_nSavedTotal : m_nFailedTotal).fetch_add(1, std::memory_order_relaxed);
+RunState CHarvestRun::CurrentRunState() const {
+    RunState state;
+    switch (m_nRunState.load()) {
+        case RUN_STATE_RUNNING:
+            state.phase = RunPhase::kRunning;
+            break;
+        case RUN_STATE_STOPPING:
+            state.phase = RunPhase::kStopping;
+            break;
+        default:
+            break;
+    }
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        const EngineTally& tally = m_clsTally[engine];
+        EngineRunState& counts = state.engines[engine];
+        counts.ran = m_bRan[engine].load();
+        counts.running = m_bRunning[engine].load();
+        counts.pagesFetched = tally.pagesFetched.load();
+        counts.saved = tally.saved.load();
+        counts.failed = tally.failed.load();
+        counts.end = tally.end.load();
+    }
+    state.totals = GetRunProgress();
+    return state;
 }
 
-void CHarvestRun::UncountSaved() {
-    m_nSavedTotal.fetch_sub(1, std::memory_order_relaxed);
+void CHarvestRun::TellRunState(RunPhase phase, RunEnd why) {
+    if (m_pFrontEnd == nullptr) {
+        return;
+    }
+    RunState state = CurrentRunState();
+    state.phase = phase;
+    state.end = why;
+    m_pFrontEnd->OnRunState(state);
 }
 
 bool CHarvestRun::AnyWorkerRunning() const {
@@ -167,7 +198,7 @@ bool CHarvestRun::BeginFinish() {
 
 void CHarvestRun::FinishRun() {
     if (BeginFinish()) {
-        CompleteFinish();
+        CompleteFinish(RunEnd::kStopped);
         return;
     }
     // Someone else is finishing this run: let that finish end before returning, unless this
@@ -185,14 +216,12 @@ void CHarvestRun::FinishRun() {
     }
 }
 
-void CHarvestRun::CompleteFinish() {
+void CHarvestRun::CompleteFinish(RunEnd why) {
     IRunFrontEnd* frontEnd = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         frontEnd = m_pFrontEnd;
-        if (frontEnd != nullptr) {
-            frontEnd->SetRunButton(kCaptionStopping, false);
-        }
+        TellRunState(RunPhase::kStopping);
     }
     HTHREAD threads[SEARCH_ENGINE_COUNT] = {};
     {
@@ -218,31 +247,26 @@ void CHarvestRun::CompleteFinish() {
             }
         }
     }
-    // Saved and failed are what is left of this run's numbered pictures without the duplicates
-    // and those too small; in a run without picture-set rules, every numbered picture.
+    // Duplicates and pictures too small are neither saved nor failed.
     std::int32_t ended[SEARCH_ENGINE_COUNT] = {};
+    std::int32_t failedPictures[SEARCH_ENGINE_COUNT] = {};
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        ended[engine] = m_nPicCount[engine] - m_nNumberBase[engine] -
-                        static_cast<std::int32_t>(m_clsTally[engine].duplicates.load() +
-                                                  m_clsTally[engine].tooSmall.load() +
-                                                  m_clsTally[engine].optedOut.load());
+        const EngineTally& tally = m_clsTally[engine];
+        failedPictures[engine] = static_cast<std::int32_t>(tally.failed.load());
+        ended[engine] = static_cast<std::int32_t>(tally.saved.load()) + failedPictures[engine];
     }
-    AppendLog(FormatRunSummary(m_strKeyword, ended, m_nFailCount));
+    AppendLog(FormatRunSummary(m_strKeyword, ended, failedPictures));
 
     std::lock_guard<std::mutex> lock(m_logMutex);
     std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
-    std::fill(std::begin(m_nFailCount), std::end(m_nFailCount), 0);
     std::fill(std::begin(m_nNumberBase), std::end(m_nNumberBase), 0);
     m_clsResumption.reset();
     m_strLog.Empty();
     m_bLogStarted = false;
     m_idFinisher.store(std::thread::id());
-    // Under the lock, so that a next run's own button update can only come after these.
+    // Under the lock, so that a next run's own state can only be told after this one.
     m_nRunState.store(RUN_STATE_IDLE);
-    if (m_pFrontEnd != nullptr) {
-        m_pFrontEnd->SetRunButton(kCaptionDownload, true);
-        m_pFrontEnd->SetBrowseEnabled(true);
-    }
+    TellRunState(RunPhase::kEnded, why);
 }
 
 void CHarvestRun::AbandonTransfers() {
@@ -351,11 +375,12 @@ CStringW CHarvestRun::RunFile(const char* name) const {
     return path;
 }
 
-void CHarvestRun::ReleaseEndedThreads(bool waitForAll) {
+void CHarvestRun::ReleaseEndedThreads(ThreadRelease release) {
     std::lock_guard<std::mutex> lock(m_threadsMutex);
     auto kept = m_vecEndedThreads.begin();
     for (HTHREAD thread : m_vecEndedThreads) {
-        if (waitForAll || WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
+        if (release == ThreadRelease::kWaitForAll ||
+            WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {
             WaitForSingleObject(thread, INFINITE);
             CloseHandle(thread);
         } else {

@@ -30,6 +30,7 @@
 #include "quillmoth/harvest/picture_sets/engine_tally.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
 #include "quillmoth/harvest/picture_sets/run_folder.h"
+#include "quillmoth/harvest/picture_sets/run_manifest.h"
 #include "quillmoth/harvest/picture_sets/run_resumption.h"
 #include "quillmoth/harvest/run/run_front_end.h"
 
@@ -45,12 +46,6 @@ class CPictureArchive;
 constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
 constexpr std::int32_t RUN_STATE_STOPPING = 1;
-
-// The pictures of a run whose download has ended, over all engines.
-struct RunProgress {
-    std::int32_t saved = 0;
-    std::int32_t failed = 0;
-};
 
 class CHarvestRun {
   public:
@@ -77,12 +72,14 @@ class CHarvestRun {
     // never interleave.
     void AppendLog(CStringW line);
 
-    // Ends the run: state stopping, button "正在停止.." disabled, a wait for every worker still
+    // Ends the run: state stopping (OnRunState kStopping), a wait for every worker still
     // in its frame (the front end's events keep flowing), summary.json when the rules keep a
     // manifest (a line with the reason, kSummaryUnwritableLine, when it cannot be written), the
     // removal of the run's folders that hold no file (engine folders, then the run folder), the
-    // summary, then idle with zero counters, an empty log and the buttons restored. The
-    // summary's numbers are each engine's saved and failed pictures of this run: a duplicate or
+    // summary, then idle with zero picture numbers, an empty log and OnRunState kEnded
+    // (RunEnd::kStopped: asked for while workers still crawled; kCrawlsEnded: the last worker's
+    // own finish came first). The summary's numbers are each engine's saved and failed
+    // pictures of this run (its EngineTally): a duplicate or
     // a picture too small (picture_set_rules.h) is neither, and with m_clsResumption the
     // earlier run's pictures are not counted either. While idle it does nothing; while
     // another thread is finishing the run it waits until that finish is done (on the thread
@@ -103,11 +100,15 @@ class CHarvestRun {
     // next run starts from zero. Any thread: the two numbers are read one after the
     // other, and during a run each of them only grows.
     [[nodiscard]] RunProgress GetRunProgress() const;
-    // Counts one picture whose download has ended, saved or failed (the engine crawl, on its
-    // worker, once the picture's outcome is known).
-    void CountPicture(bool saved);
-    // A picture counted saved that a larger near-duplicate replaced later.
-    void UncountSaved();
+    // Counts one numbered picture of `engine` by its outcome (the engine's worker, once the
+    // outcome is known): the one count behind the progress, the summary and summary.json.
+    void CountPicture(ENUM_SEARCH_ENGINE engine, PictureOutcome outcome) {
+        m_clsTally[engine].Count(outcome);
+    }
+
+    // The run's state as OnRunState would tell it now, with every engine's counts so far: for
+    // a front end that polls a per-engine view. Any thread; the counts are read one by one.
+    [[nodiscard]] RunState CurrentRunState() const;
 
     // Whether `engine`'s crawl is to go on: the run is running and the crawl was not ended
     // (EngineTally::EndCrawl). What the crawl tests between pictures and between pages.
@@ -146,9 +147,10 @@ class CHarvestRun {
     // Every line of the run, each with CR LF, unless the front end needs none kept
     // (IRunFrontEnd::NeedsRunLogKept); guarded by the log lock.
     CStringW m_strLog;
-    std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};   // pictures attempted; picture number
-    std::int32_t m_nFailCount[SEARCH_ENGINE_COUNT] = {};  // pictures that failed
+    std::int32_t m_nPicCount[SEARCH_ENGINE_COUNT] = {};  // pictures attempted; picture number
     std::atomic<bool> m_bRunning[SEARCH_ENGINE_COUNT] = {};
+    // The engines given a worker by the current or last run (RunState's `ran`).
+    std::atomic<bool> m_bRan[SEARCH_ENGINE_COUNT] = {};
     // While true, the workers' transfers fail at once (the abandon flag of their sessions and
     // downloads); lowered when a run starts.
     std::atomic<bool> m_bAbandonTransfers{false};
@@ -176,10 +178,17 @@ class CHarvestRun {
     DWORD RunWorker(ENUM_SEARCH_ENGINE engine);
     [[nodiscard]] bool AnyWorkerRunning() const;
     bool BeginFinish();
-    void CompleteFinish();
+    void CompleteFinish(RunEnd why);
+    // Tells the front end `phase` (under the log lock); the counts are the current ones.
+    void TellRunState(RunPhase phase, RunEnd why = RunEnd::kNone);
     void WaitForWorkers(IRunFrontEnd* frontEnd,
                         const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
-    void ReleaseEndedThreads(bool waitForAll);
+    // Which handles of finished runs ReleaseEndedThreads closes.
+    enum class ThreadRelease {
+        kEndedOnly,   // those whose threads have ended; the others are kept
+        kWaitForAll,  // all of them, waiting for their threads to end
+    };
+    void ReleaseEndedThreads(ThreadRelease release);
     // The engine folders of the engines given a thread, then the run folder, where they hold
     // nothing: a run that saved no picture leaves no folder behind.
     void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
@@ -197,9 +206,6 @@ class CHarvestRun {
     std::mutex m_threadsMutex;   // m_hThread while a run starts, m_vecEndedThreads
     std::vector<platform::HTHREAD>
         m_vecEndedThreads;  // handles of finished runs, closed once ended
-    // GetRunProgress: read by the front end while the workers count.
-    std::atomic<std::int32_t> m_nSavedTotal{0};
-    std::atomic<std::int32_t> m_nFailedTotal{0};
     std::unique_ptr<CPictureSet> m_pPictureSet;
 };
 
@@ -210,7 +216,8 @@ inline constexpr const char16_t* kManifestUnusableLine = u"%s图片清单无法�
 inline constexpr const char16_t* kArchiveUnusableLine = u"%s图片档案无法写入：%s，原因是：%s";
 
 // The summary: seven lines, each with CR LF, from the keyword (its control characters written
-// out, outside_text.h) and the eight counters.
+// out, outside_text.h) and the eight counters: each engine's pictures that ended (saved or
+// failed) and those that failed.
 [[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
                                         const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                                         const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);

@@ -53,16 +53,12 @@ class CRecordingFrontEnd : public IRunFrontEnd {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_strView += text;
     }
-    void SetRunButton(const CStringW& caption, bool enabled) override {
+    void OnRunState(const RunState& state) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecButtons.push_back(U8(caption) + (enabled ? " on" : " off"));
-        if (caption == kCaptionStopping) {
+        m_vecStates.push_back(state);
+        if (state.phase == RunPhase::kStopping) {
             m_idFinisher = std::this_thread::get_id();
         }
-    }
-    void SetBrowseEnabled(bool enabled) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_vecButtons.push_back(enabled ? "browse on" : "browse off");
     }
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override { return m_bTicked[engine]; }
     bool NeedsRunLogKept() const override { return m_bNeedsRecord; }
@@ -79,9 +75,21 @@ class CRecordingFrontEnd : public IRunFrontEnd {
         std::lock_guard<std::mutex> lock(m_mutex);
         return U8(m_strView);
     }
-    std::vector<std::string> Buttons() {
+    // The phases told, each with the end's reason: "running", "stopping", "ended stopped".
+    std::vector<std::string> Phases() {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_vecButtons;
+        std::vector<std::string> phases;
+        for (const RunState& state : m_vecStates) {
+            static constexpr const char* kPhases[] = {"idle", "running", "stopping", "ended"};
+            static constexpr const char* kEnds[] = {"", " stopped", " crawls ended"};
+            phases.push_back(std::string(kPhases[static_cast<int>(state.phase)]) +
+                             kEnds[static_cast<int>(state.end)]);
+        }
+        return phases;
+    }
+    std::vector<RunState> States() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_vecStates;
     }
     int Resets() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -101,7 +109,7 @@ class CRecordingFrontEnd : public IRunFrontEnd {
     std::mutex m_mutex;
     CStringW m_strView;
     int m_nResets = 0;
-    std::vector<std::string> m_vecButtons;
+    std::vector<RunState> m_vecStates;
     std::thread::id m_idFinisher;
     std::atomic<int> m_nWaits{0};
 };
@@ -166,9 +174,8 @@ std::int32_t ReturnAtOnce(CScriptedRun&, ENUM_SEARCH_ENGINE) {
 std::int32_t CountUntilStopped(CScriptedRun& run, ENUM_SEARCH_ENGINE engine) {
     for (int picture = 1; picture <= 10; ++picture) {
         ++run.m_nPicCount[engine];
-        if (picture % 4 == 0 || picture == 10) {
-            ++run.m_nFailCount[engine];
-        }
+        run.CountPicture(engine, picture % 4 == 0 || picture == 10 ? PictureOutcome::kFailed
+                                                                   : PictureOutcome::kSaved);
     }
     while (run.m_nRunState.load() == RUN_STATE_RUNNING) {
         std::this_thread::sleep_for(1ms);
@@ -198,8 +205,8 @@ TEST_F(HarvestRunTest, LastWorkerFinishesTheRunOnItsOwnThread) {
               "*  搜狗下载图片成功0张，失败0张...\r\n"
               "*  360下载图片成功0张，失败0张...\r\n"
               "*******************************************\r\n\r\n");
-    EXPECT_EQ(frontEnd.Buttons(),
-              (std::vector<std::string>{"停止 on", "正在停止.. off", "下载 on", "browse on"}));
+    EXPECT_EQ(frontEnd.Phases(),
+              (std::vector<std::string>{"running", "stopping", "ended crawls ended"}));
     EXPECT_NE(frontEnd.Finisher(), std::this_thread::get_id());
     EXPECT_EQ(frontEnd.Waits(), 0);  // a finishing worker waits for nobody
 
@@ -239,7 +246,15 @@ TEST_F(HarvestRunTest, AWorkerEndingBeforeTheNextStartsDoesNotFinishTheRun) {
 TEST_F(HarvestRunTest, ConfirmedStopWaitsForEveryWorkerThenSummarises) {
     CRecordingFrontEnd frontEnd(
         {SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_BING, SEARCH_ENGINE_SOGOU, SEARCH_ENGINE_360});
-    CScriptedRun run(&frontEnd, CountUntilStopped);
+    // The workers hold on after the stop until the finish is waiting for them, so that the
+    // finish always finds them still running, however busy the machine.
+    CScriptedRun run(&frontEnd, [&frontEnd](CScriptedRun& scripted, ENUM_SEARCH_ENGINE engine) {
+        CountUntilStopped(scripted, engine);
+        while (frontEnd.Waits() == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return 0;
+    });
     Start(run, u"猫");
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(run.GetRunState(), RUN_STATE_RUNNING);
@@ -265,7 +280,21 @@ TEST_F(HarvestRunTest, ConfirmedStopWaitsForEveryWorkerThenSummarises) {
     }
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         EXPECT_EQ(run.m_nPicCount[engine], 0);
-        EXPECT_EQ(run.m_nFailCount[engine], 0);
+    }
+    // The end tells the summary's counts, per engine and over all, and why the run ended.
+    const std::vector<RunState> states = frontEnd.States();
+    ASSERT_EQ(states.size(), 3u);
+    const RunState& ended = states.back();
+    EXPECT_EQ(ended.phase, RunPhase::kEnded);
+    EXPECT_EQ(ended.end, RunEnd::kStopped);
+    EXPECT_EQ(ended.totals.saved, 28);
+    EXPECT_EQ(ended.totals.failed, 12);
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        SCOPED_TRACE(static_cast<int>(engine));
+        EXPECT_TRUE(ended.engines[engine].ran);
+        EXPECT_FALSE(ended.engines[engine].running);
+        EXPECT_EQ(ended.engines[engine].saved, 7);
+        EXPECT_EQ(ended.engines[engine].failed, 3);
     }
 }
 
@@ -312,7 +341,10 @@ TEST_F(HarvestRunTest, BackToBackRunsStartFromZero) {
             countsAtStart.push_back(self.m_nPicCount[engine]);
         }
         self.m_nPicCount[engine] += 5;
-        self.m_nFailCount[engine] += 1;
+        for (int picture = 1; picture <= 5; ++picture) {
+            self.CountPicture(engine,
+                              picture == 5 ? PictureOutcome::kFailed : PictureOutcome::kSaved);
+        }
         self.AppendLog(u"picture line");
         return 0;
     });
@@ -371,7 +403,7 @@ TEST_F(HarvestRunTest, StartWhileRunningAndFinishWhileIdleChangeNothing) {
     CScriptedRun run(&frontEnd, CountUntilStopped);
     run.FinishRun();
     EXPECT_EQ(run.GetRunState(), RUN_STATE_IDLE);
-    EXPECT_TRUE(frontEnd.Buttons().empty());
+    EXPECT_TRUE(frontEnd.Phases().empty());
 
     Start(run);
     const CStringW runFolder = run.m_strSavePath;
@@ -471,9 +503,9 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
                   "*  搜狗下载图片成功0张，失败0张...\r\n"
                   "*  360下载图片成功0张，失败1张...\r\n"
                   "*******************************************\r\n\r\n");
-    // The button read "正在停止.." all through the wait.
-    EXPECT_EQ(frontEnd.Buttons(),
-              (std::vector<std::string>{"停止 on", "正在停止.. off", "下载 on", "browse on"}));
+    // The run stayed stopping all through the wait.
+    EXPECT_EQ(frontEnd.Phases(),
+              (std::vector<std::string>{"running", "stopping", "ended stopped"}));
     EXPECT_EQ(server.Targets().size(), 2u) << "nothing asked for after the stop";
     // The abandoned picture left nothing behind, not even a temporary.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder)) {

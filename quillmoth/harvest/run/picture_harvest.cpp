@@ -54,15 +54,6 @@ bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, con
     return true;
 }
 
-// A picture kept earlier that a larger near-duplicate has replaced: it counts as a duplicate
-// of its engine now, and its record says so.
-void CountReplaced(CHarvestRun* run, const ReplacedPicture& replaced) {
-    EngineTally& tally = run->m_clsTally[replaced.record.engine];
-    --tally.saved;
-    ++tally.duplicates;
-    run->UncountSaved();
-}
-
 }  // namespace
 
 bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
@@ -131,30 +122,9 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    switch (outcome) {
-        case PictureOutcome::kSaved:
-            ++tally.saved;
-            run->CountPicture(true);
-            break;
-        case PictureOutcome::kFailed:
-        case PictureOutcome::kCorrupt:
-            ++run->m_nFailCount[engine];
-            ++tally.failed;
-            run->CountPicture(false);
-            break;
-        case PictureOutcome::kDuplicate:
-        case PictureOutcome::kNearDuplicate:
-            ++tally.duplicates;
-            break;
-        case PictureOutcome::kTooSmall:
-            ++tally.tooSmall;
-            break;
-        case PictureOutcome::kOptedOut:
-            ++tally.optedOut;
-            break;
-    }
+    run->CountPicture(engine, outcome);
     if (replaced) {
-        CountReplaced(run, *replaced);
+        run->m_clsTally[replaced->record.engine].CountReplaced();
     }
 
     std::error_code recordError;

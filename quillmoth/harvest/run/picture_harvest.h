@@ -22,10 +22,9 @@ namespace quillmoth {
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
 //    "<engineFolder><number>_<file name>" (retried as the rules say), and a saved one is
 //    judged (picture_keeping.h): too small or a duplicate by content, it is removed again.
-// 5. Its outcome is counted: saved, or failed (m_nFailCount as well), or a duplicate or too
-//    small (neither saved nor failed); saved and failed pictures also in the run's progress
-//    (CountPicture). With a manifest, its record is added; one that cannot be written logs
-//    kManifestUnusableLine and ends the crawl.
+// 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
+//    too small (neither saved nor failed). With a manifest, its record is added; one that cannot be
+//    written logs kManifestUnusableLine and ends the crawl.
 // 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
 //    rules ask for no picture lines. The keyword and a failed link are shown with their
 //    control characters written out (outside_text.h).

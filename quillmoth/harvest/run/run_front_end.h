@@ -13,17 +13,55 @@
 // IsEngineTicked and WaitUntil are called on the thread that started the run (the window
 // thread).
 
+#include <array>
+#include <cstdint>
 #include <functional>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/picture_sets/run_summary.h"
 
 namespace quillmoth {
 
-// Captions of the Download/Stop button.
-inline constexpr const char16_t* kCaptionDownload = u"下载";
-inline constexpr const char16_t* kCaptionStop = u"停止";
-inline constexpr const char16_t* kCaptionStopping = u"正在停止..";
+// Where a run stands, as its front ends are told (IRunFrontEnd::OnRunState).
+enum class RunPhase : std::uint8_t {
+    kIdle,      // no run yet: what a front end shows before its first run
+    kRunning,   // the workers crawl
+    kStopping,  // the finish waits for the workers
+    kEnded,     // the run is over (summary logged) and the record idle: a next run may start
+};
+
+// Why a run ended (RunPhase::kEnded).
+enum class RunEnd : std::uint8_t {
+    kNone,         // not ended
+    kStopped,      // a stop was asked for (FinishRun) while workers still crawled
+    kCrawlsEnded,  // every engine's worker ended by itself
+};
+
+// The pictures of a run whose download has ended, over all engines.
+struct RunProgress {
+    std::int32_t saved = 0;
+    std::int32_t failed = 0;
+};
+
+// One engine's part of a run.
+struct EngineRunState {
+    bool ran = false;      // the engine was ticked and given a worker
+    bool running = false;  // its worker is still in its frame
+    std::int64_t pagesFetched = 0;
+    std::int64_t saved = 0;
+    std::int64_t failed = 0;
+    CrawlEnd end = CrawlEnd::kStopped;  // why its crawl ended (meaningful once it has)
+};
+
+// A run's state with its counts: the totals are the summary's (duplicates and pictures too
+// small are neither saved nor failed), added over the engines.
+struct RunState {
+    RunPhase phase = RunPhase::kIdle;
+    RunEnd end = RunEnd::kNone;
+    RunProgress totals;
+    std::array<EngineRunState, SEARCH_ENGINE_COUNT> engines{};
+};
 
 class IRunFrontEnd {
   public:
@@ -41,12 +79,11 @@ class IRunFrontEnd {
     // console) says false, and the run keeps no text of its log at all. Asked by StartRun.
     [[nodiscard]] virtual bool NeedsRunLogKept() const { return true; }
 
-    // The Download/Stop button: its caption (kCaptionDownload, kCaptionStop, kCaptionStopping)
-    // and whether it can be pressed.
-    virtual void SetRunButton(const CStringW& caption, bool enabled) = 0;
-
-    // Whether the browse button can be pressed.
-    virtual void SetBrowseEnabled(bool enabled) = 0;
+    // The run has moved to `state.phase`: kRunning when it starts, kStopping when its finish
+    // begins, kEnded as the last thing the finish does (the record is idle by then, and the
+    // counts are the summary's, with the reason it ended). Each phase comes once per run, in
+    // that order.
+    virtual void OnRunState(const RunState& state) = 0;
 
     // Whether the engine's box is ticked; read by StartRun for every engine, in engine order.
     virtual bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) = 0;

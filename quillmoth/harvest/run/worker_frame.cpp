@@ -89,7 +89,7 @@ DWORD CHarvestRun::RunWorker(ENUM_SEARCH_ENGINE engine) {
         last = !AnyWorkerRunning() && m_nRunState.load() == RUN_STATE_RUNNING;
     }
     if (last && BeginFinish()) {
-        CompleteFinish();
+        CompleteFinish(RunEnd::kCrawlsEnded);
     }
     return static_cast<DWORD>(code);
 }

@@ -52,13 +52,20 @@ bool TakeTime(std::string_view* text, int* hour, int* minute, int* second) {
            Take(text, ":") && TakeNumber(text, 2, second);
 }
 
+// How a date names its day.
+enum class DayName {
+    kShort,  // "Sun"
+    kLong,   // "Sunday"
+};
+
 // The day names are read but not checked against the date: a date with a wrong one still says
 // when.
-bool TakeDayName(std::string_view* text, bool longForm) {
+
+bool TakeDayName(std::string_view* text, DayName form) {
     static constexpr std::array<std::string_view, 7> kDays = {
         "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     for (const std::string_view day : kDays) {
-        if (longForm ? Take(text, day) : Take(text, day.substr(0, 3))) {
+        if (form == DayName::kLong ? Take(text, day) : Take(text, day.substr(0, 3))) {
             return true;
         }
     }
@@ -74,14 +81,14 @@ std::optional<system_clock::time_point> ParseHttpDate(std::string_view text,
     int minute = 0;
     int second = 0;
     std::string_view rest = text;
-    if (TakeDayName(&rest, false) && Take(&rest, ", ")) {
+    if (TakeDayName(&rest, DayName::kShort) && Take(&rest, ", ")) {
         // IMF-fixdate: "Sun, 06 Nov 1994 08:49:37 GMT"
         if (!TakeNumber(&rest, 2, &day) || !Take(&rest, " ") || (month = TakeMonth(&rest)) == 0 ||
             !Take(&rest, " ") || !TakeNumber(&rest, 4, &year) || !Take(&rest, " ") ||
             !TakeTime(&rest, &hour, &minute, &second) || rest != " GMT") {
             return std::nullopt;
         }
-    } else if (rest = text; TakeDayName(&rest, true) && Take(&rest, ", ")) {
+    } else if (rest = text; TakeDayName(&rest, DayName::kLong) && Take(&rest, ", ")) {
         // RFC 850: "Sunday, 06-Nov-94 08:49:37 GMT"; a two-digit year more than 50 years ahead
         // is of the century before.
         if (!TakeNumber(&rest, 2, &day) || !Take(&rest, "-") || (month = TakeMonth(&rest)) == 0 ||
@@ -95,7 +102,7 @@ std::optional<system_clock::time_point> ParseHttpDate(std::string_view text,
         if (year > thisYear + 50) {
             year -= 100;
         }
-    } else if (rest = text; TakeDayName(&rest, false) && Take(&rest, " ")) {
+    } else if (rest = text; TakeDayName(&rest, DayName::kShort) && Take(&rest, " ")) {
         // asctime: "Sun Nov  6 08:49:37 1994"
         if ((month = TakeMonth(&rest)) == 0 || !Take(&rest, " ")) {
             return std::nullopt;
