@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <set>
 #include <system_error>
 
 #include "quillmoth/harvest/picture_quality/hash_bands.h"
@@ -38,22 +37,24 @@ CREATE TABLE IF NOT EXISTS pictures (
 );
 CREATE INDEX IF NOT EXISTS pictures_saved_link ON pictures (link_key) WHERE status = 'saved';
 CREATE INDEX IF NOT EXISTS pictures_saved_sha256 ON pictures (sha256) WHERE status = 'saved';
-CREATE INDEX IF NOT EXISTS pictures_saved_band0 ON pictures (band0) WHERE status = 'saved';
-CREATE INDEX IF NOT EXISTS pictures_saved_band1 ON pictures (band1) WHERE status = 'saved';
-CREATE INDEX IF NOT EXISTS pictures_saved_band2 ON pictures (band2) WHERE status = 'saved';
-CREATE INDEX IF NOT EXISTS pictures_saved_band3 ON pictures (band3) WHERE status = 'saved';
+CREATE INDEX IF NOT EXISTS pictures_saved_band0 ON pictures (band0, phash, run)
+    WHERE status = 'saved';
+CREATE INDEX IF NOT EXISTS pictures_saved_band1 ON pictures (band1, phash, run)
+    WHERE status = 'saved';
+CREATE INDEX IF NOT EXISTS pictures_saved_band2 ON pictures (band2, phash, run)
+    WHERE status = 'saved';
+CREATE INDEX IF NOT EXISTS pictures_saved_band3 ON pictures (band3, phash, run)
+    WHERE status = 'saved';
 )sql";
 
-// The band columns' look-ups, one statement per band (a column name cannot be bound).
+// The band columns' look-ups, one statement per band (a column name cannot be bound), each
+// answered from its index alone (it covers the hash and the run); the row of the nearest is
+// read after.
 constexpr const char* kBandQueries[kHashBands] = {
-    "SELECT id, phash, file, keyword, width, height, run FROM pictures "
-    "WHERE status = 'saved' AND band0 = ?1",
-    "SELECT id, phash, file, keyword, width, height, run FROM pictures "
-    "WHERE status = 'saved' AND band1 = ?1",
-    "SELECT id, phash, file, keyword, width, height, run FROM pictures "
-    "WHERE status = 'saved' AND band2 = ?1",
-    "SELECT id, phash, file, keyword, width, height, run FROM pictures "
-    "WHERE status = 'saved' AND band3 = ?1",
+    "SELECT id, phash, run FROM pictures WHERE status = 'saved' AND band0 = ?1",
+    "SELECT id, phash, run FROM pictures WHERE status = 'saved' AND band1 = ?1",
+    "SELECT id, phash, run FROM pictures WHERE status = 'saved' AND band2 = ?1",
+    "SELECT id, phash, run FROM pictures WHERE status = 'saved' AND band3 = ?1",
 };
 
 std::string RandomHex(std::size_t bytes) {
@@ -192,34 +193,45 @@ std::optional<ArchiveMatch> CPictureArchive::SavedWithSha256(std::string_view sh
 std::optional<ArchiveMatch> CPictureArchive::NearestSaved(std::uint64_t hash, int maxDistance,
                                                           std::string_view exceptRun) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    CSqliteStatement queries[kHashBands];
     for (int band = 0; band < kHashBands; ++band) {
-        queries[band] = CSqliteStatement(m_pDatabase.get(), kBandQueries[band]);
-        if (!queries[band].Valid()) {
-            return std::nullopt;
+        if (!m_clsBandQueries[band].Valid()) {
+            m_clsBandQueries[band] = CSqliteStatement(m_pDatabase.get(), kBandQueries[band]);
+            if (!m_clsBandQueries[band].Valid()) {
+                return std::nullopt;
+            }
         }
     }
+    // A row met in two bands is simply judged twice: the same distance, the same id.
     std::optional<ArchiveMatch> best;
-    std::set<std::int64_t> seen;
     ForEachBandProbe(hash, maxDistance, [&](int band, std::uint16_t value) {
-        CSqliteStatement& query = queries[band];
+        CSqliteStatement& query = m_clsBandQueries[band];
         query.Reset();
         query.Bind(1, static_cast<std::int64_t>(value));
         while (query.Step() == SQLITE_ROW) {
             const std::int64_t id = query.Integer(0);
-            if (!seen.insert(id).second || query.Text(6) == exceptRun) {
-                continue;
-            }
             const int distance = HashDistance(hash, static_cast<std::uint64_t>(query.Integer(1)));
             if (distance > maxDistance ||
                 (best &&
-                 (distance > best->distance || (distance == best->distance && id > best->id)))) {
+                 (distance > best->distance || (distance == best->distance && id >= best->id))) ||
+                query.Text(2) == exceptRun) {
                 continue;
             }
-            best = ArchiveMatch{id, query.OptionalText(2), query.Text(3), distance,
-                                PixelsOf(query, 4)};
+            best = ArchiveMatch{id, std::nullopt, std::string(), distance, 0};
         }
+        query.Reset();
     });
+    if (!best) {
+        return best;
+    }
+    CSqliteStatement row(m_pDatabase.get(),
+                         "SELECT file, keyword, width, height FROM pictures WHERE id = ?1");
+    row.Bind(1, best->id);
+    if (!row.Valid() || row.Step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    best->file = row.OptionalText(0);
+    best->keyword = row.Text(1);
+    best->pixels = PixelsOf(row, 2);
     return best;
 }
 

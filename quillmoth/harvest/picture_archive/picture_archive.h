@@ -105,11 +105,13 @@ class CPictureArchive {
   private:
     CPictureArchive(SqliteDatabase database, std::filesystem::path path, std::string identity);
 
+    // Declared first, so that the statements below are finalised before it is closed.
     SqliteDatabase m_pDatabase;
     const std::filesystem::path m_clsPath;
     const std::string m_strIdentity;
     std::recursive_mutex m_mutex;
     int m_nTransactionDepth = 0;
+    CSqliteStatement m_clsBandQueries[4];  // prepared on the first near look-up
 };
 
 // A key for a new run, unique across machines and processes: host name, process id, time and a
