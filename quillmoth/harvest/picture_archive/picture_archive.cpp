@@ -201,6 +201,18 @@ std::optional<ArchiveMatch> CPictureArchive::NearestSaved(std::uint64_t hash, in
             }
         }
     }
+    // One read transaction for all the probes, unless a write transaction holds them already:
+    // each statement would otherwise begin one of its own.
+    const bool ownRead = m_nTransactionDepth == 0 && ExecuteSql(m_pDatabase.get(), "BEGIN");
+    struct ReadEnd {
+        sqlite3* database;
+        bool own;
+        ~ReadEnd() {
+            if (own) {
+                (void)ExecuteSql(database, "COMMIT");
+            }
+        }
+    } readEnd{m_pDatabase.get(), ownRead};
     // A row met in two bands is simply judged twice: the same distance, the same id.
     std::optional<ArchiveMatch> best;
     ForEachBandProbe(hash, maxDistance, [&](int band, std::uint16_t value) {
