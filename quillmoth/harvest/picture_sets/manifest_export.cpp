@@ -4,7 +4,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "quillmoth/harvest/engines/engine_keys.h"
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
 
 namespace quillmoth {
@@ -30,23 +29,16 @@ std::optional<std::string> BelowSaveFolder(const std::string& run,
     return (std::filesystem::path(run) / *file).lexically_normal().generic_string();
 }
 
+// The record's own fields as its manifest line has them, after the run; its paths from the
+// save folder.
 ordered_json RowOf(const std::string& run, const ManifestRecord& record) {
     ordered_json row = ordered_json::object();
     row["run"] = run;
-    row["keyword"] = record.keyword;
-    row["engine"] = EngineKey(record.engine);
-    row["page"] = record.page;
-    row["index"] = record.index;
-    row["url"] = record.url;
+    ordered_json fields = ordered_json::parse(ManifestLine(record));
+    for (auto& [key, value] : fields.items()) {
+        row[key] = std::move(value);
+    }
     row["file"] = OrNull(BelowSaveFolder(run, record.file));
-    row["status"] = PictureOutcomeName(record.status);
-    row["reason"] = OrNull(record.reason);
-    row["bytes"] = OrNull(record.bytes);
-    row["sha256"] = OrNull(record.sha256);
-    row["width"] = OrNull(record.width);
-    row["height"] = OrNull(record.height);
-    row["type"] = OrNull(record.type);
-    row["phash"] = OrNull(record.phash);
     row["matched"] = OrNull(BelowSaveFolder(run, record.matched));
     return row;
 }
