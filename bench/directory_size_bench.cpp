@@ -75,8 +75,9 @@ int main() {
     bool agree = true;
     for (int round = 0; round < kRounds; ++round) {
         std::uint64_t size = 0;
-        ours = std::min(ours, Seconds([&] { GetDirectorySize(wideRoot.c_str(), &size); }));
-        agree = agree && size == expected;
+        DWORD status = ERROR_SUCCESS;
+        ours = std::min(ours, Seconds([&] { status = GetDirectorySize(wideRoot.c_str(), &size); }));
+        agree = agree && status == ERROR_SUCCESS && size == expected;
         g_nftwTotal = 0;
         peer = std::min(peer, Seconds([&] { nftw(root.c_str(), AddEntry, 64, FTW_PHYS); }));
         agree = agree && g_nftwTotal == expected;

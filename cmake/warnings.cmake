@@ -19,3 +19,12 @@ function(quillmoth_strict target)
     endif()
     target_compile_definitions(${target} PRIVATE _GLIBCXX_ASSERTIONS)
 endfunction()
+
+# A shared library or plugin of ours links everything it uses, so that a missing symbol fails
+# its own link rather than the first program's. Clang keeps its sanitizer runtimes in the
+# program alone, so its sanitized libraries leave those symbols open.
+function(quillmoth_no_undefined target)
+    if(NOT (BRASSWICK_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+        target_link_options(${target} PRIVATE -Wl,-z,defs)
+    endif()
+endfunction()

@@ -207,18 +207,172 @@ std::basic_string<CharT> FormatText(const FormatArg& arg, const Spec& spec) {
     return text;
 }
 
-template <typename CharT>
-void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatArg* args,
-               std::size_t count) {
-    std::size_t next = 0;
-    auto take = [&]() -> const FormatArg& {
+// The arguments in the order the conversions take them; one past the last reads as empty.
+class ArgCursor {
+  public:
+    ArgCursor(const FormatArg* args, std::size_t count) : m_args(args), m_count(count) {}
+
+    const FormatArg& Take() {
         static const FormatArg kMissing;
-        return next < count ? args[next++] : kMissing;
-    };
-    auto takeInt = [&]() {
-        const FormatArg& a = take();
+        return m_next < m_count ? m_args[m_next++] : kMissing;
+    }
+
+    int TakeInt() {
+        const FormatArg& a = Take();
         return a.kind == FormatArg::Kind::Signed ? static_cast<int>(a.i) : static_cast<int>(a.u);
-    };
+    }
+
+  private:
+    const FormatArg* m_args;
+    std::size_t m_count;
+    std::size_t m_next = 0;
+};
+
+template <typename CharT>
+const CharT* ParseDigits(const CharT* p, int& value) {
+    while (*p >= '0' && *p <= '9')
+        value = value * 10 + (*p++ - '0');
+    return p;
+}
+
+template <typename CharT>
+const CharT* ParseFlags(const CharT* p, Spec& spec) {
+    for (;; ++p) {
+        if (*p == '-')
+            spec.left = true;
+        else if (*p == '0')
+            spec.zero = true;
+        else if (*p == '+')
+            spec.plus = true;
+        else if (*p == ' ')
+            spec.blank = true;
+        else if (*p == '#')
+            spec.alternate = true;
+        else
+            return p;
+    }
+}
+
+template <typename CharT>
+const CharT* ParseWidthAndPrecision(const CharT* p, Spec& spec, ArgCursor& args) {
+    if (*p == '*') {
+        spec.width = args.TakeInt();
+        if (spec.width < 0) {
+            spec.left = true;
+            spec.width = -spec.width;
+        }
+        ++p;
+    } else {
+        p = ParseDigits(p, spec.width);
+    }
+    if (*p == '.') {
+        ++p;
+        spec.precision = 0;
+        if (*p == '*') {
+            spec.precision = args.TakeInt();
+            ++p;
+        } else {
+            p = ParseDigits(p, spec.precision);
+        }
+    }
+    return p;
+}
+
+// Length modifiers only say whether an integer is 64 bits wide: the argument knows its own type.
+template <typename CharT>
+const CharT* ParseLength(const CharT* p, Spec& spec) {
+    for (;;) {
+        if (*p == 'l' && p[1] == 'l') {
+            spec.wide64 = true;
+            p += 2;
+        } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
+            spec.wide64 = true;
+            p += 3;
+        } else if (*p == 'z' || *p == 'j' || *p == 't') {
+            spec.wide64 = true;
+            ++p;
+        } else if (*p == 'l' || *p == 'h' || *p == 'L' || *p == 'w') {
+            ++p;
+        } else {
+            return p;
+        }
+    }
+}
+
+// Reads the flags, width, precision and length after a '%'; returns where the conversion
+// character stands.
+template <typename CharT>
+const CharT* ParseSpec(const CharT* p, Spec& spec, ArgCursor& args) {
+    p = ParseFlags(p, spec);
+    p = ParseWidthAndPrecision(p, spec, args);
+    p = ParseLength(p, spec);
+    spec.conversion = static_cast<char>(*p);
+    return p;
+}
+
+template <typename CharT>
+void AppendPointer(std::basic_string<CharT>& out, const FormatArg& arg, const Spec& spec) {
+    Spec hex = spec;
+    hex.conversion = 'X';
+    hex.wide64 = true;
+    hex.precision = 16;
+    FormatArg asNumber(reinterpret_cast<std::uintptr_t>(arg.p));
+    std::basic_string<CharT> body;
+    AppendAscii(body, FormatInteger(asNumber, hex));
+    Pad(out, body, spec, false);
+}
+
+// Appends one conversion; false when `conversion` is not one this formatter knows.
+template <typename CharT>
+bool AppendConversion(std::basic_string<CharT>& out, CharT conversion, const Spec& spec,
+                      ArgCursor& args) {
+    switch (conversion) {
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o': {
+            std::basic_string<CharT> body;
+            AppendAscii(body, FormatInteger(args.Take(), spec));
+            Pad(out, body, spec, spec.precision < 0);
+            return true;
+        }
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G': {
+            std::basic_string<CharT> body;
+            AppendAscii(body, FormatReal(args.Take(), spec));
+            Pad(out, body, spec, true);
+            return true;
+        }
+        case 'c':
+        case 'C': {
+            const FormatArg& a = args.Take();
+            const std::uint64_t unit =
+                a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
+            Pad(out, std::basic_string<CharT>(1, static_cast<CharT>(unit)), spec, false);
+            return true;
+        }
+        case 's':
+        case 'S':
+            Pad(out, FormatText<CharT>(args.Take(), spec), spec, false);
+            return true;
+        case 'p':
+            AppendPointer(out, args.Take(), spec);
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename CharT>
+void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatArg* argv,
+               std::size_t count) {
+    ArgCursor args(argv, count);
     for (const CharT* p = format; *p != 0; ++p) {
         if (*p != '%') {
             out += *p;
@@ -230,114 +384,13 @@ void FormatAny(std::basic_string<CharT>& out, const CharT* format, const FormatA
             continue;
         }
         Spec spec;
-        for (;; ++p) {
-            if (*p == '-')
-                spec.left = true;
-            else if (*p == '0')
-                spec.zero = true;
-            else if (*p == '+')
-                spec.plus = true;
-            else if (*p == ' ')
-                spec.blank = true;
-            else if (*p == '#')
-                spec.alternate = true;
-            else
-                break;
-        }
-        if (*p == '*') {
-            spec.width = takeInt();
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+        p = ParseSpec(p, spec, args);
+        if (!AppendConversion(out, *p, spec, args)) {
+            // An unknown conversion is copied as it stands.
+            out.append(start, static_cast<std::size_t>(p - start) + (*p != 0 ? 1 : 0));
+            if (*p == 0) {
+                return;
             }
-            ++p;
-        } else {
-            while (*p >= '0' && *p <= '9')
-                spec.width = spec.width * 10 + (*p++ - '0');
-        }
-        if (*p == '.') {
-            ++p;
-            spec.precision = 0;
-            if (*p == '*') {
-                spec.precision = takeInt();
-                ++p;
-            } else {
-                while (*p >= '0' && *p <= '9')
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
-            }
-        }
-        for (;;) {
-            if (*p == 'l' && p[1] == 'l') {
-                spec.wide64 = true;
-                p += 2;
-            } else if (*p == 'I' && p[1] == '6' && p[2] == '4') {
-                spec.wide64 = true;
-                p += 3;
-            } else if (*p == 'z' || *p == 'j' || *p == 't') {
-                spec.wide64 = true;
-                ++p;
-            } else if (*p == 'l' || *p == 'h' || *p == 'L' || *p == 'w') {
-                ++p;
-            } else {
-                break;
-            }
-        }
-        spec.conversion = static_cast<char>(*p);
-        switch (*p) {
-            case 'd':
-            case 'i':
-            case 'u':
-            case 'x':
-            case 'X':
-            case 'o': {
-                std::basic_string<CharT> body;
-                AppendAscii(body, FormatInteger(take(), spec));
-                Pad(out, body, spec, spec.precision < 0);
-                break;
-            }
-            case 'f':
-            case 'F':
-            case 'e':
-            case 'E':
-            case 'g':
-            case 'G': {
-                std::basic_string<CharT> body;
-                AppendAscii(body, FormatReal(take(), spec));
-                Pad(out, body, spec, true);
-                break;
-            }
-            case 'c':
-            case 'C': {
-                const FormatArg& a = take();
-                const std::uint64_t unit =
-                    a.kind == FormatArg::Kind::Signed ? static_cast<std::uint64_t>(a.i) : a.u;
-                std::basic_string<CharT> body(1, static_cast<CharT>(unit));
-                Pad(out, body, spec, false);
-                break;
-            }
-            case 's':
-            case 'S':
-                Pad(out, FormatText<CharT>(take(), spec), spec, false);
-                break;
-            case 'p': {
-                Spec hex = spec;
-                hex.conversion = 'X';
-                hex.wide64 = true;
-                hex.precision = 16;
-                const FormatArg& a = take();
-                FormatArg asNumber(reinterpret_cast<std::uintptr_t>(a.p));
-                std::basic_string<CharT> body;
-                AppendAscii(body, FormatInteger(asNumber, hex));
-                Pad(out, body, spec, false);
-                break;
-            }
-            default:
-                // An unknown conversion is copied as it stands.
-                out.append(start, static_cast<std::size_t>(p - start) + (*p != 0 ? 1 : 0));
-                if (*p == 0) {
-                    return;
-                }
-                break;
         }
     }
 }

@@ -10,7 +10,7 @@ packages=(
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon
     sox xinetd nginx-light wget iproute2 procps psmisc time
-    clang clang-format libclang-rt-14-dev
+    clang clang-format clang-tidy libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,17 +1,7 @@
 #include "testing/hostile_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <stdexcept>
-
-#include "testing/loopback_socket.h"
 
 namespace testing_support {
 
@@ -21,8 +11,7 @@ using namespace std::chrono_literals;
 
 // A request head longer than this, or slower than this, is not waited for.
 constexpr std::size_t kMaxHeadBytes = 64 * 1024;
-constexpr auto kHeadPatience = 10s;
-constexpr int kPollMs = 100;
+constexpr HeadPatience kHeadPatience{10s, kMaxHeadBytes};
 
 const char* ReasonPhrase(int status) {
     switch (status) {
@@ -48,42 +37,6 @@ std::string StatusAndHeaders(const HostileRoute& route, bool honestLength) {
     }
     head += route.headers;
     return head + "\r\n";
-}
-
-// The request head up to its blank line; empty when the client sent none in time.
-std::string ReadHead(int fd, const std::atomic<bool>& stopping) {
-    std::string head;
-    const auto limit = std::chrono::steady_clock::now() + kHeadPatience;
-    while (!stopping.load() && std::chrono::steady_clock::now() < limit &&
-           head.size() < kMaxHeadBytes) {
-        pollfd waiting{fd, POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, kPollMs);
-        if (ready < 0 && errno != EINTR) {
-            return {};
-        }
-        if (ready <= 0) {
-            continue;
-        }
-        char buffer[4096];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            return {};
-        }
-        head.append(buffer, static_cast<std::size_t>(got));
-        if (const std::size_t end = head.find("\r\n\r\n"); end != std::string::npos) {
-            return head.substr(0, end + 4);
-        }
-    }
-    return {};
-}
-
-std::string TargetOf(const std::string& head) {
-    const std::size_t first = head.find(' ');
-    const std::size_t second = first == std::string::npos ? first : head.find(' ', first + 1);
-    if (second == std::string::npos) {
-        return {};
-    }
-    return head.substr(first + 1, second - first - 1);
 }
 
 }  // namespace
@@ -130,27 +83,10 @@ HostileRoute HostileReset(std::string head) {
     return route;
 }
 
-CHostileHttpServer::CHostileHttpServer() {
-    m_hListener = ListenOnLoopback(&m_nPort);
-    m_clsAcceptor = std::thread([this] { AcceptLoop(); });
-}
+CHostileHttpServer::CHostileHttpServer()
+    : m_clsServer([this](CTestHttpConnection& connection) { Serve(connection); }) {}
 
-CHostileHttpServer::~CHostileHttpServer() {
-    {
-        std::lock_guard<std::mutex> lock(m_clsMutex);
-        m_bStopping = true;
-        for (const int fd : m_vecOpen) {
-            ::shutdown(fd, SHUT_RDWR);
-        }
-    }
-    m_clsStopped.notify_all();
-    ::shutdown(m_hListener, SHUT_RDWR);
-    m_clsAcceptor.join();
-    for (std::thread& worker : m_vecWorkers) {
-        worker.join();
-    }
-    ::close(m_hListener);
-}
+CHostileHttpServer::~CHostileHttpServer() = default;
 
 void CHostileHttpServer::Route(const std::string& prefix, HostileRoute route) {
     RouteInTurn(prefix, {std::move(route)});
@@ -165,10 +101,6 @@ void CHostileHttpServer::RouteInTurn(const std::string& prefix, std::vector<Host
         }
     }
     m_vecRoutes.push_back({prefix, std::move(answers), 0});
-}
-
-std::string CHostileHttpServer::BaseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_nPort);
 }
 
 std::vector<std::string> CHostileHttpServer::Targets() const {
@@ -192,112 +124,51 @@ HostileRoute CHostileHttpServer::RouteFor(const std::string& target) {
     return best->answers[turn];
 }
 
-void CHostileHttpServer::AcceptLoop() {
-    while (!m_bStopping.load()) {
-        const int fd = ::accept4(m_hListener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
-            return;  // the listener was shut down
-        }
-        std::lock_guard<std::mutex> lock(m_clsMutex);
-        if (m_bStopping.load()) {
-            ::close(fd);
-            return;
-        }
-        ++m_nAccepted;
-        m_vecOpen.push_back(fd);
-        m_vecWorkers.emplace_back([this, fd] { Serve(fd); });
+void CHostileHttpServer::Serve(CTestHttpConnection& connection) {
+    const std::string head = connection.ReadHead(kHeadPatience);
+    if (head.empty()) {
+        return;
     }
-}
-
-bool CHostileHttpServer::SendAll(int fd, const char* data, std::size_t size) {
-    while (size > 0 && !m_bStopping.load()) {
-        pollfd waiting{fd, POLLOUT, 0};
-        const int ready = ::poll(&waiting, 1, kPollMs);
-        if (ready < 0 && errno != EINTR) {
-            return false;
-        }
-        if (ready <= 0) {
-            continue;  // the client is not reading: look at the stop flag again
-        }
-        if ((waiting.revents & (POLLERR | POLLHUP)) != 0) {
-            return false;
-        }
-        const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
-    }
-    return size == 0;
-}
-
-bool CHostileHttpServer::Pause(int milliseconds) {
-    std::unique_lock<std::mutex> lock(m_clsMutex);
-    return !m_clsStopped.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                  [this] { return m_bStopping.load(); });
-}
-
-void CHostileHttpServer::Serve(int fd) {
-    const std::string head = ReadHead(fd, m_bStopping);
-    if (!head.empty()) {
-        const std::string target = TargetOf(head);
-        {
-            std::lock_guard<std::mutex> lock(m_clsMutex);
-            m_vecTargets.push_back(target);
-        }
-        const HostileRoute route = RouteFor(target);
-        const std::string status = StatusAndHeaders(route, route.behaviour == HOSTILE_REPLY);
-        bool open = SendAll(fd, status.data(), status.size()) &&
-                    SendAll(fd, route.body.data(), route.body.size());
-        if (open) {
-            m_nBodyBytes += route.body.size();
-        }
-        switch (route.behaviour) {
-            case HOSTILE_REPLY:
-                break;
-            case HOSTILE_DRIP: {
-                // A few sends a second, so a drip of a handful of bytes stays a drip.
-                const unsigned sendsPerSecond = std::min(route.bytesPerSecond, 10u);
-                const std::string piece(route.bytesPerSecond / sendsPerSecond, route.fill);
-                while (open && Pause(1000 / static_cast<int>(sendsPerSecond))) {
-                    open = SendAll(fd, piece.data(), piece.size());
-                    if (open) {
-                        m_nBodyBytes += piece.size();
-                    }
-                }
-                break;
-            }
-            case HOSTILE_ENDLESS: {
-                const std::string block(64 * 1024, route.fill);
-                while (open) {
-                    open = SendAll(fd, block.data(), block.size());
-                    if (open) {
-                        m_nBodyBytes += block.size();
-                    }
-                }
-                break;
-            }
-            case HOSTILE_RESET: {
-                // A linger time of zero turns the close into a reset.
-                const linger abort{1, 0};
-                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-                break;
-            }
-        }
-    }
+    const std::string target = RequestTarget(head);
     {
         std::lock_guard<std::mutex> lock(m_clsMutex);
-        m_vecOpen.erase(std::remove(m_vecOpen.begin(), m_vecOpen.end(), fd), m_vecOpen.end());
-        ::close(fd);
+        m_vecTargets.push_back(target);
     }
-    ++m_nFinished;
+    const HostileRoute route = RouteFor(target);
+    const std::string status = StatusAndHeaders(route, route.behaviour == HOSTILE_REPLY);
+    bool open = connection.Send(status) && connection.Send(route.body);
+    if (open) {
+        m_nBodyBytes += route.body.size();
+    }
+    switch (route.behaviour) {
+        case HOSTILE_REPLY:
+            break;
+        case HOSTILE_DRIP: {
+            // A few sends a second, so a drip of a handful of bytes stays a drip.
+            const unsigned sendsPerSecond = std::min(route.bytesPerSecond, 10u);
+            const std::string piece(route.bytesPerSecond / sendsPerSecond, route.fill);
+            while (open && connection.Pause(1000 / static_cast<int>(sendsPerSecond))) {
+                open = connection.Send(piece);
+                if (open) {
+                    m_nBodyBytes += piece.size();
+                }
+            }
+            break;
+        }
+        case HOSTILE_ENDLESS: {
+            const std::string block(64 * 1024, route.fill);
+            while (open) {
+                open = connection.Send(block);
+                if (open) {
+                    m_nBodyBytes += block.size();
+                }
+            }
+            break;
+        }
+        case HOSTILE_RESET:
+            connection.ResetOnClose();
+            break;
+    }
 }
 
 }  // namespace testing_support

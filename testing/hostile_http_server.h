@@ -4,20 +4,19 @@
 // announcing gigabytes, bodies that never end, connections reset mid-body, error statuses with
 // pages, empty and odd bodies. It speaks just enough HTTP/1.1 over raw sockets: every request
 // is read up to its blank line, answered by the route its target selects, and the connection is
-// closed after the answer ("Connection: close").
+// closed after the answer ("Connection: close"). It is the test HTTP server configured by routes.
 //
 // Every behaviour that could last for ever ends when the client goes away or the server is
 // destroyed; the destructor returns within about a second whatever the clients do.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/loopback_socket.h"
+#include "testing/test_http_server.h"
 
 namespace testing_support {
 
@@ -76,33 +75,23 @@ class CHostileHttpServer {
     // every one after the last gets the last. `answers` must not be empty.
     void RouteInTurn(const std::string& prefix, std::vector<HostileRoute> answers);
 
-    unsigned short Port() const { return m_nPort; }
-    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    unsigned short Port() const { return m_clsServer.Port(); }
+    std::string BaseUrl() const { return m_clsServer.BaseUrl(); }  // "http://127.0.0.1:<port>"
     // The request targets received so far, in order of arrival.
     std::vector<std::string> Targets() const;
     // Connections accepted so far, and those whose answer has ended (the client hung up, the
     // answer was complete, or the connection was reset).
-    int Accepted() const { return m_nAccepted.load(); }
-    int Finished() const { return m_nFinished.load(); }
+    int Accepted() const { return m_clsServer.Accepted(); }
+    int Finished() const { return m_clsServer.Finished(); }
     // Body bytes handed to the kernel so far, over all connections.
     std::uint64_t BodyBytesSent() const { return m_nBodyBytes.load(); }
 
   private:
-    void AcceptLoop();
-    void Serve(int fd);
+    void Serve(CTestHttpConnection& connection);
     HostileRoute RouteFor(const std::string& target);
-    bool SendAll(int fd, const char* data, std::size_t size);
-    // Waits `milliseconds` or until the server stops; false once it stops.
-    bool Pause(int milliseconds);
 
-    int m_hListener = -1;
-    unsigned short m_nPort = 0;
-    std::atomic<bool> m_bStopping{false};
-    std::atomic<int> m_nAccepted{0};
-    std::atomic<int> m_nFinished{0};
     std::atomic<std::uint64_t> m_nBodyBytes{0};
     mutable std::mutex m_clsMutex;
-    std::condition_variable m_clsStopped;
     struct RouteEntry {
         std::string prefix;
         std::vector<HostileRoute> answers;
@@ -110,9 +99,8 @@ class CHostileHttpServer {
     };
     std::vector<RouteEntry> m_vecRoutes;
     std::vector<std::string> m_vecTargets;
-    std::vector<int> m_vecOpen;
-    std::vector<std::thread> m_vecWorkers;
-    std::thread m_clsAcceptor;
+    // Last, so that it stops serving before the members its connections use go away.
+    CTestHttpServer m_clsServer;
 };
 
 // A host name that never resolves: the ".invalid" top-level domain is reserved for that.

@@ -1,18 +1,18 @@
 #pragma once
-// Test support: a scripted HTTP server on 127.0.0.1 with an ephemeral port. Each connection is
-// served on a thread of its own; requests are answered in turn from the handler's scripts, and
-// every request head is recorded as received.
+// Test support: a scripted HTTP server on 127.0.0.1 with an ephemeral port (the test HTTP server
+// configured to keep connections open). Each connection is served on a thread of its own;
+// requests are answered in turn from the handler's scripts, and every request head is recorded
+// as received.
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/loopback_socket.h"
+#include "testing/test_http_server.h"
 
 namespace testing_support {
 
@@ -43,11 +43,11 @@ class CLoopbackHttpServer {
     CLoopbackHttpServer(const CLoopbackHttpServer&) = delete;
     CLoopbackHttpServer& operator=(const CLoopbackHttpServer&) = delete;
 
-    unsigned short Port() const { return m_nPort; }
+    unsigned short Port() const { return m_clsServer.Port(); }
     std::u16string Host() const { return u"127.0.0.1"; }
-    std::string BaseUrl() const;  // "http://127.0.0.1:<port>"
+    std::string BaseUrl() const { return m_clsServer.BaseUrl(); }  // "http://127.0.0.1:<port>"
     std::vector<RecordedRequest> Requests() const;
-    int Connections() const { return m_nConnections.load(); }
+    int Connections() const { return m_clsServer.Accepted(); }
     // Body and header bytes handed to the kernel so far, over all connections.
     std::size_t BytesSent() const { return m_nBytesSent.load(); }
 
@@ -59,20 +59,15 @@ class CLoopbackHttpServer {
     static std::string Chunked(const std::string& body, std::size_t chunkBytes);
 
   private:
-    void AcceptLoop();
-    void Serve(int fd, int connection);
+    void Serve(CTestHttpConnection& connection);
+    bool SendReply(CTestHttpConnection& connection, const ScriptedReply& reply);
 
     ReplyHandler m_clsHandler;
-    int m_hListener = -1;
-    unsigned short m_nPort = 0;
-    std::atomic<bool> m_bStopping{false};
-    std::atomic<int> m_nConnections{0};
     std::atomic<std::size_t> m_nBytesSent{0};
     mutable std::mutex m_clsMutex;
     std::vector<RecordedRequest> m_clsRequests;
-    std::vector<int> m_clsOpen;
-    std::vector<std::thread> m_clsWorkers;
-    std::thread m_clsAcceptor;
+    // Last, so that it stops serving before the members its connections use go away.
+    CTestHttpServer m_clsServer;
 };
 
 }  // namespace testing_support

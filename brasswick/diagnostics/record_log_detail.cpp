@@ -38,7 +38,8 @@ void RecordLog_Detail(const char16_t* libraryName, const char16_t* content,
         CStringW message;
         message.Format(u"转换源码文件字符串失败！函数位置：%s", kDetailFunction);
         std::fill(std::begin(sourceFile), std::end(sourceFile), u'\0');
-        CopyString(message.GetString(), kSourceFileUnits, sourceFile);
+        // Cut to the room, as the entry's file field always is.
+        (void)CopyString(message.GetString(), kSourceFileUnits, sourceFile);
         brasswick_internal::ShowDiagnosticLine(message);
     }
 

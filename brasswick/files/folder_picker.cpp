@@ -16,6 +16,8 @@ using ItemHolder = std::unique_ptr<ITEMIDLIST, ItemRelease>;
 
 // The description's fields laid end to end: the record's padding carries no value and may hold
 // anything, so only the fields themselves are tested.
+// Some fields are pointers: their own bytes are what is tested, never what they point to.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 template <class... Fields>
 DWORD FieldsAllZero(bool* allZero, const Fields&... fields) {
     BYTE bytes[(sizeof(Fields) + ...)];
@@ -23,6 +25,7 @@ DWORD FieldsAllZero(bool* allZero, const Fields&... fields) {
     ((std::memcpy(at, &fields, sizeof(Fields)), at += sizeof(Fields)), ...);
     return GetIsByteArrayAllZero(bytes, sizeof bytes, allZero);
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 }  // namespace
 

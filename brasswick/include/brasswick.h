@@ -6,7 +6,8 @@
 // zero count or capacity or an empty required text, 122 for a caller's buffer that is too small,
 // 14 when a temporary cannot be obtained, or the last error of the system call that failed.
 // Wide text is UTF-16 in char16_t units; capacities count units (or bytes) and include the
-// terminator where the result is terminated.
+// terminator where the result is terminated. Where the result is the only report of a failure,
+// the function is [[nodiscard]]: a caller that means to ignore it says so with (void).
 
 #include <cstdint>
 #include <list>
@@ -32,34 +33,36 @@
 // ANSI is the platform's ANSI code page (BRASSWICK_ANSI_CODEPAGE, GB18030 by default).
 
 // ANSI (terminated) to UTF-16 into `destination` of `capacity` units, terminator written.
-BRASSWICK_API DWORD CharToWideChar(const char* source, DWORD capacity, char16_t* destination);
+[[nodiscard]] BRASSWICK_API DWORD CharToWideChar(const char* source, DWORD capacity,
+                                                 char16_t* destination);
 // UTF-16 (terminated) to UTF-8 into `destination` of `capacity` bytes, terminator written.
-BRASSWICK_API DWORD WideCharToUTF8(const char16_t* source, DWORD capacity, char* destination);
+[[nodiscard]] BRASSWICK_API DWORD WideCharToUTF8(const char16_t* source, DWORD capacity,
+                                                 char* destination);
 // ANSI (terminated) to UTF-8 in two steps; an empty source gives 87.
-BRASSWICK_API DWORD CharToUTF8(const char* source, DWORD capacity, char* destination);
+[[nodiscard]] BRASSWICK_API DWORD CharToUTF8(const char* source, DWORD capacity, char* destination);
 // Exactly `sourceBytes` bytes of UTF-8 to UTF-16; *count is the capacity on entry and the units
 // written on success. No terminator is added.
-BRASSWICK_API DWORD UTF8ToUnicode(const char* source, DWORD sourceBytes, char16_t* destination,
-                                  DWORD* count);
+[[nodiscard]] BRASSWICK_API DWORD UTF8ToUnicode(const char* source, DWORD sourceBytes,
+                                                char16_t* destination, DWORD* count);
 // Exactly `sourceUnits` units of UTF-16 to ANSI; *count receives the bytes written. No terminator
 // is added. The destination must hold two bytes per source unit: a result that would need more
 // is refused with 122 and nothing beyond that room is written.
-BRASSWICK_API DWORD WideCharToChar(const char16_t* source, DWORD sourceUnits, char* destination,
-                                   DWORD* count);
+[[nodiscard]] BRASSWICK_API DWORD WideCharToChar(const char16_t* source, DWORD sourceUnits,
+                                                 char* destination, DWORD* count);
 // Exactly `sourceBytes` bytes of UTF-8 to ANSI in two steps; *count receives the bytes written.
 // No terminator is added. The destination must hold 2 x sourceBytes bytes: a result that would
 // need more is refused with 122 and nothing beyond that room is written.
-BRASSWICK_API DWORD UTF8ToChar(const char* source, DWORD sourceBytes, char* destination,
-                               DWORD* count);
+[[nodiscard]] BRASSWICK_API DWORD UTF8ToChar(const char* source, DWORD sourceBytes,
+                                             char* destination, DWORD* count);
 
 // String-object shape: the terminated source converted into *result (replaced on success,
 // untouched on failure).
-BRASSWICK_API DWORD CharToWideCharString(const char* source, CStringW* result);
-BRASSWICK_API DWORD WideCharToCharString(const char16_t* source, CStringA* result);
-BRASSWICK_API DWORD UTF8ToUnicodeString(const char* source, CStringW* result);
-BRASSWICK_API DWORD WideCharToUTF8String(const char16_t* source, CStringA* result);
-BRASSWICK_API DWORD CharToUTF8String(const char* source, CStringA* result);
-BRASSWICK_API DWORD UTF8ToCharString(const char* source, CStringA* result);
+[[nodiscard]] BRASSWICK_API DWORD CharToWideCharString(const char* source, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD WideCharToCharString(const char16_t* source, CStringA* result);
+[[nodiscard]] BRASSWICK_API DWORD UTF8ToUnicodeString(const char* source, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD WideCharToUTF8String(const char16_t* source, CStringA* result);
+[[nodiscard]] BRASSWICK_API DWORD CharToUTF8String(const char* source, CStringA* result);
+[[nodiscard]] BRASSWICK_API DWORD UTF8ToCharString(const char* source, CStringA* result);
 
 // Value shape: no status; an empty or failed conversion gives an empty result.
 BRASSWICK_API CStringW CStrA2CStrW(const CStringA& source);
@@ -75,23 +78,27 @@ BRASSWICK_API void Ascii2WideString(const std::string& source, std::u16string& r
 BRASSWICK_API void String2UTF8Hex(const CStringW& source, CStringW& result);
 BRASSWICK_API void String2ANSIHex(const CStringW& source, CStringW& result);
 // `length` bytes as lowercase hex text (2 x length + 1 units needed).
-BRASSWICK_API DWORD ByteToHexString(const BYTE* data, DWORD length, DWORD capacity,
-                                    char16_t* destination);
-BRASSWICK_API DWORD GetIsHexChar(char16_t character, bool* isHex);
+[[nodiscard]] BRASSWICK_API DWORD ByteToHexString(const BYTE* data, DWORD length, DWORD capacity,
+                                                  char16_t* destination);
+[[nodiscard]] BRASSWICK_API DWORD GetIsHexChar(char16_t character, bool* isHex);
 // 0 to 15 for a hex digit; any other character sets *value to 0 and returns 87.
-BRASSWICK_API DWORD HexCharToInteger(char16_t character, DWORD* value);
+[[nodiscard]] BRASSWICK_API DWORD HexCharToInteger(char16_t character, DWORD* value);
 // Hex text back to bytes; an odd length or a non-digit gives 87 and leaves destination untouched.
-BRASSWICK_API DWORD HexStringToByte(const char16_t* source, DWORD capacity, BYTE* destination);
-BRASSWICK_API DWORD GetIsByteArrayAllZero(const BYTE* data, DWORD length, bool* allZero);
+[[nodiscard]] BRASSWICK_API DWORD HexStringToByte(const char16_t* source, DWORD capacity,
+                                                  BYTE* destination);
+[[nodiscard]] BRASSWICK_API DWORD GetIsByteArrayAllZero(const BYTE* data, DWORD length,
+                                                        bool* allZero);
 // The first `length` bytes, big-endian; 0 when a zero byte comes within them or `length` is
 // negative. Never reads past `length` bytes.
 BRASSWICK_API std::uint64_t GetXBytesToInt(const BYTE* data, std::int32_t length);
 
 // ---- text: string helpers --------------------------------------------------------------------
 
-BRASSWICK_API DWORD AppendString(const char16_t* source, DWORD capacity, char16_t* destination);
+[[nodiscard]] BRASSWICK_API DWORD AppendString(const char16_t* source, DWORD capacity,
+                                               char16_t* destination);
 // Copies `source`, cut to capacity - 1 units, and terminates; never reports a cut.
-BRASSWICK_API DWORD CopyString(const char16_t* source, DWORD capacity, char16_t* destination);
+[[nodiscard]] BRASSWICK_API DWORD CopyString(const char16_t* source, DWORD capacity,
+                                             char16_t* destination);
 // Position of the first occurrence of `pattern` in `data`, or -1; never reads past dataLength.
 BRASSWICK_API std::int32_t memfind(const char* data, const char* pattern, std::int32_t dataLength,
                                    std::int32_t patternLength);
@@ -108,7 +115,7 @@ BRASSWICK_API std::u16string& replace_all_distinct(std::u16string& text,
 // 1 when every character is an ASCII digit (an empty text too), else 0.
 BRASSWICK_API std::int32_t IsStringHasNoDigit(CStringW text);
 // 32 uppercase hex digits of a new random GUID and a terminator; capacity 33 to 65.
-BRASSWICK_API DWORD GUID_Create(DWORD capacity, char* destination);
+[[nodiscard]] BRASSWICK_API DWORD GUID_Create(DWORD capacity, char* destination);
 
 // ---- time: current time strings --------------------------------------------------------------
 // Format codes: 1 "2016-03-05 07:08:09", 2 "2016年03月05日 07:08:09", 3 "2016/03/05 07:08:09",
@@ -131,13 +138,15 @@ BRASSWICK_API CStringW GetCurrentTimeStamp();
 
 // *result = layout 1 ("2016-03-05 07:08:09") of base + stamp, the base read as standard time.
 // 87 for an empty stamp or a null result (*result untouched).
-BRASSWICK_API DWORD ConvertTimestampToCommonTime_1970(const CStringW& stamp, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD ConvertTimestampToCommonTime_1970(const CStringW& stamp,
+                                                                    CStringW* result);
 // The stamp of `time` against the standard-time base, its low 32 bits as a signed number: text
 // ("%d") into *result and the number into *seconds. 87 for a null pointer.
-BRASSWICK_API DWORD ConvertCommonTimeToTimestamp_1970(CTime time, CStringW* result,
-                                                      std::int32_t* seconds);
+[[nodiscard]] BRASSWICK_API DWORD ConvertCommonTimeToTimestamp_1970(CTime time, CStringW* result,
+                                                                    std::int32_t* seconds);
 // *result = layout 1 of a 2001-based stamp. 87 for an empty stamp or a null result.
-BRASSWICK_API DWORD ConvertTimestampToCommonTime_Double(const CStringW& stamp, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD ConvertTimestampToCommonTime_Double(const CStringW& stamp,
+                                                                      CStringW* result);
 // The full 64-bit stamp of `time` as text ("%lld").
 BRASSWICK_API CStringW CTime2TimeStamp(CTime time);
 // A 2001-based stamp as a stamp of the first kind, full 64-bit, as text.
@@ -152,14 +161,16 @@ BRASSWICK_API CStringW SYSTEMTIME2TimeStamp(SYSTEMTIME time);
 BRASSWICK_API void GetElapsedTime_String(const CTime& start, const CTime& end, CStringW* result);
 // *result = the elapsed-time text of a count of seconds (32-bit read). 87 for an empty count or
 // a null result.
-BRASSWICK_API DWORD ConvertElapseTimeToTimeString(const CStringW& seconds, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD ConvertElapseTimeToTimeString(const CStringW& seconds,
+                                                                CStringW* result);
 // *local = the UTC record in local time (every field filled, day of week 0 = Sunday), with the
 // zone offset and daylight-saving state in force at that moment. 87 for a null local; a record
 // with an impossible field (month 13, 31 April, year before 1601) gives 87 and *local all zeros.
-BRASSWICK_API DWORD UTCTimeToLocalTime(const SYSTEMTIME& utc, SYSTEMTIME* local);
+[[nodiscard]] BRASSWICK_API DWORD UTCTimeToLocalTime(const SYSTEMTIME& utc, SYSTEMTIME* local);
 // The same as text "%4d年%02d月%02d日 %02d:%02d:%02d" ("2016年03月05日 07:08:09"). 87 for a null
 // result; on failure the status of UTCTimeToLocalTime and *result untouched.
-BRASSWICK_API DWORD UTCTimeToLocalTime_String(const SYSTEMTIME& utc, CStringW* result);
+[[nodiscard]] BRASSWICK_API DWORD UTCTimeToLocalTime_String(const SYSTEMTIME& utc,
+                                                            CStringW* result);
 
 // ---- time: internet time ---------------------------------------------------------------------
 
@@ -173,7 +184,7 @@ BRASSWICK_API DWORD UTCTimeToLocalTime_String(const SYSTEMTIME& utc, CStringW* r
 // or its receive failed or timed out; 12030 when it closed the connection without sending a
 // byte; 10022 for an entry of the setting without a host or a valid port; otherwise its
 // connection error (10061 refused, 10060 not answered within the limit, 11001 unknown host...).
-BRASSWICK_API DWORD GetInternetTime(CStringW* result, DWORD format);
+[[nodiscard]] BRASSWICK_API DWORD GetInternetTime(CStringW* result, DWORD format);
 
 // ---- diagnostics: base classes, error objects, log files, module object ----------------------
 // The library's class framework. Every object goes through construct, Init, use, Release,
@@ -394,7 +405,8 @@ constexpr std::uint64_t kLogFileSizeLimit = 104857600;
 // emptied first. 0; 87 for null bytes or a zero length; the GetApplicationPath status; 3 when a
 // folder on the way is missing; 32 when another holder has the file locked; otherwise the status
 // of the failing step. Paths of any length are used whole.
-BRASSWICK_API DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len, const char16_t* logFile);
+[[nodiscard]] BRASSWICK_API DWORD RecordLog(const BYTE* pByteInfo, std::uint64_t u64Len,
+                                            const char16_t* logFile);
 // One detailed entry (time, library name, content, position, ANSI source file and line) in the
 // ANSI code page with CR LF, shown on the diagnostic channel too. Nothing for a null library
 // name, content, position or file. Entries of any length are written whole.
@@ -435,26 +447,27 @@ BRASSWICK_API extern const unsigned long COLOR_GRAY;
 // writes nothing. Paths of any length are handled.
 
 // Does a file or folder exist at `path` (links followed)? Default false.
-BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
+[[nodiscard]] BRASSWICK_API DWORD GetIsFileExist(const char16_t* path, bool* answer);
 // Is `path` a folder? Default false.
-BRASSWICK_API DWORD GetIsDirectory(const char16_t* path, bool* answer);
+[[nodiscard]] BRASSWICK_API DWORD GetIsDirectory(const char16_t* path, bool* answer);
 // Does the folder hold nothing but "." and ".."? Searches path + "/" (one, never two) + "*".
 // Default true (also for a path that is a file).
-BRASSWICK_API DWORD GetIsDirectoryEmpty(const char16_t* path, bool* answer);
+[[nodiscard]] BRASSWICK_API DWORD GetIsDirectoryEmpty(const char16_t* path, bool* answer);
 // Is the file's size zero? Opened for reading under an exclusive lock for the moment of the test.
 // Default true.
-BRASSWICK_API DWORD GetIsFileEmpty(const char16_t* path, bool* answer);
+[[nodiscard]] BRASSWICK_API DWORD GetIsFileEmpty(const char16_t* path, bool* answer);
 // Can the file be opened for writing? Opened for writing (created, empty, when missing and its
 // folder exists) under an exclusive lock for the moment of the test. A read-only file answers
 // false with 5. Default false.
-BRASSWICK_API DWORD GetIsFileWritable(const char16_t* path, bool* answer);
+[[nodiscard]] BRASSWICK_API DWORD GetIsFileWritable(const char16_t* path, bool* answer);
 // Clears the given attribute bits (FILE_ATTRIBUTE_READONLY: gives the owner write permission).
 // Returns 0 without writing anything when none of them is set; 87 for a null path.
-BRASSWICK_API DWORD File_RemoveAttribute(const char16_t* path, DWORD attributes);
+[[nodiscard]] BRASSWICK_API DWORD File_RemoveAttribute(const char16_t* path, DWORD attributes);
 // The last-write time of `path` and its local-time text "%Y/%m/%d/ %H:%M" (2015/03/07/ 14:05).
 // A path whose status cannot be read gives time 0 and the text of that instant, status 0; the
 // text is empty when the moment cannot be rendered. 87 for an empty path or a null pointer.
-BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText, CTime* modifyTime);
+[[nodiscard]] BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText,
+                                                    CTime* modifyTime);
 
 // ---- files: listings, sizes, deletion --------------------------------------------------------
 // Walks never follow symbolic links: a link met in the tree is listed and counted as a file of its
@@ -465,35 +478,38 @@ BRASSWICK_API DWORD GetFileModifyTime(CStringW path, CStringW* timeText, CTime* 
 
 // Names of the folders directly in `path` (trailing "/" ignored). A folder that cannot be
 // searched gives its status, list unchanged.
-BRASSWICK_API DWORD GetDirectoryList(const char16_t* path, std::list<CStringW>* names);
+[[nodiscard]] BRASSWICK_API DWORD GetDirectoryList(const char16_t* path,
+                                                   std::list<CStringW>* names);
 // Names of the files (not folders) matched by `path` followed directly by "*": give a folder
 // with its trailing "/"; without one, the parent folder's entries whose names begin with the
 // last component are listed. A failing search after the first entry keeps what was appended.
-BRASSWICK_API DWORD GetFileList(const char16_t* path, std::list<CStringW>* names);
+[[nodiscard]] BRASSWICK_API DWORD GetFileList(const char16_t* path, std::list<CStringW>* names);
 // Full paths of all files in the tree, depth first, as new CStringW objects that belong to the
 // caller (release with ReleaseCStringList). With `extension` (".jpg", dot included, compared
 // without regard to case; empty: files without an extension) only the files whose last
 // component ends in it are listed; null lists every file. A subfolder that cannot be searched
 // ends the call with its status, what was appended stays the caller's.
-BRASSWICK_API DWORD GetFileFullPathList(const char16_t* path, std::list<CStringW*>* paths,
-                                        const char16_t* extension);
+[[nodiscard]] BRASSWICK_API DWORD GetFileFullPathList(const char16_t* path,
+                                                      std::list<CStringW*>* paths,
+                                                      const char16_t* extension);
 // Deletes every listed object (null entries passed over) and empties the list; null does nothing.
 BRASSWICK_API void ReleaseCStringList(std::list<CStringW*>* paths);
 // Total bytes of the files in the tree. A subfolder the walk may not enter (5) or that is gone
 // (2, 3) adds nothing; any other failure below (4 when no descriptor is left, ...) is the status,
 // after the rest of the tree was counted. The total reached is written also when the walk fails
 // (0 when `path` cannot be searched).
-BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
+[[nodiscard]] BRASSWICK_API DWORD GetDirectorySize(const char16_t* path, std::uint64_t* size);
 // Total bytes of the files in the tree; 0 when the folder does not exist or the path is empty.
 BRASSWICK_API double GetDirSize(CStringW path);
 // Makes the entries writable by their owner, deletes them and removes the folder. 87 for an empty
 // path, 2 when nothing exists there, otherwise 0 — also when something resisted and stays, and
 // for a path that names a file or a link (nothing is deleted then).
-BRASSWICK_API DWORD DeleteDirectory(const CStringW& path);
+[[nodiscard]] BRASSWICK_API DWORD DeleteDirectory(const CStringW& path);
 // Deletes the file or folder tree at `path` (a link as a link). With `allowUndo` it is moved to
 // the user's trash ($XDG_DATA_HOME/Trash, freedesktop.org layout, with its .trashinfo file)
 // instead. 1 when done, 0 on any failure, for a null path and for one of 260 units or more.
-BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t allowUndo);
+[[nodiscard]] BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path,
+                                                        std::int32_t allowUndo);
 
 // ---- files: paths, pickers, shell helpers ----------------------------------------------------
 // Pickers and balloons are modal or tray services of the running QApplication and must be
@@ -502,7 +518,8 @@ BRASSWICK_API std::int32_t SHDeleteFolder(const char16_t* path, std::int32_t all
 // The folder of `module`'s file (null: the running program), ending in "/", into `folder` of
 // `capacity` units. 87 for a zero capacity or a null folder; 122 when the module's path does not
 // fit 260 units or the folder does not fit `capacity`; otherwise the status of reading the path.
-BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity, char16_t* folder);
+[[nodiscard]] BRASSWICK_API DWORD GetApplicationPath(HMODULE module, DWORD capacity,
+                                                     char16_t* folder);
 // The running program's folder as GetApplicationPath(nullptr, 260, ...) gives it, ending in "/";
 // empty when that fails (for instance a program path of 260 units or more).
 BRASSWICK_API CStringW GetApplicationPath2();
@@ -512,35 +529,39 @@ BRASSWICK_API CStringW GetApplicationPath2();
 // 87 for a null path, all three pointers null or all three capacities 0. A part whose length is
 // not below its capacity gives 122: folder and name at once (later parts unwritten), extension
 // after folder and name were written.
-BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity, char16_t* folder,
-                                      DWORD nameCapacity, char16_t* name, DWORD extensionCapacity,
-                                      char16_t* extension);
+[[nodiscard]] BRASSWICK_API DWORD SplitFilePathName(const char16_t* path, DWORD folderCapacity,
+                                                    char16_t* folder, DWORD nameCapacity,
+                                                    char16_t* name, DWORD extensionCapacity,
+                                                    char16_t* extension);
 
 // Runs the folder picker as `description` asks into `folder` (capacity at least 260). 87 for a
 // smaller capacity, a null folder or an all-zero description; 1223 when the user cancelled; 110
 // when the chosen item has no file-system path. `folder` is written only on success (0).
-BRASSWICK_API DWORD BrowseFolder(const BROWSEINFOW& description, DWORD capacity, char16_t* folder);
+[[nodiscard]] BRASSWICK_API DWORD BrowseFolder(const BROWSEINFOW& description, DWORD capacity,
+                                               char16_t* folder);
 // The folder picker with fixed settings (file-system folders only, new-folder button). `folder`
 // holds 260 units and is emptied first; 1 with the chosen path in it, 0 (empty) on cancel.
-BRASSWICK_API std::int32_t ChooseDirPath(HWND owner, char16_t* folder, const char16_t* title);
+[[nodiscard]] BRASSWICK_API std::int32_t ChooseDirPath(HWND owner, char16_t* folder,
+                                                       const char16_t* title);
 // Open the file or folder with the desktop's default application: 0, 87 for an empty path, or
 // the shell's code below 32 (2: no such path; 31: nothing can open it). Both do the same.
-BRASSWICK_API DWORD OpenFolder(CStringW path);
-BRASSWICK_API DWORD OpenDocument(CStringW path);
+[[nodiscard]] BRASSWICK_API DWORD OpenFolder(CStringW path);
+[[nodiscard]] BRASSWICK_API DWORD OpenDocument(CStringW path);
 // Fills the balloon fields of the caller's record (size, NIF_INFO, timeout, info flags, text cut
 // to 255 units, title to 63; null gives empty) and shows it on the record's existing tray icon.
 // Non-zero on success; 0 where no tray is available. The record keeps the new values.
-BRASSWICK_API std::int32_t ShowBalloonTip(NOTIFYICONDATAW* icon, const char16_t* text,
-                                          const char16_t* title, DWORD timeout, DWORD infoFlags);
+[[nodiscard]] BRASSWICK_API std::int32_t ShowBalloonTip(NOTIFYICONDATAW* icon, const char16_t* text,
+                                                        const char16_t* title, DWORD timeout,
+                                                        DWORD infoFlags);
 // Detaches `bitmap` from the image it held (not destroyed: whoever held it still owns it) and
 // loads the BMP file into it. False, with `bitmap` empty, when the file is missing or no BMP.
-BRASSWICK_API bool LoadBmpPic(CStringW path, CBitmap& bitmap);
+[[nodiscard]] BRASSWICK_API bool LoadBmpPic(CStringW path, CBitmap& bitmap);
 // Writes the module's resource ":/<type>/<low 16 bits of id>" (a Qt resource compiled into that
 // module, platform/module_resources.h) to `filePath`, created or truncated. 0; 87 for a null
 // module or an empty type or path; 1813 / 1814 when the module holds no such type / resource;
 // the file's error when it cannot be written. No file is made when the lookup fails.
-BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId, CStringW resourceType,
-                                   CStringW filePath);
+[[nodiscard]] BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId,
+                                                 CStringW resourceType, CStringW filePath);
 
 // ---- system: URL file download ---------------------------------------------------------------
 // Fetches `url` (http or https, also after redirects, which are followed) with the user agent
@@ -553,7 +574,7 @@ BRASSWICK_API DWORD ReleaseResourc(HMODULE module, DWORD resourceId, CStringW re
 // up to the first zero byte holds the GBK "<h1>服务器错误</h1>" and "404", or is exactly
 // "404 File Not Found"). A body of any length is taken; a transfer that stalls or stays under
 // 1 KiB/s for 30 s fails. Safe on several threads at once.
-BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath);
+[[nodiscard]] BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath);
 
 // ---- system: commands ------------------------------------------------------------------------
 // Each starts one program and forgets it on return: a program still running when the limit
@@ -566,17 +587,18 @@ BRASSWICK_API bool DownloadUrlFile(const char16_t* url, const char16_t* filePath
 // Splits `commandLine` into words by the Windows programs' rules (platform/command_line.h) and
 // starts the first word, looked up on PATH, without a shell; its input, output and errors are
 // /dev/null. Limit 0 only looks whether the program has ended. `commandLine` is not changed.
-BRASSWICK_API DWORD RunCMD(CStringW& commandLine, DWORD timeout);
+[[nodiscard]] BRASSWICK_API DWORD RunCMD(CStringW& commandLine, DWORD timeout);
 // Runs `/bin/sh -c command` with output and errors into a pipe (input inherited) and reads what
 // arrives until the output ends or the limit passes (also while it waits for output; limit 0
 // reads nothing). The three "* daemon ... *" notices of a development tool's server are removed
 // wherever they occur, then blanks, tabs and line breaks are trimmed from both ends; the result
 // replaces *output (untouched on failure). Status 0 also when the limit cut the output short.
 // A command still writing after the limit finds its output closed (SIGPIPE, as any Linux pipe).
-BRASSWICK_API DWORD RunCmdWithPipe(const CStringW& command, CStringW* output, DWORD timeout);
+[[nodiscard]] BRASSWICK_API DWORD RunCmdWithPipe(const CStringW& command, CStringW* output,
+                                                 DWORD timeout);
 // Starts the program file at `programPath` with no arguments and the caller's standard
 // descriptors, and waits for it. A limit of 0 is refused with 87.
-BRASSWICK_API DWORD RunCmdFile(const CStringW& programPath, DWORD timeout);
+[[nodiscard]] BRASSWICK_API DWORD RunCmdFile(const CStringW& programPath, DWORD timeout);
 
 // ---- system: processes, ports, name resolution -----------------------------------------------
 // Snapshots of a changing system: a process may end, or a port change hands, right after the
@@ -616,4 +638,5 @@ constexpr std::int32_t WAV_ERROR_COPY_SAMPLES = -6;    // reading or writing the
 // a WAV_ERROR_ value. The output appears only when complete (built beside it under a temporary
 // name, then renamed over it): on any failure an existing output file is left as it was and no
 // partial one is created. A null or empty path counts as one that cannot be opened.
-BRASSWICK_API std::int32_t a_law_pcm_to_wav(const char* inputPath, const char* outputPath);
+[[nodiscard]] BRASSWICK_API std::int32_t a_law_pcm_to_wav(const char* inputPath,
+                                                          const char* outputPath);

@@ -26,13 +26,14 @@ void AppendPercentEncoded(const CStringA& bytes, CStringW& result) {
 
 void String2UTF8Hex(const CStringW& source, CStringW& result) {
     CStringA bytes;
-    WideCharToUTF8String(source.GetString(), &bytes);
+    // A text that cannot be converted appends nothing: the bytes stay empty.
+    (void)WideCharToUTF8String(source.GetString(), &bytes);
     AppendPercentEncoded(bytes, result);
 }
 
 void String2ANSIHex(const CStringW& source, CStringW& result) {
     CStringA bytes;
-    WideCharToCharString(source.GetString(), &bytes);
+    (void)WideCharToCharString(source.GetString(), &bytes);
     AppendPercentEncoded(bytes, result);
 }
 

@@ -186,9 +186,11 @@ TEST(TimestampConversionsEastOfUtc8, RaiseEInvalidArgAndWriteNothing) {
     const CScopedTimeZone zone("Asia/Tokyo");
     CStringW result(kMarker);
     std::int32_t seconds = 12345;
-    ExpectRaises(E_INVALIDARG, [&] { ConvertTimestampToCommonTime_1970(CStringW(u"0"), &result); });
     ExpectRaises(E_INVALIDARG,
-                 [&] { ConvertCommonTimeToTimestamp_1970(CTime(1457132889), &result, &seconds); });
+                 [&] { (void)ConvertTimestampToCommonTime_1970(CStringW(u"0"), &result); });
+    ExpectRaises(E_INVALIDARG, [&] {
+        (void)ConvertCommonTimeToTimestamp_1970(CTime(1457132889), &result, &seconds);
+    });
     EXPECT_EQ(result, kMarker);
     EXPECT_EQ(seconds, 12345);
     ExpectRaises(E_INVALIDARG, [] { CTime2TimeStamp(CTime(1457132889)); });

@@ -133,9 +133,11 @@ TEST_F(CliEngineApiTest, TodaysEnginesHarvestInCurrentAndAutoMode) {
                 EXPECT_LT(out.find(Switched(engine)), out.find(Progress(engine, 1, 1)));
             }
             const std::vector<json> pages = Pages(kEngineKeys[engine]);
-            // The first page (classic in auto, today's may follow), two with links, three dry.
+            // The first page (classic in auto, today's may follow), two with links, three dry;
+            // 360's cumulative list ends today's paging at the first answer without a new one.
             const bool classicPaging = row.classicFirst && !row.switches[engine];
-            const std::size_t expected = classicPaging ? 5u : (row.classicFirst ? 6u : 5u);
+            const std::size_t dry = !classicPaging && engine == 3 ? 1u : 3u;  // 360
+            const std::size_t expected = 2u + dry + (row.classicFirst && !classicPaging ? 1u : 0u);
             ASSERT_EQ(pages.size(), expected);
             for (std::size_t at = 0; at < pages.size(); ++at) {
                 const bool classic = classicPaging || (row.classicFirst && at == 0);
@@ -143,8 +145,12 @@ TEST_F(CliEngineApiTest, TodaysEnginesHarvestInCurrentAndAutoMode) {
                 EXPECT_EQ(pages[at]["matched"], true) << pages[at];
             }
         }
-        // Only today's sessions ask for the home page: one visit per engine.
-        EXPECT_EQ(Count("home"), std::string(row.api) == "current" ? 4 : 0);
+        // Only today's sessions ask for the home page: one visit per engine that uses them.
+        int todays = 0;
+        for (const bool switched : row.switches) {
+            todays += switched ? 1 : 0;
+        }
+        EXPECT_EQ(Count("home"), std::string(row.api) == "current" ? 4 : todays);
     }
 }
 
@@ -374,6 +380,91 @@ TEST_F(CliEngineApiTest, AStopEndsTheWaitAfterARefusal) {
     EXPECT_EQ(Pages("baidu").size(), 1u) << "not asked again after the stop";
 }
 
+// Today's requests as browsers send them now, page after page: Baidu's index page then acjson
+// from pn=30, Bing's first from 1 in its session, Sogou's /pics, and 360 counting what it has
+// received while its list grows; each picture is asked for once.
+TEST_F(CliEngineApiTest, TodaysRequestsPageAsBrowsersDo) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "3", "--engine-era", "all=current"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engine-api", "current"});
+    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    const std::string keyword = "%E6%A0%91%E8%8E%93%E6%B4%BE";
+    struct Row {
+        const char* engine;
+        std::vector<std::string> templates;
+        std::vector<std::string> targetParts;  // one part of each request's target, in order
+        std::vector<std::size_t> links;        // the links each answer offered
+    };
+    const Row rows[] = {
+        {"baidu",
+         {"BI", "BA", "BA", "BA", "BA"},
+         {"/search/index?tn=baiduimage&word=" + keyword, "&pn=30&rn=30&gsm=1e&newReq=1",
+          "&pn=60&rn=30&gsm=3c&newReq=1", "&pn=90&rn=30&gsm=5a&", "&pn=120&rn=30&gsm=78&"},
+         {3, 3, 0, 0, 0}},
+        {"bing",
+         {"GA", "GA", "GA", "GA", "GA"},
+         {"&first=1&count=35", "&first=36&", "&first=71&", "&first=106&", "&first=141&"},
+         {3, 3, 0, 0, 0}},
+        {"sogou",
+         {"SH", "SH", "SH", "SH", "SH"},
+         {"/pics?query=" + keyword + "&start=0", "&start=48", "&start=96", "&start=144",
+          "&start=192"},
+         {3, 3, 0, 0, 0}},
+        {"360", {"QJ", "QJ", "QJ"}, {"&pn=0&sn=0", "&pn=3&sn=3", "&pn=6&sn=6"}, {3, 6, 6}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.engine);
+        const std::vector<json> pages = Pages(row.engine);
+        ASSERT_EQ(pages.size(), row.templates.size());
+        for (std::size_t at = 0; at < pages.size(); ++at) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(pages[at]["matched"], true) << pages[at];
+            EXPECT_EQ(pages[at]["template"], row.templates[at]);
+            EXPECT_NE(pages[at]["target"].get<std::string>().find(row.targetParts[at]),
+                      std::string::npos)
+                << pages[at]["target"];
+            EXPECT_EQ(pages[at]["links"].size(), row.links[at]);
+            EXPECT_NE(pages[at].value("session", true), false) << "Bing answered without a session";
+        }
+    }
+    EXPECT_EQ(Count("picture"), 4 * 6);
+    const int saved[4] = {6, 6, 6, 6};
+    const int failed[4] = {0, 0, 0, 0};
+    const std::string out = cli->Output();
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed)) << out;
+}
+
+// A link of today's formats is asked for whole and named after its path, with the extension
+// its picture's type gives; the classic pattern's link keeps the classic clean-up and name.
+TEST_F(CliEngineApiTest, TodaysLinksAreWholeAndNamedByTheirType) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "1", "--link-suffix", "/show?id=7"});
+    struct Row {
+        const char* api;
+        const char* asked;  // the picture's target as the simulator saw it
+        const char* file;   // in the 360 folder
+    };
+    const Row rows[] = {
+        {"current", "/pic/360/page1-1.jpg/show?id=7", "1_show.jpg"},
+        {"classic", "/pic/360/page1-1.jpg/show", "1_show"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.api);
+        ForgetRecords();
+        auto cli = StartCli({"--dir", (m_dir / "pics" / row.api).string(), "--engines", "360",
+                             "--engine-api", row.api});
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        std::vector<std::string> asked;
+        for (const json& entry : Entries()) {
+            if (entry["kind"] == "picture") {
+                asked.push_back(entry["target"]);
+            }
+        }
+        EXPECT_EQ(asked, std::vector<std::string>{row.asked});
+        const std::filesystem::path saved = RunFolder(row.api) / "360" / row.file;
+        ASSERT_TRUE(std::filesystem::exists(saved)) << cli->Output();
+        EXPECT_EQ(ReadFile(saved).substr(0, 3), "\xFF\xD8\xFF");  // the JPEG it is
+    }
+}
+
 TEST_F(CliEngineApiTest, PagesOfRepeatsEndTheCrawl) {
     // Past its second page each engine offers its second page's links again, for ever.
     StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--repeat-when-dry", "all",
@@ -390,10 +481,12 @@ TEST_F(CliEngineApiTest, PagesOfRepeatsEndTheCrawl) {
         for (int engine = 0; engine < 4; ++engine) {
             SCOPED_TRACE(kEngineKeys[engine]);
             ExpectTwoPagesHarvested(out, engine);
-            // Pages 3 to 5 offered links, all seen before: three pages without a new link.
+            // Pages 3 to 5 offered links, all seen before: three pages without a new link (one
+            // for today's 360, whose every answer holds the earlier results).
             const std::vector<json> pages = Pages(kEngineKeys[engine]);
-            ASSERT_EQ(pages.size(), 5u);
-            for (std::size_t at = 2; at < 5; ++at) {
+            const bool cumulative = std::string(api) == "current" && engine == 3;  // 360
+            ASSERT_EQ(pages.size(), cumulative ? 3u : 5u);
+            for (std::size_t at = 2; at < pages.size(); ++at) {
                 EXPECT_EQ(pages[at]["links"], pages[1]["links"]) << pages[at];
                 EXPECT_FALSE(pages[at]["links"].empty());
             }

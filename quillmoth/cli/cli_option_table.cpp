@@ -184,6 +184,12 @@ constexpr CliOptionSpec kOptions[] = {
              "无结果时改用新版）（默认: 环境变量 QUILLMOTH_ENGINE_API，\n"
              "未设定时为 auto）",
      .apply = &ApplyEngineApi},
+    {.name = "--check-engines",
+     .help = "检查所选搜索引擎：按关键字在每种接口下取第一页，每个引擎每种\n"
+             "接口一行（能否连接、是否被拒绝、页面格式、链接数、第一个链接），\n"
+             "不下载图片；所选引擎在运行所用的接口下都给出链接时退出状态为 0，\n"
+             "否则为 1。搜索引擎不好用时请附上它的输出",
+     .apply = &RaiseFlag<&CliOptions::checkEngines>},
     {.name = "--help",
      .shortName = 'h',
      .help = "显示本说明",

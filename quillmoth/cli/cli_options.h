@@ -29,6 +29,7 @@ struct CliOptions {
     bool engines[SEARCH_ENGINE_COUNT] = {true, true, true, true};
     std::optional<ENUM_ENGINE_API> engineApi;  // none: the setting's
     bool help = false;
+    bool checkEngines = false;  // --check-engines: ask each engine's first page, download nothing
 
     std::optional<std::string> keywordsFile;       // --keywords-file, UTF-8
     std::optional<quillmoth::KeywordShard> shard;  // --shard, only with a keywords file

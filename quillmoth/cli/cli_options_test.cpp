@@ -25,6 +25,7 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
         bool engines[SEARCH_ENGINE_COUNT];
         bool help;
         std::optional<ENUM_ENGINE_API> api = std::nullopt;
+        bool checkEngines = false;
     };
     const Row rows[] = {
         {"defaults", {}, CliParse::Ok, "树莓派", "/desk", {true, true, true, true}, false},
@@ -90,6 +91,16 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
         {"unknown engine", {"--engines", "baidu,google"}, CliParse::Usage, "", "", {}, false},
         {"engine names are exact", {"--engines", "Baidu"}, CliParse::Usage, "", "", {}, false},
         {"trailing comma", {"--engines", "baidu,"}, CliParse::Usage, "", "", {}, false},
+        {"check of the engines",
+         {"--check-engines", "--engines", "sogou"},
+         CliParse::Ok,
+         "树莓派",
+         "/desk",
+         {false, false, true, false},
+         false,
+         std::nullopt,
+         true},
+        {"the check takes no value", {"--check-engines=yes"}, CliParse::Usage, "", "", {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -106,6 +117,7 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
         }
         EXPECT_EQ(options.help, row.help);
         EXPECT_EQ(options.engineApi, row.api);
+        EXPECT_EQ(options.checkEngines, row.checkEngines);
     }
 }
 
@@ -330,6 +342,7 @@ TEST(CliUsage, NamesEveryOption) {
                                "--dir",
                                "--engines",
                                "--engine-api",
+                               "--check-engines",
                                "--help",
                                "baidu,bing,sogou,360",
                                "classic",

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "quillmoth/cli/cli_options.h"
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/cli/data_set_commands.h"
+#include "quillmoth/cli/engine_check_report.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/common/utf8_text.h"
@@ -71,6 +73,46 @@ bool CheckHostSettings(const CliOptions& options) {
     return true;
 }
 
+// At least one engine is chosen; otherwise says so.
+bool SomeEngineChosen(const CliOptions& options) {
+    for (const bool engine : options.engines) {
+        if (engine) {
+            return true;
+        }
+    }
+    std::fprintf(stderr, "%s\n", kNoEngineText);
+    return false;
+}
+
+// The API a run uses: --engine-api, else the setting; none (said why) for a setting of another
+// value.
+std::optional<ENUM_ENGINE_API> ChosenApi(const CliOptions& options) {
+    bool settingValid = true;
+    const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
+    if (!options.engineApi && !settingValid) {
+        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
+        return std::nullopt;
+    }
+    return api;
+}
+
+// --check-engines: the engines' first pages judged, no folder needed, nothing downloaded.
+int CheckEngines(const CliOptions& options) {
+    if (options.keyword.IsEmpty()) {
+        std::fprintf(stderr, "%s\n", kMissingInputText);
+        return kExitUsage;
+    }
+    if (!SomeEngineChosen(options) || !CheckHostSettings(options)) {
+        return kExitUsage;
+    }
+    const std::optional<ENUM_ENGINE_API> api = ChosenApi(options);
+    if (!api) {
+        return kExitUsage;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    return quillmoth::ReportEngineCheck(options.engines, options.keyword, *api, stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +134,9 @@ int main(int argc, char** argv) {
         std::fputs(CliUsage(), stdout);
         return 0;
     }
+    if (options.checkEngines) {
+        return CheckEngines(options);
+    }
     // The commands on what runs left: nothing is harvested.
     if (!options.mergeArchives.empty()) {
         return quillmoth::MergeArchivesCommand(
@@ -111,23 +156,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", kMissingInputText);
         return kExitUsage;
     }
-    bool anyEngine = false;
-    for (const bool engine : options.engines) {
-        anyEngine = anyEngine || engine;
-    }
-    if (!anyEngine) {
-        std::fprintf(stderr, "%s\n", kNoEngineText);
+    if (!SomeEngineChosen(options) || !CheckHostSettings(options)) {
         return kExitUsage;
     }
-    if (!CheckHostSettings(options)) {
+    const std::optional<ENUM_ENGINE_API> chosenApi = ChosenApi(options);
+    if (!chosenApi) {
         return kExitUsage;
     }
-    bool settingValid = true;
-    const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
-    if (!options.engineApi && !settingValid) {
-        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
-        return kExitUsage;
-    }
+    const ENUM_ENGINE_API api = *chosenApi;
     std::vector<CStringW> keywords;
     std::vector<std::string> notes;
     if (!KeywordsToHarvest(options, &keywords, &refusal, &notes)) {

@@ -1,6 +1,8 @@
 """Result pages in the formats the engines serve today, built after the
 structure of recorded real answers but with the simulator's own addresses.
 
+- Baidu index page: HTML whose script hands its first records on with
+  app.setData('imgData', {...}), the records as acjson's.
 - Baidu acjson: JSON, except that apostrophes are escaped as \\' (as Baidu
   writes them); each record carries the picture in replaceUrl[0].ObjURL and
   thumbnails in thumbURL, middleURL and hoverURL; no objURL.  A trailing {}
@@ -11,7 +13,8 @@ structure of recorded real answers but with the simulator's own addresses.
   thumbnail in picUrl.  The HTML page carries window.__INITIAL_STATE__ with
   searchList.searchList[].picUrl, slashes written as \\u002F.
 - 360 /j: JSON with "/" escaped as "\\/"; list[] with the picture in img,
-  thumbnails in thumb_bak and thumb, in that order.
+  thumbnails in thumb_bak and thumb, in that order.  The list holds every
+  result from the first on (the handler hands the builder all of them).
 
 None of them is read by the classic link patterns.  The readers of these
 formats are in harvest_emulation.current_links.
@@ -46,7 +49,7 @@ def _source(base, engine, page, index):
 
 # ----------------------------------------------------------------- Baidu ----
 
-def _baidu(base, keyword, page, links):
+def _baidu_records(base, keyword, page, links):
     records = []
     for index, link in enumerate(links, 1):
         thumb = _thumb(base, "baidu", page, index)
@@ -61,11 +64,26 @@ def _baidu(base, keyword, page, links):
             "bdSrcType": "0", "di": _token(page, index), "os": _token("os", page, index),
             "replaceUrl": [{"ObjURL": link, "FromURL": _source(base, "baidu", page, index)}],
         })
+    return records
+
+
+def _baidu(base, keyword, page, links):
+    records = _baidu_records(base, keyword, page, links)
     data = {"queryEnc": keyword, "queryExt": keyword, "listNum": 1688,
             "displayNum": len(links), "gsm": "%x" % (page * 30), "bdFmtDispNum": "约1,688",
             "bdSearchTime": "", "isNeedAsyncRequest": 0, "bdIsClustered": "1",
             "data": records + [{}]}
     return _dumps(data).replace("'", "\\'")
+
+
+def _baidu_index(base, keyword, page, links):
+    """The index page: its first records inline, as its script hands them on."""
+    data = {"queryEnc": keyword, "displayNum": len(links), "isNeedAsyncRequest": 1,
+            "data": _baidu_records(base, keyword, page, links) + [{}]}
+    return ('<!DOCTYPE html>\n<html><head><meta charset="utf-8"><title>%s_百度图片搜索</title>'
+            '</head><body><div id="imgContainer"></div>\n<script>app.setData(\'imgData\', %s);'
+            '</script>\n</body></html>\n') % (html.escape(keyword),
+                                              _dumps(data).replace("</", "<\\/"))
 
 
 # ------------------------------------------------------------------ Bing ----
@@ -132,7 +150,11 @@ def _qihoo(base, keyword, page, links):
     return _dumps(data).replace("/", "\\/")
 
 
-_BUILDERS = {"BA": _baidu, "GA": _bing, "SN": _sogou_napi, "SH": _sogou_html, "QJ": _qihoo}
+_BUILDERS = {"BI": _baidu_index, "BA": _baidu, "GA": _bing, "SN": _sogou_napi,
+             "SH": _sogou_html, "QJ": _qihoo}
+
+# What Sogou's napi answers every client that is not its own page's script.
+SOGOU_NAPI_FORBIDDEN = b'{"status":1,"info":"forbid","data":null}'
 
 
 def build_current_page(template, base, keyword, page, links):

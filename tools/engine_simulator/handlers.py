@@ -153,9 +153,32 @@ def _answer_page(exchange, engine):
     _serve_page(exchange, engine, page, body, content_type, extra)
 
 
+def _current_links(exchange, engine, found):
+    """(page, links) today's request `found` is answered with."""
+    settings = exchange.scenario.engines[engine]
+    template = template_named(found.template)
+    if template.cumulative:
+        # 360: the results received tell the page; the list holds every result up to it.
+        per_page = max(settings.pictures_per_page, 1)
+        page = found.numbers["received"] // per_page + 1
+        links = []
+        for earlier in range(1, page + 1):
+            links += [link for link in _offered_links(exchange, engine, earlier)
+                      if link not in links]
+        return page, links
+    page = found.page
+    if engine == "bing" and not exchange.server.engine_state.has_valid_cookie(
+            engine, exchange.record["cookie"]):
+        # Without a browser session Bing answers every first with its first batch.
+        exchange.record["session"] = False
+        page = 1
+    return page, _offered_links(exchange, engine, page)
+
+
 def _answer_current_page(exchange, engine, found):
     scenario, request, record = exchange.scenario, exchange.request, exchange.record
-    header_problem = check_current_headers(request.header_lines, exchange.base)
+    header_problem = check_current_headers(request.header_lines, exchange.base,
+                                           found if found.template else None)
     problem = found.problem if found.template else current_difference(request.target, engine)
     record.update(engine=engine, template=found.template, page=found.page,
                   keyword=found.keyword, keyword_hex=found.keyword_hex,
@@ -172,11 +195,16 @@ def _answer_current_page(exchange, engine, found):
         return
     if _refused(exchange, engine, "current"):
         return
-    links = _offered_links(exchange, engine, found.page)
-    record["links"] = links
+    if found.template == "SN":
+        # Sogou's napi answers nobody but its own page's script.
+        record.update(refusal="napi-forbidden", links=[])
+        exchange.respond(200, current_pages.SOGOU_NAPI_FORBIDDEN, current_pages.CONTENT_TYPES["json"])
+        return
+    page, links = _current_links(exchange, engine, found)
+    record.update(page=page, links=links)
     body, content_type = current_pages.build_current_page(
-        template_named(found.template), exchange.base, found.keyword, found.page, links)
-    _serve_page(exchange, engine, found.page, body, content_type)
+        template_named(found.template), exchange.base, found.keyword, page, links)
+    _serve_page(exchange, engine, page, body, content_type)
 
 
 def _answer_home(exchange):

@@ -137,6 +137,11 @@ def _bing(text):
 def _sogou(text):
     answer = _json_document(text)
     if answer is not None:
+        ajax = answer if isinstance(answer, list) else (
+            answer.get("items") if isinstance(answer, dict) else None)
+        if isinstance(ajax, list):
+            return [link for link in (_first(i, ("pic_url", "ori_pic_url")) for i in ajax)
+                    if link], None
         data = answer.get("data") if isinstance(answer, dict) else None
         items = data.get("items") if isinstance(data, dict) else None
         if isinstance(items, list):

@@ -126,7 +126,8 @@ def format_path(template, keyword_hex, numbers=None, host=""):
         elif piece == HOST:
             out.append(host)
         elif isinstance(piece, tuple):
-            out.append(str(numbers[piece[1]]))
+            value = numbers[piece[1]]
+            out.append("%x" % value if piece[0] == "hex" else str(value))
         else:
             out.append(piece)
     return "".join(out)

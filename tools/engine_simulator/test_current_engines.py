@@ -17,14 +17,29 @@ from harvest_emulation import current_links, harvest_links
 from simulator_control import SCRIPT
 from test_engine_simulator import KEYWORD, PAGE_HEADERS, ServerTestCase
 
-JSON_TEMPLATES = {"baidu": "BA", "bing": "GA", "sogou": "SN", "360": "QJ"}
-
-
 class CurrentTestCase(ServerTestCase):
-    def current(self, client, engine, page, template=None, headers=None, keyword=KEYWORD):
-        target = cr.current_target(engine, page, keyword, template)
+    def browser_headers(self, engine, page, template=None, keyword=KEYWORD):
+        """What today's crawl sends: Baidu's acjson names its index page and
+        accepts JSON; Bing's requests carry the session the home page gave."""
+        if (template or cr.current_target(engine, page, keyword)).startswith("/search/acjson") \
+                or template == "BA":
+            return cr.current_headers(self.sim.base_url, cr.current_target("baidu", 1, keyword),
+                                      cr.JSON_ACCEPT)
+        headers = cr.current_headers(self.sim.base_url)
+        if engine == "bing":
+            if not getattr(self, "_bing_session", None):
+                home = self.client().get("/")
+                self._bing_session = next(
+                    line.split(":", 1)[1].strip().split(";", 1)[0] for line in home.header_lines
+                    if line.lower().startswith("set-cookie:") and "MUID=" in line)
+            headers.append("Cookie: " + self._bing_session)
+        return headers
+
+    def current(self, client, engine, page, template=None, headers=None, keyword=KEYWORD,
+                received=None):
+        target = cr.current_target(engine, page, keyword, template, received)
         if headers is None:
-            headers = cr.current_headers(self.sim.base_url)
+            headers = self.browser_headers(engine, page, template, keyword)
         return client.get(target, headers)
 
     def page_records(self, engine):
@@ -41,29 +56,58 @@ class CurrentEndpointsTest(CurrentTestCase):
     def test_every_engine_pages_on_one_connection(self):
         for engine in rt.ENGINES:
             client = self.client()
-            asked_json = cr.template_named(JSON_TEMPLATES[engine]).form == "json"
+            received = 0
             for page, count in ((1, 4), (2, 4), (3, 0), (4, 0)):
                 with self.subTest(engine=engine, page=page):
-                    response = self.current(client, engine, page)
+                    template = cr.template_named(cr.FIRST_TEMPLATES[engine] if page == 1
+                                                 else cr.FOLLOW_UP_TEMPLATES[engine])
+                    response = self.current(client, engine, page, received=received)
                     self.assertEqual(response.status, 200)
                     self.assertFalse(response.closed)
                     self.assertIsNone(response.header("Set-Cookie"))
-                    verdict, reason, links = current_links(engine, response.body, asked_json)
-                    self.assertEqual(links, self.expected_links(engine, page, count))
+                    verdict, reason, links = current_links(engine, response.body,
+                                                           template.form == "json")
+                    expected = self.expected_links(engine, page, count)
+                    if template.cumulative:
+                        # 360's list holds every result from the first on.
+                        expected = [link for earlier in range(1, 3)
+                                    for link in self.expected_links(engine, earlier, 4)
+                                    if earlier <= page]
+                    self.assertEqual(links, expected)
                     self.assertEqual((verdict, reason),
-                                     ("links" if count else "no-links", None))
+                                     ("links" if expected else "no-links", None))
+                    received = len(links)
                     # Today's formats are what the classic patterns cannot read.
                     self.assertEqual(harvest_links(engine, response.body), [])
             records = self.page_records(engine)[-4:]
-            self.assertEqual([r["page"] for r in records], [1, 2, 3, 4])
+            self.assertEqual([r["page"] for r in records], [1, 2, 3, 3 if engine == "360" else 4])
             self.assertTrue(all(r["matched"] and r["api"] == "current" for r in records))
-            self.assertEqual({r["template"] for r in records}, {JSON_TEMPLATES[engine]})
+            self.assertEqual({r["template"] for r in records},
+                             {cr.FIRST_TEMPLATES[engine], cr.FOLLOW_UP_TEMPLATES[engine]})
             self.assertEqual(len({r["connection"] for r in records}), 1)
             self.assertEqual(records[-1]["keyword"], KEYWORD)
 
+    def test_bing_without_a_session_answers_its_first_batch(self):
+        client = self.client()
+        for page in (1, 2, 3):
+            with self.subTest(page=page):
+                response = self.current(client, "bing", page,
+                                        headers=cr.current_headers(self.sim.base_url))
+                self.assertEqual(current_links("bing", response.body, False)[2],
+                                 self.expected_links("bing", 1, 4))
+                self.assertIs(self.page_records("bing")[-1]["session"], False)
+
+    def test_sogou_napi_forbids_everyone(self):
+        response = self.current(self.client(), "sogou", 1, template="SN")
+        self.assertEqual(response.status, 200)
+        self.assertEqual(json.loads(response.body), {"status": 1, "info": "forbid", "data": None})
+        self.assertEqual(current_links("sogou", response.body)[:2], ("refused", "spider-forbidden"))
+        self.assertEqual(self.page_records("sogou")[-1]["refusal"], "napi-forbidden")
+
     def test_offsets_of_the_pages(self):
-        rows = [("baidu", "&pn=60&rn=30"), ("bing", "&first=70&count=35"),
-                ("sogou", "start=96&xml_len=48"), ("360", "&pn=60&sn=120")]
+        rows = [("baidu", "&pn=60&rn=30&gsm=3c&newReq=1"), ("bing", "&first=71&count=35"),
+                ("sogou", "/pics?query=%E6%A0%91%E8%8E%93%E6%B4%BE&start=96"),
+                ("360", "&pn=120&sn=120")]
         for engine, text in rows:
             with self.subTest(engine):
                 self.assertIn(text, cr.current_target(engine, 3, KEYWORD))
@@ -80,21 +124,21 @@ class CurrentEndpointsTest(CurrentTestCase):
 
     def test_bodies_are_shaped_as_the_real_ones(self):
         client = self.client()
-        baidu = self.current(client, "baidu", 1).body
+        index = self.current(client, "baidu", 1).body
+        self.assertIn(b"app.setData('imgData', {", index)
+        self.assertEqual(current_links("baidu", index, False)[2], self.expected_links("baidu", 1, 4))
+        baidu = self.current(client, "baidu", 2).body
         self.assertIn(b"\\'", baidu)  # Baidu escapes apostrophes: not strict JSON
         with self.assertRaises(ValueError):
             json.loads(baidu)
         record = json.loads(baidu.replace(b"\\'", b"'"))["data"][0]
         self.assertNotIn("objURL", record)
-        self.assertEqual(record["replaceUrl"][0]["ObjURL"], self.expected_links("baidu", 1, 1)[0])
+        self.assertEqual(record["replaceUrl"][0]["ObjURL"], self.expected_links("baidu", 2, 1)[0])
         self.assertIn(b'm="{&quot;cid&quot;', self.current(client, "bing", 1).body)
         qihoo = self.current(client, "360", 1).body
         self.assertIn(b'"img":"http:\\/\\/', qihoo)
         self.assertLess(qihoo.index(b'"thumb_bak"'), qihoo.index(b'"thumb"'))
-        sogou = json.loads(self.current(client, "sogou", 1).body)
-        self.assertEqual(sogou["status"], 0)
-        self.assertEqual(sogou["data"]["items"][0]["oriPicUrl"],
-                         self.expected_links("sogou", 1, 1)[0])
+        self.assertIn(b"window.__INITIAL_STATE__=", self.current(client, "sogou", 1).body)
 
     def test_wrong_requests_are_refused_and_recorded(self):
         good = cr.current_target("360", 1, KEYWORD)
@@ -106,8 +150,19 @@ class CurrentEndpointsTest(CurrentTestCase):
             ("wrong language", good, [headers[0], "Accept-Language: en", headers[2]]),
             ("old agent", good, [PAGE_HEADERS[2]] + headers[1:]),
             ("offset off the step", good.replace("sn=0", "sn=7"), headers),
-            ("other page size", cr.current_target("baidu", 1, KEYWORD).replace("rn=30", "rn=60"),
-             headers),
+            ("other page size", cr.current_target("baidu", 2, KEYWORD).replace("rn=30", "rn=60"),
+             self.browser_headers("baidu", 2)),
+            ("acjson from pn=0", cr.current_target("baidu", 2, KEYWORD).replace(
+                "pn=30", "pn=0").replace("gsm=1e", "gsm=0"), self.browser_headers("baidu", 2)),
+            ("gsm is not pn", cr.current_target("baidu", 2, KEYWORD).replace("gsm=1e", "gsm=30"),
+             self.browser_headers("baidu", 2)),
+            ("acjson referring home", cr.current_target("baidu", 2, KEYWORD), headers),
+            ("acjson accepting anything", cr.current_target("baidu", 2, KEYWORD),
+             cr.current_headers(self.sim.base_url, cr.current_target("baidu", 1, KEYWORD))),
+            ("bing first from 0", cr.current_target("bing", 1, KEYWORD).replace(
+                "first=1&", "first=0&"), headers),
+            ("bing first off the step", cr.current_target("bing", 2, KEYWORD).replace(
+                "first=36&", "first=35&"), headers),
             ("napi without its query", "/napi/pc/searchList?mode=1&start=0", headers),
         ]
         for name, target, request_headers in rows:

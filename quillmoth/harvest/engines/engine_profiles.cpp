@@ -82,8 +82,8 @@ const EngineProfile& GetEngineProfile(ENUM_SEARCH_ENGINE engine) {
 }
 
 CStringW FormatPathTemplate(const PathTemplate& path, const CStringW& keyword,
-                            const CStringW& hostName, std::int32_t k) {
-    FormatArg values[3];
+                            const CStringW& hostName, std::int32_t k, std::int32_t received) {
+    FormatArg values[4];
     for (int index = 0; index < path.argumentCount; ++index) {
         const PathArgument& argument = path.arguments[index];
         switch (argument.kind) {
@@ -96,10 +96,13 @@ CStringW FormatPathTemplate(const PathTemplate& path, const CStringW& keyword,
             case PathArgument::Number:
                 values[index] = FormatArg(argument.factor * k + argument.offset);
                 break;
+            case PathArgument::Received:
+                values[index] = FormatArg(received);
+                break;
         }
     }
     CStringW result;
-    result.Format(path.format, values[0], values[1], values[2]);
+    result.Format(path.format, values[0], values[1], values[2], values[3]);
     return result;
 }
 

@@ -19,24 +19,26 @@ enum ENUM_LINK_PROCESSING : int {
 
 // One argument of a request-path template.
 struct PathArgument {
-    enum Kind { Keyword, HostName, Number };
+    enum Kind { Keyword, HostName, Number, Received };
     Kind kind = Keyword;
     std::int32_t factor = 0;  // Number: factor x k + offset for the k-th follow-up page
     std::int32_t offset = 0;
 };
 
-// A request-path format text ("%s" text, "%d" number, "%%" one percent sign) and its arguments
-// in order (at most three).
+// A request-path format text ("%s" text, "%d" number, "%x" number in lower-case hexadecimal,
+// "%%" one percent sign) and its arguments in order (at most four).
 struct PathTemplate {
     const char16_t* format;
-    PathArgument arguments[3];
+    PathArgument arguments[4];
     int argumentCount;
 };
 
 // `path` formatted for page k: the percent-encoded keyword, the host name (the host alone,
-// without scheme and port) and the numbers factor x k + offset.
+// without scheme and port), the numbers factor x k + offset, and `received` (the results the
+// crawl has received so far) for a Received argument.
 [[nodiscard]] CStringW FormatPathTemplate(const PathTemplate& path, const CStringW& keyword,
-                                          const CStringW& hostName, std::int32_t k);
+                                          const CStringW& hostName, std::int32_t k,
+                                          std::int32_t received = 0);
 
 using KeywordEncoder = void (*)(const CStringW& keyword, CStringW& encoded);
 

@@ -86,6 +86,120 @@ std::string HeaderBytes(const CStringW& value) {
     return bytes;
 }
 
+void AddHeaderLines(CHttpFile& request, const std::vector<CStringW>* headers) {
+    if (headers == nullptr) {
+        for (const char16_t* header : REQUEST_HEADERS) {
+            request.AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+        }
+        return;
+    }
+    for (const CStringW& header : *headers) {
+        request.AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
+    }
+}
+
+// The request opened with its header lines and sent; throws CInternetException.
+Request SendPageRequest(CHttpConnection& connection, const CStringW& objectPath,
+                        const std::vector<CStringW>* headers) {
+    Request request(connection.OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
+                                           REQUEST_CONTEXT, nullptr, u"HTTP/1.1", REQUEST_FLAGS));
+    AddHeaderLines(*request, headers);
+    request->SendRequest(nullptr, 0, nullptr, 0);
+    return request;
+}
+
+void ReportResponse(CHttpFile& request, PageFetchReport& report) {
+    (void)request.QueryInfoStatusCode(report.status);
+    CStringW location;
+    if (request.QueryInfo(HTTP_QUERY_LOCATION, location)) {
+        report.location = HeaderBytes(location);
+    }
+}
+
+// The capacity after a full buffer of `capacity` met `got` more bytes: at least double, never
+// past MAX_PAGE_BYTES.
+DWORD GrownCapacity(DWORD capacity, DWORD stored, UINT got) {
+    return static_cast<DWORD>(std::min<std::uint64_t>(
+        std::max<std::uint64_t>(
+            {std::uint64_t{capacity} * 2, UNSIZED_CAPACITY, std::uint64_t{stored} + got}),
+        MAX_PAGE_BYTES));
+}
+
+// The caller's body buffer as it fills: *body always points at the current block, which is
+// the caller's from the moment it exists.
+class CBodyBuffer {
+  public:
+    explicit CBodyBuffer(BYTE** body) : m_pBody(body) {}
+
+    [[nodiscard]] bool Allocate(DWORD capacity) {
+        BYTE* buffer = NewBuffer(capacity);
+        if (buffer == nullptr) {
+            return false;
+        }
+        *m_pBody = buffer;
+        m_nCapacity = capacity;
+        return true;
+    }
+
+    // Moves the stored bytes into a larger block; false when none can be had.
+    [[nodiscard]] bool Grow(DWORD capacity) {
+        BYTE* larger = NewBuffer(capacity);
+        if (larger == nullptr) {
+            return false;
+        }
+        std::memcpy(larger, *m_pBody, m_nStored);
+        delete[] * m_pBody;
+        *m_pBody = larger;
+        m_nCapacity = capacity;
+        return true;
+    }
+
+    [[nodiscard]] BYTE* Free() const { return *m_pBody + m_nStored; }
+    [[nodiscard]] DWORD Room() const { return m_nCapacity - m_nStored; }
+    [[nodiscard]] DWORD Capacity() const { return m_nCapacity; }
+    [[nodiscard]] DWORD Stored() const { return m_nStored; }
+    void Took(DWORD bytes) { m_nStored += bytes; }
+
+  private:
+    BYTE** m_pBody;
+    DWORD m_nCapacity = 0;
+    DWORD m_nStored = 0;
+};
+
+// Reads the body to its end into `buffer`, growing it as needed. 0, or the error that ends the
+// fetch (ERROR_FILE_TOO_LARGE, ERROR_NOT_ENOUGH_MEMORY); throws CInternetException.
+DWORD ReadBody(CHttpFile& request, CBodyBuffer& buffer) {
+    for (;;) {
+        if (buffer.Room() > 0) {
+            // Straight into the buffer; the read waits until the room is full or the body ends.
+            const UINT got = request.Read(buffer.Free(), std::min<DWORD>(buffer.Room(), 1u << 20));
+            if (got == 0) {
+                return 0;
+            }
+            buffer.Took(got);
+            continue;
+        }
+        // The room is used up: look whether more follows before growing.
+        BYTE chunk[READ_CHUNK];
+        const UINT got = request.Read(chunk, READ_CHUNK);
+        if (got == 0) {
+            return 0;
+        }
+        if (buffer.Capacity() == MAX_PAGE_BYTES) {
+            return ERROR_FILE_TOO_LARGE;
+        }
+        if (!buffer.Grow(GrownCapacity(buffer.Capacity(), buffer.Stored(), got))) {
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        const DWORD take = std::min<DWORD>(got, buffer.Room());
+        std::memcpy(buffer.Free(), chunk, take);
+        buffer.Took(take);
+        if (take < got) {
+            return ERROR_FILE_TOO_LARGE;
+        }
+    }
+}
+
 }  // namespace
 
 int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** body,
@@ -98,84 +212,21 @@ int HttpGetPage(CHttpConnection* connection, const CStringW& objectPath, BYTE** 
         report = &unused;
     }
     *report = {};
-    DWORD stored = 0;
-    const auto fail = [&](DWORD error) {
-        *bodyBytes = stored;
+    CBodyBuffer buffer(body);
+    const auto finish = [&](DWORD error) {
+        *bodyBytes = buffer.Stored();
         report->error = error;
-        return -1;
+        return error == 0 ? 0 : -1;
     };
     try {
-        Request request(connection->OpenRequest(HTTP_VERB_GET, objectPath.GetString(), nullptr,
-                                                REQUEST_CONTEXT, nullptr, u"HTTP/1.1",
-                                                REQUEST_FLAGS));
-        if (headers == nullptr) {
-            for (const char16_t* header : REQUEST_HEADERS) {
-                request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
-            }
-        } else {
-            for (const CStringW& header : *headers) {
-                request->AddRequestHeaders(header, HTTP_ADDREQ_FLAG_ADD_IF_NEW, -1);
-            }
+        Request request = SendPageRequest(*connection, objectPath, headers);
+        ReportResponse(*request, *report);
+        if (!buffer.Allocate(ChooseCapacity(*request))) {
+            return finish(ERROR_NOT_ENOUGH_MEMORY);
         }
-        request->SendRequest(nullptr, 0, nullptr, 0);
-        (void)request->QueryInfoStatusCode(report->status);
-        CStringW location;
-        if (request->QueryInfo(HTTP_QUERY_LOCATION, location)) {
-            report->location = HeaderBytes(location);
-        }
-
-        DWORD capacity = ChooseCapacity(*request);
-        BYTE* buffer = NewBuffer(capacity);
-        if (buffer == nullptr) {
-            return fail(ERROR_NOT_ENOUGH_MEMORY);
-        }
-        *body = buffer;
-
-        for (;;) {
-            if (stored < capacity) {
-                // Straight into the buffer; the read waits until the room is full or the body
-                // ends.
-                const UINT want = std::min<DWORD>(capacity - stored, 1u << 20);
-                const UINT got = request->Read(buffer + stored, want);
-                if (got == 0) {
-                    break;
-                }
-                stored += got;
-                continue;
-            }
-            // The room is used up: look whether more follows before growing.
-            BYTE chunk[READ_CHUNK];
-            const UINT got = request->Read(chunk, READ_CHUNK);
-            if (got == 0) {
-                break;
-            }
-            if (capacity == MAX_PAGE_BYTES) {
-                return fail(ERROR_FILE_TOO_LARGE);
-            }
-            const DWORD grown = static_cast<DWORD>(std::min<std::uint64_t>(
-                std::max<std::uint64_t>(
-                    {std::uint64_t{capacity} * 2, UNSIZED_CAPACITY, std::uint64_t{stored} + got}),
-                MAX_PAGE_BYTES));
-            BYTE* larger = NewBuffer(grown);
-            if (larger == nullptr) {
-                return fail(ERROR_NOT_ENOUGH_MEMORY);
-            }
-            std::memcpy(larger, buffer, stored);
-            delete[] buffer;
-            buffer = larger;
-            *body = buffer;
-            capacity = grown;
-            const DWORD take = std::min<DWORD>(got, capacity - stored);
-            std::memcpy(buffer + stored, chunk, take);
-            stored += take;
-            if (take < got) {
-                return fail(ERROR_FILE_TOO_LARGE);
-            }
-        }
-        *bodyBytes = stored;
-        return 0;
+        return finish(ReadBody(*request, buffer));
     } catch (const CInternetException& e) {
-        return fail(e.m_dwError);
+        return finish(e.m_dwError);
     }
 }
 

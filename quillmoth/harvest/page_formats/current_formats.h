@@ -7,7 +7,8 @@
 //   middleURL, thumbURL. The body's "\'" escapes, which strict JSON lacks, are undone first.
 // - Bing: the JSON inside each result's m="..." attribute, character references undone, field
 //   murl.
-// - Sogou: data.items[] of the napi JSON (oriPicUrl, else picUrl), or the HTML page's
+// - Sogou: data.items[] of the napi JSON (oriPicUrl, else picUrl), items[] of the /pics ajax
+//   JSON or that array alone (pic_url, else ori_pic_url), or the HTML page's
 //   window.__INITIAL_STATE__ JSON (searchList.searchList[].picUrl).
 // - 360: list[] of the /j JSON, or a body that is that array alone (img, else thumb_bak, else
 //   thumb), any "\/" left in a value undone.

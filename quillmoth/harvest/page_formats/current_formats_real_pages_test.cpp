@@ -36,8 +36,8 @@ struct RealPage {
 
 // The counts are the records each page holds that carry a picture address (checked with
 // Python's json module): Baidu's acjson bodies hold 30 records and a trailing {}, the flip page
-// 60 and a trailing {}, the index page one inline record. The Sogou page is the older pic_url
-// format, which only the link pattern reads.
+// 60 and a trailing {}, the index page one inline record, the Sogou page 48 records of the
+// /pics ajax answer.
 constexpr RealPage kRealPages[] = {
     {"baidu-resultjson-1.json", SEARCH_ENGINE_BAIDU, ANSWER_JSON, CURRENT_PAGE_LINKS, 30},
     {"baidu-resultjson-2-prettyprinted.json", SEARCH_ENGINE_BAIDU, ANSWER_JSON, CURRENT_PAGE_LINKS,
@@ -48,7 +48,7 @@ constexpr RealPage kRealPages[] = {
     {"bing-async-3.html", SEARCH_ENGINE_BING, ANSWER_HTML, CURRENT_PAGE_LINKS, 35},
     {"bing-search-2-trimmed.html", SEARCH_ENGINE_BING, ANSWER_HTML, CURRENT_PAGE_LINKS, 47},
     {"so360-j-1.json", SEARCH_ENGINE_360, ANSWER_JSON, CURRENT_PAGE_LINKS, 1},
-    {"sogou-pics-1.json", SEARCH_ENGINE_SOGOU, ANSWER_JSON, CURRENT_PAGE_NO_LINKS, 0},
+    {"sogou-pics-1.json", SEARCH_ENGINE_SOGOU, ANSWER_JSON, CURRENT_PAGE_LINKS, 48},
 };
 
 // The Python reader's verdict line and links for a fixture.
@@ -97,6 +97,52 @@ TEST(CurrentFormatsRealPages, LinksAgreeWithThePythonReader) {
             links.push_back(U8(link));
         }
         EXPECT_EQ(links, expected);
+    }
+}
+
+// The page of one of today's requests gives every link it holds whole: exactly the Python
+// reader's links, none cut at its query. `cutByCleanUp` pins how many of them the clean-up of
+// the link patterns would have cut short (or changed), so the rows show what is at stake.
+TEST(CurrentFormatsRealPages, TodaysRequestsTakeEveryLinkWhole) {
+    SKIP_WITHOUT_FIXTURES();
+    struct Row {
+        const char* fixture;
+        std::size_t cutByCleanUp;
+    };
+    const Row rows[] = {
+        {"baidu-resultjson-1.json", 0},     {"baidu-resultjson-2-prettyprinted.json", 0},
+        {"baidu-flip-1.html", 5},           {"baidu-index-1.html", 0},
+        {"bing-async-1.html", 0},           {"bing-async-3.html", 4},
+        {"bing-search-2-trimmed.html", 17}, {"so360-j-1.json", 0},
+        {"sogou-pics-1.json", 4},
+    };
+    ASSERT_EQ(std::size(rows), std::size(kRealPages));
+    for (std::size_t index = 0; index < std::size(rows); ++index) {
+        const RealPage& page = kRealPages[index];
+        SCOPED_TRACE(page.fixture);
+        ASSERT_STREQ(rows[index].fixture, page.fixture);
+        const std::string body = ReadFixture(std::string("real/") + page.fixture);
+        std::vector<std::string> links;
+        std::size_t cut = 0;
+        const PageLinksResult found = FindPageLinks(
+            GetEngineProfile(page.engine), reinterpret_cast<const BYTE*>(body.data()),
+            static_cast<DWORD>(body.size()), page.asked,
+            [&](const PageLink& link) {
+                links.push_back(U8(link.link));
+                CStringW cleaned = link.link;
+                CleanUpLink(cleaned);
+                cut += cleaned == link.link ? 0 : 1;
+                EXPECT_TRUE(link.nameByType);
+                EXPECT_EQ(link.fileName.FindOneOf(u"?/"), -1) << U8(link.fileName);
+                return true;
+            },
+            {}, READ_CURRENT_FIRST);
+        EXPECT_EQ(found.result, 0);
+        std::vector<std::string> expected = OracleLines(page);
+        ASSERT_FALSE(expected.empty());
+        expected.erase(expected.begin());
+        EXPECT_EQ(links, expected);
+        EXPECT_EQ(cut, rows[index].cutByCleanUp);
     }
 }
 

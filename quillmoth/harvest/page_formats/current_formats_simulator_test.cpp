@@ -35,11 +35,15 @@ TEST(CurrentFormatsSimulatorPages, EveryTemplateGivesItsPictures) {
         const char* templateName;
         ENUM_SEARCH_ENGINE engine;
         ENUM_ANSWER_FORM asked;
+        bool followUps;  // the template today's follow-up requests use
     };
     const Row rows[] = {
-        {"BA", SEARCH_ENGINE_BAIDU, ANSWER_JSON}, {"GA", SEARCH_ENGINE_BING, ANSWER_HTML},
-        {"SN", SEARCH_ENGINE_SOGOU, ANSWER_JSON}, {"SH", SEARCH_ENGINE_SOGOU, ANSWER_HTML},
-        {"QJ", SEARCH_ENGINE_360, ANSWER_JSON},
+        {"BI", SEARCH_ENGINE_BAIDU, ANSWER_HTML, false},
+        {"BA", SEARCH_ENGINE_BAIDU, ANSWER_JSON, true},
+        {"GA", SEARCH_ENGINE_BING, ANSWER_HTML, true},
+        {"SN", SEARCH_ENGINE_SOGOU, ANSWER_JSON, false},
+        {"SH", SEARCH_ENGINE_SOGOU, ANSWER_HTML, true},
+        {"QJ", SEARCH_ENGINE_360, ANSWER_JSON, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.templateName);
@@ -56,9 +60,9 @@ TEST(CurrentFormatsSimulatorPages, EveryTemplateGivesItsPictures) {
             links.push_back(U8(link));
         }
         EXPECT_EQ(links, expected);
-        if (row.templateName != std::string("SH")) {
+        if (row.followUps) {
             // Today's endpoint asks for the form the profile says.
-            EXPECT_EQ(GetCurrentEngineProfile(row.engine).answerForm, row.asked);
+            EXPECT_EQ(CurrentAnswerForm(GetCurrentEngineProfile(row.engine), 1), row.asked);
         }
         const CurrentPageLinks dry =
             ExtractCurrentLinks(row.engine, SimulatorPage(row.templateName, 9, 0), row.asked);

@@ -9,6 +9,7 @@
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/page_formats/current_formats.h"
 #include "quillmoth/harvest/page_formats/link_decoding.h"
+#include "quillmoth/harvest/page_formats/link_file_name.h"
 #include "quillmoth/harvest/page_formats/link_search.h"
 
 namespace quillmoth {
@@ -46,6 +47,15 @@ PageLink ProcessLink(ENUM_LINK_PROCESSING processing, CStringW captured) {
     }
     result.fileName = quillmoth::NameableText(result.fileName);
     result.link = std::move(captured);
+    return result;
+}
+
+// A link of today's formats: the address as the page gives it.
+PageLink WholeLink(CStringW link) {
+    PageLink result;
+    result.fileName = FileNameFromWholeLink(link);
+    result.link = std::move(link);
+    result.nameByType = true;
     return result;
 }
 
@@ -101,38 +111,75 @@ std::int32_t ScanPageLinks(const EngineProfile& profile, const BYTE* page, DWORD
     return ScanText(profile, text, visit, stopped);
 }
 
-PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page, DWORD pageBytes,
-                              quillmoth::ENUM_ANSWER_FORM asked, const PageLinkVisitor& visit,
-                              const PageScanStopped& stopped) {
+namespace {
+
+// The current formats' reading: kept apart from the pattern's so that either can come first.
+struct CurrentReading {
     PageLinksResult found;
-    found.result = ScanPageLinks(profile, page, pageBytes, visit, stopped);
-    if (found.result == 0 || found.result == HARVEST_STOPPED || page == nullptr) {
-        return found;
-    }
+    bool readAny = false;  // it found links (and visited them)
+};
+
+CurrentReading ReadCurrentFormats(const EngineProfile& profile, const BYTE* page, DWORD pageBytes,
+                                  quillmoth::ENUM_ANSWER_FORM asked, const PageLinkVisitor& visit,
+                                  const PageScanStopped& stopped) {
+    CurrentReading reading;
     quillmoth::CurrentPageLinks current = quillmoth::ExtractCurrentLinks(
         profile.engine, std::string_view(reinterpret_cast<const char*>(page), pageBytes), asked,
         stopped);
     if (current.verdict != quillmoth::CURRENT_PAGE_LINKS && stopped && stopped()) {
-        found.result = HARVEST_STOPPED;
-        return found;
+        reading.found.result = HARVEST_STOPPED;
+        return reading;
     }
     switch (current.verdict) {
         case quillmoth::CURRENT_PAGE_LINKS:
-            found.result = 0;
+            reading.found.result = 0;
+            reading.readAny = true;
             for (CStringW& link : current.links) {
-                if (!visit(ProcessLink(profile.linkProcessing, std::move(link)))) {
+                if (!visit(WholeLink(std::move(link)))) {
                     break;
                 }
             }
             break;
         case quillmoth::CURRENT_PAGE_REFUSED:
-            found.result = HARVEST_REFUSED;
-            found.refusal = current.reason;
+            reading.found.result = HARVEST_REFUSED;
+            reading.found.refusal = current.reason;
             break;
         case quillmoth::CURRENT_PAGE_NO_LINKS:
             break;
     }
-    return found;
+    return reading;
+}
+
+}  // namespace
+
+PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page, DWORD pageBytes,
+                              quillmoth::ENUM_ANSWER_FORM asked, const PageLinkVisitor& visit,
+                              const PageScanStopped& stopped, ENUM_PAGE_READING reading) {
+    if (reading == READ_CURRENT_FIRST && page != nullptr) {
+        const CurrentReading current =
+            ReadCurrentFormats(profile, page, pageBytes, asked, visit, stopped);
+        if (current.readAny || current.found.result == HARVEST_STOPPED) {
+            return current.found;
+        }
+        PageLinksResult found;
+        found.result = ScanPageLinks(profile, page, pageBytes, visit, stopped);
+        if (found.result == 0 || found.result == HARVEST_STOPPED ||
+            current.found.result != HARVEST_REFUSED) {
+            return found;
+        }
+        return current.found;
+    }
+    PageLinksResult found;
+    found.result = ScanPageLinks(profile, page, pageBytes, visit, stopped);
+    if (found.result == 0 || found.result == HARVEST_STOPPED || page == nullptr) {
+        return found;
+    }
+    const CurrentReading current =
+        ReadCurrentFormats(profile, page, pageBytes, asked, visit, stopped);
+    if (current.found.result == HARVEST_NO_LINKS) {
+        return found;  // the pattern's own result: no match, or the conversion's code
+    }
+    return current.found;
 }
 
 }  // namespace quillmoth

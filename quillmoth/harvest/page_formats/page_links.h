@@ -25,6 +25,9 @@ struct PageLink {
     CStringW link;      // the processed link: the address to download, shown when it fails
     CStringW fileName;  // the name the picture is saved under (without its number); every
                         // control character of the link is "_" here
+    // A whole link's name takes the extension of its picture's type when it has none of a
+    // picture (picture_file_name.h).
+    bool nameByType = false;
 };
 
 // Called for every link in page order; returns false to end the page (a stop).
@@ -49,23 +52,32 @@ using PageScanStopped = std::function<bool()>;
                                          DWORD pageBytes, const PageLinkVisitor& visit,
                                          const PageScanStopped& stopped = {});
 
+// Which reading of a page comes first: the engine's link pattern (the page of a classic
+// request) or today's formats (the page of one of today's requests).
+enum ENUM_PAGE_READING : int {
+    READ_PATTERN_FIRST,
+    READ_CURRENT_FIRST,
+};
+
 struct PageLinksResult {
     std::int32_t result = HARVEST_NO_LINKS;
     quillmoth::ENUM_REFUSAL_REASON refusal = quillmoth::REFUSAL_NONE;  // with HARVEST_REFUSED
 };
 
-// The links of one page, the engine's link pattern first: ScanPageLinks, and when it finds no
-// link (HARVEST_NO_LINKS or a failed conversion), the engine's current formats on the same body
-// (ExtractCurrentLinks of current_formats.h; `asked` is the form the request asked for). Their
-// links are processed as the profile says, like the pattern's (a Baidu link is a plain address
-// there and stays undecoded), and visited the same way. `stopped` is asked during both
-// readings. Result: 0 when either found a link; HARVEST_STOPPED when `stopped` ended the
-// readings before any; HARVEST_REFUSED with the reason when the current formats read the body as
-// the engine's refusal (its block answer, or HTML where JSON was asked for); otherwise the
-// pattern's result.
+// The links of one page, read two ways: the engine's link pattern (ScanPageLinks) and the
+// engine's current formats (ExtractCurrentLinks of current_formats.h; `asked` is the form the
+// request asked for), the one `reading` names first and the other only when the first finds no
+// link (for the pattern: HARVEST_NO_LINKS or a failed conversion). The pattern's links are
+// processed as the profile says; the current formats' links are whole: downloaded as the page
+// gives them (its escapes undone, nothing cut), named by FileNameFromWholeLink
+// (link_file_name.h). `stopped` is asked during both readings. Result: 0 when either found a
+// link; HARVEST_STOPPED when `stopped` ended the readings before any; HARVEST_REFUSED with the
+// reason when the current formats read the body as the engine's refusal (its block answer, or
+// HTML where JSON was asked for) and the pattern found no link; otherwise the pattern's result.
 [[nodiscard]] PageLinksResult FindPageLinks(const EngineProfile& profile, const BYTE* page,
                                             DWORD pageBytes, quillmoth::ENUM_ANSWER_FORM asked,
                                             const PageLinkVisitor& visit,
-                                            const PageScanStopped& stopped = {});
+                                            const PageScanStopped& stopped = {},
+                                            ENUM_PAGE_READING reading = READ_PATTERN_FIRST);
 
 }  // namespace quillmoth

@@ -27,15 +27,17 @@ struct Found {
 
 // The page as the fetcher hands it over: the body and a zero byte behind it.
 Found Find(ENUM_SEARCH_ENGINE engine, const std::string& body, ENUM_ANSWER_FORM asked,
-           std::size_t stopAfter = 0) {
+           std::size_t stopAfter = 0, ENUM_PAGE_READING reading = READ_PATTERN_FIRST) {
     std::vector<BYTE> page(body.begin(), body.end());
     page.push_back(0);
     Found found;
-    found.result = FindPageLinks(GetEngineProfile(engine), page.data(),
-                                 static_cast<DWORD>(body.size()), asked, [&](const PageLink& link) {
-                                     found.links.push_back(link);
-                                     return found.links.size() != stopAfter;
-                                 });
+    found.result = FindPageLinks(
+        GetEngineProfile(engine), page.data(), static_cast<DWORD>(body.size()), asked,
+        [&](const PageLink& link) {
+            found.links.push_back(link);
+            return found.links.size() != stopAfter;
+        },
+        {}, reading);
     return found;
 }
 
@@ -83,7 +85,8 @@ TEST(FindPageLinks, ThePatternStaysTheFirstAttempt) {
     EXPECT_EQ(U8(found.links[0].link), "http://h/classic.jpg");
 }
 
-TEST(FindPageLinks, TodaysLinksAreProcessedAsThePatternsAre) {
+// Today's links are downloaded whole, as the page gives them; only their names drop the query.
+TEST(FindPageLinks, TodaysLinksAreWholeAndNamedByTheirPath) {
     struct Row {
         const char* name;
         ENUM_SEARCH_ENGINE engine;
@@ -93,30 +96,34 @@ TEST(FindPageLinks, TodaysLinksAreProcessedAsThePatternsAre) {
         const char* fileName;
     };
     const Row rows[] = {
-        {"bing names before clean-up", SEARCH_ENGINE_BING, ANSWER_HTML,
+        {"bing signed link", SEARCH_ENGINE_BING, ANSWER_HTML,
          R"(<a m="{&quot;murl&quot;:&quot;http://h/12_abc.jpg?w=300&amp;h=2&quot;}">)",
-         "http://h/12_abc.jpg", "12_abc.jpg?w=300&h=2"},
-        {"sogou names before clean-up", SEARCH_ENGINE_SOGOU, ANSWER_JSON,
-         R"({"status":0,"data":{"items":[{"oriPicUrl":"http://h/s/b.png?q=1"}]}})",
-         "http://h/s/b.png", "b.png?q=1"},
-        {"360 cleans before naming", SEARCH_ENGINE_360, ANSWER_JSON,
+         "http://h/12_abc.jpg?w=300&h=2", "12_abc.jpg"},
+        {"sogou proxy link", SEARCH_ENGINE_SOGOU, ANSWER_JSON,
+         R"({"status":0,"data":{"items":[{"oriPicUrl":"http://h/proxy?url=aHR0cDovL2E.jpg"}]}})",
+         "http://h/proxy?url=aHR0cDovL2E.jpg", "proxy"},
+        {"360 escaped slashes", SEARCH_ENGINE_360, ANSWER_JSON,
          R"({"list":[{"img":"http:\/\/h\/q\/c.gif?w=300","thumb":"http:\/\/h\/t.jpg"}]})",
-         "http://h/q/c.gif", "c.gif"},
+         "http://h/q/c.gif?w=300", "c.gif"},
         // A plain address keeps its digits and letters: it is not decoded a second time.
         {"baidu plain address", SEARCH_ENGINE_BAIDU, ANSWER_JSON,
          R"({"data":[{"replaceUrl":[{"ObjURL":"http:\/\/img9.h\/p\/a1.jpg?x=1"}]},{}]})",
-         "http://img9.h/p/a1.jpg", "a1.jpg"},
+         "http://img9.h/p/a1.jpg?x=1", "a1.jpg"},
         {"baidu obfuscated address", SEARCH_ENGINE_BAIDU, ANSWER_JSON,
          R"({"data":[{"thumbURL":"x","objURL":"ippr_z2C$qAzdH3FAzdH3Ft42AzdH3Fw8_z&e3B3r2"}]})",
          "http://img/a1.jpg", "a1.jpg"},
+        {"escaped name", SEARCH_ENGINE_360, ANSWER_JSON,
+         R"({"list":[{"img":"http://h/%E7%8C%AB%20a?s=1"}]})", "http://h/%E7%8C%AB%20a?s=1",
+         "猫 a"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Found found = Find(row.engine, row.page, row.asked);
+        const Found found = Find(row.engine, row.page, row.asked, 0, READ_CURRENT_FIRST);
         EXPECT_EQ(found.result.result, 0);
         ASSERT_EQ(found.links.size(), 1u);
         EXPECT_EQ(U8(found.links[0].link), row.link);
         EXPECT_EQ(U8(found.links[0].fileName), row.fileName);
+        EXPECT_TRUE(found.links[0].nameByType);
     }
 }
 

@@ -1,5 +1,5 @@
-// Sogou's results: the napi answer's data.items[], or the HTML page's
-// window.__INITIAL_STATE__ (searchList.searchList[]).
+// Sogou's results: the napi answer's data.items[], the /pics ajax answer's items[] (or that
+// array alone), or the HTML page's window.__INITIAL_STATE__ (searchList.searchList[]).
 
 #include <array>
 #include <string>
@@ -13,8 +13,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 7> kKeptMembers = {
-    "status", "info", "data", "items", "oriPicUrl", "picUrl", "searchList",
+constexpr std::array<std::string_view, 9> kKeptMembers = {
+    "status", "info",       "data",    "items",       "oriPicUrl",
+    "picUrl", "searchList", "pic_url", "ori_pic_url",
 };
 
 void OfferRecords(const Json* records, std::initializer_list<std::string_view> names,
@@ -45,6 +46,10 @@ ENUM_REFUSAL_REASON RefusalOfStatus(const Json& answer) {
 
 void ReadSogouPage(std::string_view page, PageReading& reading) {
     if (const auto answer = ParseBoundedJson(page, kKeptMembers, JSON_WHOLE_TEXT)) {
+        if (const Json* ajaxItems = answer->is_array() ? &*answer : ArrayMember(*answer, "items")) {
+            OfferRecords(ajaxItems, {"pic_url", "ori_pic_url"}, reading.links);
+            return;
+        }
         const Json* data = ObjectMember(*answer, "data");
         const Json* items = data != nullptr ? ArrayMember(*data, "items") : nullptr;
         if (items != nullptr) {

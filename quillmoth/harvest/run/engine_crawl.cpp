@@ -27,8 +27,9 @@ using quillmoth::ENUM_ANSWER_FORM;
 // One request of a crawl.
 struct PageRequest {
     CStringW path;
-    bool current = false;  // one of today's, sent with today's headers
+    bool current = false;  // one of today's, sent with `headers`
     ENUM_ANSWER_FORM asked = quillmoth::ANSWER_HTML;
+    std::vector<CStringW> headers;
 };
 
 // What asking for one page came to.
@@ -69,11 +70,9 @@ class CEngineCrawl {
           m_strEngineFolder(engineFolder) {
         m_clsProfile.encodeKeyword(run->m_strKeyword, m_strKeyword);
         m_clsCurrent.encodeKeyword(run->m_strKeyword, m_strCurrentKeyword);
-        EngineHost host;
-        if (GetEngineHost(m_clsProfile, &host)) {
-            m_strHostName = CStrA2CStrW(CStringA(host.host.c_str()));
-            m_clsCurrentHeaders = quillmoth::CurrentRequestHeaders(host);
-            m_clsConnection = OpenEngineConnection(session, host, &m_nConnectionError);
+        if (GetEngineHost(m_clsProfile, &m_clsHost)) {
+            m_strHostName = CStrA2CStrW(CStringA(m_clsHost.host.c_str()));
+            m_clsConnection = OpenEngineConnection(session, m_clsHost, &m_nConnectionError);
         }
     }
 
@@ -97,6 +96,10 @@ class CEngineCrawl {
         if (classic.outcome != PageOutcome::Dry && classic.outcome != PageOutcome::Refused) {
             return Conclude(classic, Requests::kClassic, UnconvertedPage::kPagesOn);
         }
+        // Today's requests go out as a browser's session would: its cookies first.
+        if (const AskedPage home = AskHome(); home.outcome != PageOutcome::Harvested) {
+            return Conclude(home, Requests::kCurrent, UnconvertedPage::kEndsCrawl);
+        }
         const auto announce = [this] { Log(kCurrentApiLine); };
         return Conclude(Ask(CurrentPage(0), 1, kRefusalsToEnd, announce), Requests::kCurrent,
                         UnconvertedPage::kEndsCrawl);
@@ -114,13 +117,20 @@ class CEngineCrawl {
     }
 
     PageRequest ClassicPage(std::int32_t k) const {
-        return {FormatRequestPath(m_clsProfile, m_strKeyword, m_strHostName, k), false,
-                quillmoth::ANSWER_HTML};
+        return {FormatRequestPath(m_clsProfile, m_strKeyword, m_strHostName, k),
+                false,
+                quillmoth::ANSWER_HTML,
+                {}};
     }
 
+    // Page k of today's requests; cumulative paging counts the results received so far.
     PageRequest CurrentPage(std::int32_t k) const {
-        return {quillmoth::FormatCurrentRequestPath(m_clsCurrent, m_strCurrentKeyword, k), true,
-                m_clsCurrent.answerForm};
+        const CStringW firstPath =
+            quillmoth::FormatCurrentRequestPath(m_clsCurrent, m_strCurrentKeyword, 0);
+        return {quillmoth::FormatCurrentRequestPath(m_clsCurrent, m_strCurrentKeyword, k,
+                                                    static_cast<std::int32_t>(m_clsSeen.Size())),
+                true, quillmoth::CurrentAnswerForm(m_clsCurrent, k),
+                quillmoth::CurrentSearchHeaders(m_clsCurrent, m_clsHost, firstPath, k)};
     }
 
     // A fetch a stop abandoned is no fault of the engine's.
@@ -131,9 +141,8 @@ class CEngineCrawl {
     // The home page, once: only whether the host answers at all is judged (Harvested: it did).
     AskedPage AskHome() {
         // As a browser asks for an address typed in: today's agent and languages, no referer.
-        const std::vector<CStringW> headers(
-            m_clsCurrentHeaders.begin(),
-            m_clsCurrentHeaders.begin() + std::min<std::size_t>(2, m_clsCurrentHeaders.size()));
+        std::vector<CStringW> headers = quillmoth::CurrentRequestHeaders(m_clsHost);
+        headers.resize(2);
         const FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError,
                                                  quillmoth::kCurrentHomePath, &headers);
         if (page.result == 0) {
@@ -149,7 +158,7 @@ class CEngineCrawl {
     AskedPage AskOnce(const PageRequest& request, std::int32_t pageNumber,
                       const std::function<void()>& beforeFirst) {
         FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError, request.path,
-                                           request.current ? &m_clsCurrentHeaders : nullptr);
+                                           request.current ? &request.headers : nullptr);
         if (page.result == 0) {
             ++Tally().pagesFetched;
         }
@@ -171,7 +180,8 @@ class CEngineCrawl {
         // A follow-up page that failed is harvested for what arrived, if anything.
         const PageLinksResult harvested =
             HarvestPage(m_nEngine, m_pRun, pageNumber, page.body.get(), page.bytes,
-                        m_strEngineFolder, request.asked, m_clsSeen, beforeFirst);
+                        m_strEngineFolder, request.asked, m_clsSeen, beforeFirst,
+                        request.current ? READ_CURRENT_FIRST : READ_PATTERN_FIRST);
         switch (harvested.result) {
             case 0:
                 return {PageOutcome::Harvested, 0, {}};
@@ -239,11 +249,17 @@ class CEngineCrawl {
         return first.result;
     }
 
-    // The follow-up pages, while the run is running and pages keep yielding new links.
+    // The follow-up pages, while the run is running and pages keep yielding new links. An
+    // answer that repeats the earlier ones whole has nothing more to give.
     std::int32_t PageOn(Requests requests) {
+        const int dryPagesToEnd =
+            requests == Requests::kCurrent &&
+                    m_clsCurrent.paging == quillmoth::CURRENT_PAGING_CUMULATIVE
+                ? 1
+                : kDryFollowUpPagesToEnd;
         std::int32_t result = 0;
         int dryPages = 0;
-        for (std::int32_t k = 1; Running() && dryPages < kDryFollowUpPagesToEnd; ++k) {
+        for (std::int32_t k = 1; Running() && dryPages < dryPagesToEnd; ++k) {
             const AskedPage asked =
                 Ask(requests == Requests::kCurrent ? CurrentPage(k) : ClassicPage(k), k + 1,
                     kRefusalsToEnd);
@@ -255,8 +271,7 @@ class CEngineCrawl {
             }
             dryPages = asked.outcome == PageOutcome::Harvested ? 0 : dryPages + 1;
         }
-        Tally().NoteCrawlEnd(dryPages >= kDryFollowUpPagesToEnd ? CrawlEnd::kDry
-                                                                : CrawlEnd::kStopped);
+        Tally().NoteCrawlEnd(dryPages >= dryPagesToEnd ? CrawlEnd::kDry : CrawlEnd::kStopped);
         return result;
     }
 
@@ -268,7 +283,7 @@ class CEngineCrawl {
     CStringW m_strKeyword;
     CStringW m_strCurrentKeyword;
     CStringW m_strHostName;
-    std::vector<CStringW> m_clsCurrentHeaders;
+    EngineHost m_clsHost;
     ConnectionPtr m_clsConnection;
     DWORD m_nConnectionError = ERROR_INTERNET_INVALID_URL;  // a host setting that cannot be used
     CSeenLinks m_clsSeen;

@@ -20,11 +20,14 @@ namespace quillmoth {
 //   the classic headers;
 // - current: first the engine's home page (kCurrentHomePath) once, so that its cookies are there
 //   (the session keeps them), then today's paths (current_engine_profiles.h), keyword as UTF-8,
-//   with today's headers;
-// - auto: the classic first page; when it yields no link or the engine refused it, one request
-//   of today's first page, and when that yields links kCurrentApiLine is written before its
-//   first picture and the crawl goes on with today's paging; otherwise the classic crawl goes on.
-// Every page is harvested as page_harvest.h says (the pattern, then today's formats).
+//   with today's headers (CurrentSearchHeaders); cumulative paging counts the distinct links
+//   the crawl has met;
+// - auto: the classic first page; when it yields no link or the engine refused it, the home
+//   page, then one request of today's first page, and when that yields links kCurrentApiLine is
+//   written before its first picture and the crawl goes on with today's paging; otherwise the
+//   classic crawl goes on.
+// Every page is harvested as page_harvest.h says: a classic request's page with the pattern
+// first, a page of today's requests with today's formats first (their links whole).
 //
 // Ends:
 // - A first page (or, in current mode, the home page) that cannot be fetched at all (no
@@ -37,7 +40,8 @@ namespace quillmoth {
 //   instead; in auto mode it is one that yields no link).
 // - Follow-up pages are fetched while the run is running, until three follow-up pages in a row
 //   yield no new link (none matched, all were met before in this crawl, the page could not be
-//   converted, or it could not be fetched).
+//   converted, or it could not be fetched); with today's cumulative paging the first follow-up
+//   without a new link ends the crawl.
 // - A refused request (engine_refusal.h: 403, 429, a redirect to a verification page, the
 //   engine's block answer, HTML where JSON was asked for) is asked again after RefusalWaits()[0],
 //   and once more after RefusalWaits()[1] (harvest_settings.h); a stop ends the wait and the

@@ -7,7 +7,7 @@ namespace quillmoth {
 PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                             const BYTE* page, DWORD pageBytes, const CStringW& engineFolder,
                             quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
-                            const std::function<void()>& beforeFirst) {
+                            const std::function<void()>& beforeFirst, ENUM_PAGE_READING reading) {
     const EngineProfile& profile = GetEngineProfile(engine);
     const auto stopped = [run, engine] { return !run->CrawlGoesOn(engine); };
     // A first look, up to the first link not met before: a page of repeats downloads nothing.
@@ -18,7 +18,7 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
             anyNew = !seen.Contains(picture.link);
             return !anyNew && !stopped();
         },
-        stopped);
+        stopped, reading);
     if (looked.result != 0) {
         return looked;
     }
@@ -34,10 +34,13 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
             if (stopped()) {
                 return false;
             }
+            if (reading == READ_CURRENT_FIRST && seen.Contains(picture.link)) {
+                return true;  // today's answers repeat earlier results before their new ones
+            }
             seen.Add(picture.link);
             return HarvestPicture(run, engine, pageNumber, picture, engineFolder);
         },
-        stopped);
+        stopped, reading);
 }
 
 }  // namespace quillmoth

@@ -27,6 +27,7 @@ class CSeenLinks {
         return m_clsLinks.contains(link.Str());
     }
     void Add(const CStringW& link) { m_clsLinks.insert(link.Str()); }
+    [[nodiscard]] std::size_t Size() const { return m_clsLinks.size(); }
 
   private:
     std::unordered_set<std::u16string> m_clsLinks;
@@ -36,16 +37,18 @@ class CSeenLinks {
 // none) for `engine`, logging under `pageNumber`; `asked` is the form its request asked for.
 // The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
 // nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
-// empty) runs once, then every link is added to `seen` and made a picture of the run with
-// HarvestPicture (picture_harvest.h: numbered, downloaded, judged, counted, logged). Before
-// every picture, and during the scan for links, the crawl is asked whether it goes on
-// (CHarvestRun::CrawlGoesOn), and once it does not the page ends. Returns the FindPageLinks
-// result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its reason, or the
-// conversion's code) or HARVEST_REPEATED. Runs on the engine's worker thread.
+// empty) runs once, then every link (of today's requests: every link not in `seen` yet) is added
+// to `seen` and made a picture of the run with HarvestPicture (picture_harvest.h: numbered,
+// downloaded, judged, counted, logged). Before every picture, and during the scan for links, the
+// crawl is asked whether it goes on (CHarvestRun::CrawlGoesOn), and once it does not the page ends.
+// Returns the FindPageLinks result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its
+// reason, or the conversion's code) or HARVEST_REPEATED. `reading` says which reading of the page
+// comes first (page_links.h). Runs on the engine's worker thread.
 [[nodiscard]] PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run,
                                           std::int32_t pageNumber, const BYTE* page,
                                           DWORD pageBytes, const CStringW& engineFolder,
                                           quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
-                                          const std::function<void()>& beforeFirst = {});
+                                          const std::function<void()>& beforeFirst = {},
+                                          ENUM_PAGE_READING reading = READ_PATTERN_FIRST);
 
 }  // namespace quillmoth

@@ -12,6 +12,7 @@
 #include "quillmoth/harvest/picture_sets/opt_out.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
+#include "quillmoth/harvest/pictures/picture_file_name.h"
 
 namespace quillmoth {
 namespace {
@@ -78,8 +79,9 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         return false;
     }
     const std::int32_t number = ++run->m_nPicCount[engine];
+    CStringW fileName = picture.fileName;
     CStringW path;
-    path.Format(u"%s%d_%s", engineFolder, number, picture.fileName);
+    path.Format(u"%s%d_%s", engineFolder, number, fileName);
 
     ManifestRecord record;
     record.engine = engine;
@@ -90,7 +92,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         record.keyword = Utf8Of(run->m_strKeyword);
     }
     CStringW relative;
-    relative.Format(u"%s/%d_%s", profile.name, number, picture.fileName);
+    relative.Format(u"%s/%d_%s", profile.name, number, fileName);
     PictureOutcome outcome = PictureOutcome::kSaved;
     CStringW reason;
     std::optional<ReplacedPicture> replaced;
@@ -108,17 +110,22 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
             }
         } else if (OptedOut(download, rules, path, &reason)) {
             outcome = PictureOutcome::kOptedOut;
-        } else if (NeedsJudging(rules)) {
-            ManifestRecord candidate = record;
-            candidate.file = Utf8Of(relative);
-            KeepingVerdict verdict =
-                JudgeSavedPicture(Utf8Of(path), rules, set.Dedup(), candidate, set.Claims());
-            outcome = verdict.outcome;
-            reason = verdict.reason;
-            RecordFacts(verdict.facts, &record);
-            record.matched = verdict.matched;
-            replaced = std::move(verdict.replaced);
-            archived = verdict.archived;
+        } else {
+            if (picture.nameByType && NameByPictureType(path, fileName)) {
+                relative.Format(u"%s/%d_%s", profile.name, number, fileName);
+            }
+            if (NeedsJudging(rules)) {
+                ManifestRecord candidate = record;
+                candidate.file = Utf8Of(relative);
+                KeepingVerdict verdict =
+                    JudgeSavedPicture(Utf8Of(path), rules, set.Dedup(), candidate, set.Claims());
+                outcome = verdict.outcome;
+                reason = verdict.reason;
+                RecordFacts(verdict.facts, &record);
+                record.matched = verdict.matched;
+                replaced = std::move(verdict.replaced);
+                archived = verdict.archived;
+            }
         }
     }
 

@@ -20,8 +20,9 @@ namespace quillmoth {
 //    the picture has a number.
 // 4. m_nPicCount goes up by 1: the picture number. With --dedup, a link the run met before
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
-//    "<engineFolder><number>_<file name>" (retried as the rules say), and a saved one is
-//    judged (picture_keeping.h): too small or a duplicate by content, it is removed again.
+//    "<engineFolder><number>_<file name>" (retried as the rules say); a saved one of a whole
+//    link is named by its type (NameByPictureType, picture_file_name.h), then judged
+//    (picture_keeping.h): too small or a duplicate by content, it is removed again.
 // 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
 //    too small (neither saved nor failed). With a manifest, its record is added; one that cannot be
 //    written logs kManifestUnusableLine and ends the crawl.
