@@ -20,14 +20,20 @@ namespace quillmoth {
 //    the picture has a number.
 // 4. m_nPicCount goes up by 1: the picture number. With --dedup, a link the run met before
 //    is a duplicate and not asked for; otherwise the picture is downloaded to
-//    "<engineFolder><number>_<file name>" (retried as the rules say); a saved one of a whole
-//    link is named by its type (NameByPictureType, picture_file_name.h), then judged
-//    (picture_keeping.h): too small or a duplicate by content, it is removed again.
-// 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed, a duplicate or
-//    too small (neither saved nor failed). With a manifest, its record is added; one that cannot be
-//    written logs kManifestUnusableLine and ends the crawl.
-// 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
-//    rules ask for no picture lines. The keyword and a failed link are shown with their
+//    "<engineFolder><number>_<file name>" (retried as the rules say). In a --manifest run
+//    a picture whose server opted out of AI use is removed again (opt_out.h), unless the rules
+//    ignore that; a saved one of a whole link is named by its type (NameByPictureType,
+//    picture_file_name.h), then judged (picture_keeping.h): it does not decode, is too small,
+//    a duplicate by content or a near-duplicate, it is removed again; a larger near-duplicate
+//    replaces a smaller one kept before.
+// 5. Its outcome is counted once (CHarvestRun::CountPicture): saved, failed (or corrupt), a
+//    duplicate (or near-duplicate), too small or opted out; a picture it replaced moves from
+//    saved to duplicates. With a manifest, its record is added (and the replaced one's second
+//    record); one that cannot be written logs kManifestUnusableLine and ends the crawl. With
+//    an archive, its row is added; one that cannot be written logs kArchiveUnusableLine and
+//    ends the crawl.
+// 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!", "尺寸过小!", "图片已损坏!",
+//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines. The keyword and a failed link are shown with their
 //    control characters written out (outside_text.h).
 // 7. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns false when the page is to end (a stop, or the end of the crawl); runs on the
