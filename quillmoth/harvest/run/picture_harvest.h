@@ -33,8 +33,8 @@ namespace quillmoth {
 //    an archive, its row is added; one that cannot be written logs kArchiveUnusableLine and
 //    ends the crawl.
 // 6. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!", "尺寸过小!", "图片已损坏!",
-//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines. The keyword and a failed link are shown with their
-//    control characters written out (outside_text.h).
+//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines. The keyword and a
+//    failed link are shown with their control characters written out (outside_text.h).
 // 7. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns false when the page is to end (a stop, or the end of the crawl); runs on the
 // engine's worker thread.
