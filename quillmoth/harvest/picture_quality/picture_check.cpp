@@ -35,10 +35,12 @@ struct ImageUnref {
 };
 using ImageOwner = std::unique_ptr<VipsImage, ImageUnref>;
 
-// libvips's last message, one line, cleared after.
+// libvips's last message, one line, cleared after: copied and cleared under libvips's lock, as
+// other threads' decodes write the same buffer.
 std::string VipsReason() {
-    std::string text = vips_error_buffer();
-    vips_error_clear();
+    char* copy = vips_error_buffer_copy();
+    std::string text = copy != nullptr ? copy : "";
+    g_free(copy);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }
