@@ -116,6 +116,37 @@ DWORD PrepareNames(const char16_t* base, const char16_t* relative, std::string* 
     return ERROR_SUCCESS;
 }
 
+// `name` as UTF-8 when it is one folder name: not empty, no "/", neither "." nor "..".
+bool OneName(const char16_t* name, std::string* utf8Name) {
+    if (name == nullptr) {
+        return false;
+    }
+    *utf8Name = Utf8FromWidePath(name);
+    return !utf8Name->empty() && *utf8Name != "." && *utf8Name != ".." &&
+           utf8Name->find('/') == std::string::npos;
+}
+
+// The folder that holds the last name of `relative` below `base`, entered as EnterBelow does
+// (with `create`, the base is made first), and that last name; the base itself is never the
+// last (ERROR_INVALID_NAME).
+DWORD EnterParentOfLast(const char16_t* base, const char16_t* relative, bool create,
+                        std::string* last, CFileDescriptor* parent) {
+    std::string utf8Base;
+    std::vector<std::string> names;
+    const DWORD status = PrepareNames(base, relative, &utf8Base, &names);
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    if (names.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    if (create && !MakeSureUtf8DirectoryPathExists(utf8Base + "/")) {
+        return GetLastError();
+    }
+    *last = names.back();
+    return EnterBelow(utf8Base, names, 1, create, parent);
+}
+
 }  // namespace
 
 DWORD MakeWritableFolderBelow(const char16_t* base, const char16_t* relative) {
@@ -133,25 +164,69 @@ DWORD MakeWritableFolderBelow(const char16_t* base, const char16_t* relative) {
     return status != ERROR_SUCCESS ? status : ProbeWritable(folder.Get());
 }
 
-DWORD RemoveEmptyFolderBelow(const char16_t* base, const char16_t* relative) {
-    std::string utf8Base;
-    std::vector<std::string> names;
-    DWORD status = PrepareNames(base, relative, &utf8Base, &names);
+DWORD MakeNewFolderBelow(const char16_t* base, const char16_t* relative, int* suffix,
+                         CFileDescriptor* folder) {
+    std::string last;
+    CFileDescriptor parent;
+    const DWORD status = EnterParentOfLast(base, relative, true, &last, &parent);
     if (status != ERROR_SUCCESS) {
         return status;
     }
-    if (names.empty()) {
-        return ERROR_INVALID_NAME;  // the base itself is never removed
+    // mkdir is the one step that tells a name nobody had from one that somebody has: an
+    // existing folder is never taken, whoever made it.
+    for (int number = 1; number <= kNewFolderSuffixes; ++number) {
+        const std::string name = number == 1 ? last : last + "_" + std::to_string(number);
+        if (::mkdirat(parent.Get(), name.c_str(), 0777) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return Win32ErrorFromErrno(errno);
+        }
+        const DWORD entered = EnterFolder(parent.Get(), name, false, folder);
+        if (entered == ERROR_SUCCESS) {
+            *suffix = number;
+        }
+        return entered;
     }
+    return ERROR_ALREADY_EXISTS;
+}
+
+DWORD OpenFolderBelow(const char16_t* base, const char16_t* relative, CFileDescriptor* folder) {
+    std::string utf8Base;
+    std::vector<std::string> names;
+    const DWORD status = PrepareNames(base, relative, &utf8Base, &names);
+    return status != ERROR_SUCCESS ? status : EnterBelow(utf8Base, names, 0, false, folder);
+}
+
+DWORD MakeWritableFolderAt(int parent, const char16_t* name) {
+    std::string utf8Name;
+    if (!OneName(name, &utf8Name)) {
+        return ERROR_INVALID_NAME;
+    }
+    CFileDescriptor folder;
+    const DWORD status = EnterFolder(parent, utf8Name, true, &folder);
+    return status != ERROR_SUCCESS ? status : ProbeWritable(folder.Get());
+}
+
+DWORD RemoveEmptyFolderAt(int parent, const char16_t* name) {
+    std::string utf8Name;
+    if (!OneName(name, &utf8Name)) {
+        return ERROR_INVALID_NAME;
+    }
+    return ::unlinkat(parent, utf8Name.c_str(), AT_REMOVEDIR) == 0 ? ERROR_SUCCESS
+                                                                   : Win32ErrorFromErrno(errno);
+}
+
+DWORD RemoveEmptyFolderBelow(const char16_t* base, const char16_t* relative) {
+    std::string last;
     CFileDescriptor parent;
-    status = EnterBelow(utf8Base, names, 1, false, &parent);
+    const DWORD status = EnterParentOfLast(base, relative, false, &last, &parent);
     if (status != ERROR_SUCCESS) {
         return status;
     }
     // Removing a directory entry never follows a link: a link there fails with ENOTDIR.
-    return ::unlinkat(parent.Get(), names.back().c_str(), AT_REMOVEDIR) == 0
-               ? ERROR_SUCCESS
-               : Win32ErrorFromErrno(errno);
+    return ::unlinkat(parent.Get(), last.c_str(), AT_REMOVEDIR) == 0 ? ERROR_SUCCESS
+                                                                     : Win32ErrorFromErrno(errno);
 }
 
 }  // namespace platform

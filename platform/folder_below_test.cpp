@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/win_error.h"
 #include "testing/file_tree.h"
@@ -117,6 +118,71 @@ TEST(RemoveEmptyFolderBelow, RemovesOnlyAnEmptyRealFolder) {
     EXPECT_NE(RemoveEmptyFolderBelow(base.c_str(), u"run/missing"), 0u);
     EXPECT_EQ(RemoveEmptyFolderBelow(base.c_str(), u""), ERROR_INVALID_NAME);
     EXPECT_TRUE(tree.Exists("save/run"));
+}
+
+TEST(MakeNewFolderBelow, NeverTakesANameThatIsThere) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> taken;  // below save/a/, as folders ("=" a link, "+" a file)
+        int suffix;
+    };
+    const Row rows[] = {
+        {"a free name", {}, 1},
+        {"a folder of another run", {"run"}, 2},
+        {"a link and a file", {"=run", "+run_2"}, 3},
+        {"a gap is not filled before the first free name", {"run", "run_3"}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTestTree tree;
+        tree.Folder("elsewhere");
+        tree.Folder("save/a");
+        for (const char* taken : row.taken) {
+            const std::string below =
+                std::string("save/a/") + (taken + (*taken == '=' || *taken == '+'));
+            if (*taken == '=') {
+                tree.Link(tree.Path("elsewhere"), below);
+            } else if (*taken == '+') {
+                tree.File(below);
+            } else {
+                tree.Folder(below);
+            }
+        }
+        int suffix = 0;
+        CFileDescriptor folder;
+        ASSERT_EQ(MakeNewFolderBelow(tree.Wide("save").c_str(), u"a/run", &suffix, &folder), 0u);
+        EXPECT_EQ(suffix, row.suffix);
+        ASSERT_TRUE(folder.IsValid());
+        const std::string made =
+            tree.Path("save/a/run") + (row.suffix == 1 ? "" : "_" + std::to_string(row.suffix));
+        EXPECT_TRUE(IsRealFolder(made));
+        EXPECT_TRUE(fs::is_empty(made));
+        // What is made from the descriptor lands in the new folder, and nowhere else.
+        EXPECT_EQ(MakeWritableFolderAt(folder.Get(), u"百度"), 0u);
+        EXPECT_TRUE(IsRealFolder(made + "/百度"));
+        EXPECT_TRUE(fs::is_empty(tree.Path("elsewhere")));
+        EXPECT_EQ(RemoveEmptyFolderAt(folder.Get(), u"百度"), 0u);
+        EXPECT_FALSE(fs::exists(made + "/百度"));
+    }
+}
+
+TEST(OpenFolderBelow, FollowsNoLinkOnTheWay) {
+    CTestTree tree;
+    tree.Folder("save/a/run");
+    tree.Folder("elsewhere/run");
+    tree.Link(tree.Path("elsewhere"), "save/via");
+    CFileDescriptor folder;
+    EXPECT_EQ(OpenFolderBelow(tree.Wide("save").c_str(), u"a/run", &folder), 0u);
+    EXPECT_TRUE(folder.IsValid());
+    EXPECT_EQ(OpenFolderBelow(tree.Wide("save").c_str(), u"via/run", &folder),
+              static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(OpenFolderBelow(tree.Wide("save").c_str(), u"a/missing", &folder),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    CFileDescriptor run;
+    ASSERT_EQ(OpenFolderBelow(tree.Wide("save").c_str(), u"a", &run), 0u);
+    EXPECT_EQ(MakeWritableFolderAt(run.Get(), u"../escape"),
+              static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(MakeWritableFolderAt(run.Get(), u".."), static_cast<DWORD>(ERROR_INVALID_NAME));
 }
 
 }  // namespace

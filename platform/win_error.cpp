@@ -107,6 +107,7 @@ constexpr TextRow kTexts[] = {
     {ERROR_BUSY, u"请求的资源在使用中。\r\n"},
     {ERROR_ALREADY_EXISTS, u"当文件已存在时，无法创建该文件。\r\n"},
     {ERROR_FILENAME_EXCED_RANGE, u"文件名或扩展名太长。\r\n"},
+    {ERROR_CANT_RESOLVE_FILENAME, u"系统无法解析文件名。\r\n"},
     {ERROR_DIRECTORY, u"目录名称无效。\r\n"},
     {ERROR_OPERATION_ABORTED, u"由于线程退出或应用程序请求，已中止 I/O 操作。\r\n"},
     {ERROR_NO_UNICODE_TRANSLATION,

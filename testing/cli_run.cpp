@@ -58,9 +58,10 @@ std::vector<nlohmann::json> ManifestEntries(const fs::path& runFolder) {
     return entries;
 }
 
-constexpr const char* kManifestKeys[] = {"keyword", "engine", "page",   "index", "url",
-                                         "file",    "status", "reason", "bytes", "sha256",
-                                         "width",   "height", "type",   "phash", "matched"};
+constexpr const char* kManifestKeys[] = {"engine", "page",  "index",  "url",   "file",   "status",
+                                         "reason", "bytes", "sha256", "width", "height", "type"};
+// The keys every record of this version has besides; a test may write earlier records by hand.
+constexpr const char* kDataSetKeys[] = {"keyword", "phash", "matched"};
 
 void ExpectManifestMatchesDisk(const fs::path& runFolder,
                                const std::vector<nlohmann::json>& entries) {
@@ -79,10 +80,16 @@ void ExpectManifestMatchesDisk(const fs::path& runFolder,
         for (const char* key : kManifestKeys) {
             EXPECT_TRUE(entry.contains(key)) << key;
         }
+        if (entry.contains("keyword")) {
+            for (const char* key : kDataSetKeys) {
+                EXPECT_TRUE(entry.contains(key)) << key;
+            }
+            EXPECT_TRUE(entry["keyword"].is_string() &&
+                        !entry["keyword"].get<std::string>().empty());
+        }
         EXPECT_TRUE(entry["page"].is_number_integer());
         EXPECT_TRUE(entry["index"].is_number_integer());
         EXPECT_TRUE(entry["url"].is_string());
-        EXPECT_TRUE(entry["keyword"].is_string() && !entry["keyword"].get<std::string>().empty());
         if (entry["status"] == "saved" &&
             replaced.count({entry["engine"].get<std::string>(), entry["index"].get<int>()}) > 0) {
             EXPECT_FALSE(fs::exists(runFolder / entry["file"].get<std::string>()));
@@ -185,6 +192,16 @@ std::vector<nlohmann::json> CCliRunTest::RecordEntries() {
         EXPECT_FALSE(entries.back().is_discarded()) << line;
     }
     return entries;
+}
+
+std::vector<std::string> CCliRunTest::PicturesAsked() {
+    std::vector<std::string> targets;
+    for (const nlohmann::json& entry : RecordEntries()) {
+        if (entry["kind"] == "picture") {
+            targets.push_back(entry["target"]);
+        }
+    }
+    return targets;
 }
 
 void CCliHostileRunTest::ServePictures(const std::vector<std::string>& pictures, int engine) {

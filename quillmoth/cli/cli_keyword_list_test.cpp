@@ -57,15 +57,6 @@ class CliKeywordListTest : public CCliRunTest {
         }
         return keywords;
     }
-    std::vector<std::string> PicturesAsked() {
-        std::vector<std::string> targets;
-        for (const json& entry : RecordEntries()) {
-            if (entry["kind"] == "picture") {
-                targets.push_back(entry["target"]);
-            }
-        }
-        return targets;
-    }
 };
 
 // The keyword's run folders of a listing, and whether each is one (keyword, "_", 14 digits).
@@ -214,8 +205,9 @@ TEST_F(CliKeywordListTest, ResumeGoesOnAfterAStopInTheMiddleOfAPage) {
     }
     EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(links.size(), 10u);
+    // The summary of the folder counts the earlier run's pictures as well.
     const json counts = JsonFile(run / "summary.json")["engines"]["360"];
-    EXPECT_EQ(counts["saved"], static_cast<int>(10 - kept));
+    EXPECT_EQ(counts["saved"], 10);
     EXPECT_EQ(counts["end"], "dry");
 }
 
@@ -294,19 +286,17 @@ TEST_F(CliKeywordListTest, AManifestPlaceTakenByALinkIsNotFollowed) {
     std::ofstream(m_dir / "elsewhere.jsonl", std::ios::binary) << "";
     fs::create_symlink(m_dir / "elsewhere.jsonl", run / "manifest.jsonl");
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360", "--resume"});
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
-    const std::vector<std::string> lines = TextLines(cli->Output());
-    ASSERT_EQ(lines.size(), 3u + 8u) << cli->Output();
-    EXPECT_EQ(lines[0], "360图片下载线程开启...");
-    const std::string unusable =
-        "360图片清单无法写入：" + (run / "manifest.jsonl").string() + "，原因是：";
-    EXPECT_EQ(lines[1].rfind(unusable, 0), 0u) << lines[1];
-    EXPECT_GT(lines[1].size(), unusable.size());
-    EXPECT_EQ(lines[2], "360图片下载结束...");
+    // Neither read nor written through: the keyword is left out, and says why.
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
+    EXPECT_EQ(cli->Errors(),
+              "关键字“树莓派”的清单 " + (run / "manifest.jsonl").string() +
+                  " 不是普通文件（而是符号链接、管道、设备或文件夹），不予读取：跳过此关键字\n");
+    EXPECT_EQ(cli->Output(), "");
     EXPECT_TRUE(PicturesAsked().empty());
     EXPECT_EQ(KeywordsAsked(), std::vector<std::string>());
     EXPECT_EQ(ReadFile(m_dir / "elsewhere.jsonl"), "");
-    EXPECT_EQ(JsonFile(run / "summary.json")["engines"]["360"]["end"], "folder");
+    EXPECT_TRUE(fs::is_symlink(run / "manifest.jsonl"));
+    EXPECT_FALSE(fs::exists(run / "summary.json"));
 }
 
 TEST_F(CliKeywordListTest, TheStatusLineIsDrawnOnATerminalOnlyAndErasedBeforeTheSummary) {

@@ -22,6 +22,7 @@
 #include "testing/cli_run.h"
 #include "testing/file_contents.h"
 #include "testing/hostile_http_server.h"
+#include "testing/program_copy.h"
 #include "testing/result_page.h"
 #include "testing/spawned_program.h"
 #include "testing/wide_text.h"
@@ -462,8 +463,15 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
         if (::access("/usr/bin/setpriv", X_OK) != 0) {
             GTEST_SKIP() << "setpriv is needed to run quillmoth-cli unprivileged";
         }
-        arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                             "--", QUILLMOTH_CLI_PATH});
+        // The build tree may lie where nobody cannot enter (a checkout in /root): nobody runs
+        // a copy of the program and its libraries beside the save folder instead.
+        std::string why;
+        const std::string program = CopyForEveryone(QUILLMOTH_CLI_PATH, m_dir / "program", &why);
+        if (program.empty()) {
+            GTEST_SKIP() << "quillmoth-cli cannot be run as nobody here: " << why;
+        }
+        arguments.insert(arguments.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
         std::vector<std::string> command = {"/usr/bin/setpriv"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         cli = std::make_unique<CSpawnedProgram>(command, m_environment);

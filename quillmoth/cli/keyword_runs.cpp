@@ -66,35 +66,55 @@ bool WaitForRun(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& 
     return stopped;
 }
 
-// Sets run.m_clsResumption for `keyword` as --resume finds it; false when the keyword is not
-// to be harvested.
-bool PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
-                       std::FILE* errors) {
+// kResumeTooLargeText names the bound.
+static_assert(kMaxManifestBytes == 256ULL << 20);
+
+enum class Preparation { kHarvest, kSkip, kStop };
+
+// Sets run.m_clsResumption for `keyword` as --resume finds it: kSkip when the keyword is not to
+// be harvested, kStop when a stop signal came while its manifest was read.
+Preparation PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
+                              const sigset_t& stopSignals, std::FILE* errors) {
     RunResumption resumption;
     std::size_t badLine = 0;
-    const ResumeFinding finding = FindResumption(options.folder, keyword, &resumption, &badLine);
-    CStringW manifest = BuildRunFolder(options.folder, keyword, resumption.time);
+    const ResumeFinding finding =
+        FindResumption(options.folder, keyword, &resumption, &badLine,
+                       [&stopSignals] { return StopPending(stopSignals); });
+    const CStringW runFolder = BuildRunFolder(options.folder, keyword, resumption.time);
+    CStringW manifest = runFolder;
     manifest += WideOfUtf8(kManifestFileName);
+    const auto say = [&](const char* text, const CStringW& path) {
+        Say(errors, Formatted(text, Shown(keyword).c_str(), Shown(path).c_str()));
+    };
     switch (finding) {
         case ResumeFinding::kResumed:
             run.m_clsResumption = std::move(resumption);
-            return true;
+            return Preparation::kHarvest;
         case ResumeFinding::kNoRunYet:
-            return true;
+            return Preparation::kHarvest;
         case ResumeFinding::kNoManifest:
-            Say(errors,
-                Formatted(kResumeNoManifestText, Shown(keyword).c_str(), Shown(manifest).c_str()));
-            return true;
+            say(kResumeNoManifestText, manifest);
+            return Preparation::kHarvest;
         case ResumeFinding::kUnreadable:
-            Say(errors,
-                Formatted(kResumeUnreadableText, Shown(keyword).c_str(), Shown(manifest).c_str()));
-            return false;
+            say(kResumeUnreadableText, manifest);
+            return Preparation::kSkip;
         case ResumeFinding::kCorrupt:
             Say(errors, Formatted(kResumeCorruptText, Shown(keyword).c_str(),
                                   Shown(manifest).c_str(), badLine));
-            return false;
+            return Preparation::kSkip;
+        case ResumeFinding::kNotRegular:
+            say(kResumeNotRegularText, manifest);
+            return Preparation::kSkip;
+        case ResumeFinding::kTooLarge:
+            say(kResumeTooLargeText, manifest);
+            return Preparation::kSkip;
+        case ResumeFinding::kNotOwned:
+            say(kResumeNotOwnedText, runFolder);
+            return Preparation::kSkip;
+        case ResumeFinding::kStopped:
+            return Preparation::kStop;
     }
-    return false;
+    return Preparation::kSkip;
 }
 
 }  // namespace
@@ -170,9 +190,16 @@ int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptio
             break;
         }
         run.m_clsResumption.reset();
-        if (options.resume && !PrepareResumption(run, options, keyword, errors)) {
-            status = 1;
-            continue;
+        if (options.resume) {
+            const Preparation preparation =
+                PrepareResumption(run, options, keyword, stopSignals, errors);
+            if (preparation == Preparation::kStop) {
+                break;
+            }
+            if (preparation == Preparation::kSkip) {
+                status = 1;
+                continue;
+            }
         }
         run.m_strKeyword = keyword;
         run.m_strSavePath = options.folder;

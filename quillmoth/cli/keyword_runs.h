@@ -38,8 +38,10 @@ namespace quillmoth {
 // on, its counts are shown to the front end (ShowProgress) every kProgressRedrawInterval / 2.
 // With --resume, each keyword goes on in its newest run folder (run_resumption.h); a keyword
 // whose newest run folder has no manifest starts a new one, and one whose manifest cannot be
-// read or is damaged is not harvested at all; both are said on `errors` (UTF-8). Returns the
-// exit status: 0, or 1 when a keyword was not harvested for its manifest.
+// read, is damaged, is no regular file or is longer than kMaxManifestBytes, or whose run folder
+// belongs to another user, is not harvested at all; each is said on `errors` (UTF-8). A stop
+// signal while a manifest is read ends its reading within moments and starts no run. Returns
+// the exit status: 0, or 1 when a keyword was not harvested for its manifest.
 [[nodiscard]] int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd,
                                   const CliOptions& options, const std::vector<CStringW>& keywords,
                                   const sigset_t& stopSignals, std::FILE* errors);
@@ -51,6 +53,13 @@ inline constexpr const char* kResumeNoManifestText =
 inline constexpr const char* kResumeUnreadableText = "关键字“%s”的清单 %s 无法读取：跳过此关键字";
 inline constexpr const char* kResumeCorruptText =
     "关键字“%s”的清单 %s 第 %zu 行不是有效的记录：跳过此关键字";
+inline constexpr const char* kResumeNotRegularText =
+    "关键字“%s”的清单 %s 不是普通文件（而是符号链接、管道、设备或文件夹），不予读取：跳过此关键字";
+inline constexpr const char* kResumeTooLargeText =
+    "关键字“%s”的清单 %s 超过 256 MiB，不予读取：跳过此关键字";
+// "%s" the keyword, then the run folder.
+inline constexpr const char* kResumeNotOwnedText =
+    "关键字“%s”最新的运行文件夹 %s 属于另一个用户，不在其中继续：跳过此关键字";
 // A keywords file (or its shard) that leaves nothing to harvest.
 inline constexpr const char* kNoKeywordsText = "关键字文件中没有要下载的关键字";
 // A keyword that a keywords file repeats: the keyword, its line, the line it came first.

@@ -10,6 +10,14 @@ CStringW ShowableText(const CStringW& text) {
         if (IsControlCharacter(unit)) {
             const char16_t escape[] = {u'\\', u'x', kHex[unit >> 4], kHex[unit & 0xF]};
             shown.Append(escape, 4);
+        } else if (IsBidiControl(unit)) {
+            const char16_t escape[] = {u'\\',
+                                       u'u',
+                                       kHex[unit >> 12],
+                                       kHex[(unit >> 8) & 0xF],
+                                       kHex[(unit >> 4) & 0xF],
+                                       kHex[unit & 0xF]};
+            shown.Append(escape, 6);
         } else {
             shown.AppendChar(unit);
         }
@@ -20,7 +28,7 @@ CStringW ShowableText(const CStringW& text) {
 CStringW NameableText(const CStringW& text) {
     CStringW name = text;
     for (char16_t& unit : name.Str()) {
-        if (IsControlCharacter(unit)) {
+        if (IsControlCharacter(unit) || IsBidiControl(unit)) {
             unit = u'_';
         }
     }

@@ -28,6 +28,11 @@ TEST(OutsideText, ControlCharactersAreWrittenOutOrReplaced) {
         {"C1 edges", u"\u0080\u009B\u009F", u"\\x80\\x9B\\x9F", u"___"},
         {"neighbours pass", u" ~\u00A0\u00FF\u2028", u" ~\u00A0\u00FF\u2028",
          u" ~\u00A0\u00FF\u2028"},
+        {"right-to-left override", u"a\u202Egpj.exe", u"a\\u202Egpj.exe", u"a_gpj.exe"},
+        {"every bidirectional control", u"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069",
+         u"\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069", u"________"},
+        {"bidirectional neighbours pass", u"\u2029\u202F\u2065\u206A", u"\u2029\u202F\u2065\u206A",
+         u"\u2029\u202F\u2065\u206A"},
         {"backslash stays", u"\\x1B", u"\\x1B", u"\\x1B"},
         {"empty", u"", u"", u""},
     };

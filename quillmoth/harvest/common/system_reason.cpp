@@ -11,7 +11,7 @@ CStringW SystemReasonText(DWORD code) {
     CStringW reason(text);
     reason.TrimRight(u"\r\n");
     if (reason.IsEmpty()) {
-        reason.Format(u"错误代码 %u", code);
+        reason.Format(kUnknownSystemReason, code);
     }
     return reason;
 }

@@ -8,8 +8,12 @@
 
 namespace quillmoth {
 
+// The reason given for a code the library has no text for: the code.
+inline constexpr const char16_t* kUnknownSystemReason =
+    u"系统报告了错误（错误代码 %u），但没有说明。";
+
 // The library's Chinese text for `code` (GetLastErrorInfo) without its line end, or
-// "错误代码 <code>" for a code the library has no text for.
+// kUnknownSystemReason for a code the library has no text for.
 [[nodiscard]] CStringW SystemReasonText(DWORD code);
 
 // The same for an errno value carried by the standard library (std::filesystem, streams).

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "quillmoth/harvest/common/plain_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
@@ -17,6 +18,19 @@ constexpr std::size_t kTimeDigits = 14;
 bool IsRealFolder(const fs::path& path) {
     std::error_code error;
     return fs::symlink_status(path, error).type() == fs::file_type::directory;
+}
+
+// The suffix of a run folder whose first name was taken ("_2" is 2); 1 for none, 0 when
+// `text` is no suffix.
+int SuffixNumber(std::string_view text) {
+    if (text.empty()) {
+        return 1;
+    }
+    if (text.size() < 2 || text.size() > 5 || text[0] != '_' || text[1] == '0') {
+        return 0;
+    }
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text.substr(1), 2, 9999);
+    return number ? static_cast<int>(*number) : 0;
 }
 
 }  // namespace
@@ -36,21 +50,30 @@ std::optional<CStringW> FindNewestRunTime(const CStringW& saveFolder, const CStr
         }
     }
     std::string newest;
+    int newestSuffix = 0;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != leaf.size() + kTimeDigits || !name.starts_with(leaf)) {
+        if (name.size() < leaf.size() + kTimeDigits || !name.starts_with(leaf)) {
             continue;
         }
-        const std::string time = name.substr(leaf.size());
-        if (IsDecimalDigits(time) && time > newest && IsRealFolder(it->path())) {
+        const std::string time = name.substr(leaf.size(), kTimeDigits);
+        const int suffix = SuffixNumber(std::string_view(name).substr(leaf.size() + kTimeDigits));
+        if (IsDecimalDigits(time) && suffix > 0 &&
+            (time > newest || (time == newest && suffix > newestSuffix)) &&
+            IsRealFolder(it->path())) {
             newest = time;
+            newestSuffix = suffix;
         }
     }
     if (newest.empty()) {
         return std::nullopt;
     }
-    return CStringW(std::u16string(newest.begin(), newest.end()));
+    CStringW time(std::u16string(newest.begin(), newest.end()));
+    if (newestSuffix > 1) {
+        time.AppendFormat(u"_%d", newestSuffix);
+    }
+    return time;
 }
 
 }  // namespace quillmoth

@@ -8,9 +8,11 @@
 namespace quillmoth {
 
 // The fourteen-digit time of the newest run folder of `keyword` below `saveFolder`: of the real
-// folders (not links) named RunFolderName(keyword, time) (run_folder.h), the one with the
-// latest time; none when there is none, or when a folder on the way to it is a link. The run
-// folder is then BuildRunFolder(saveFolder, keyword, time).
+// folders (not links) named RunFolderName(keyword, time) (run_folder.h), or that with the
+// suffix of a run whose name was taken ("_2" to "_9999"), the one with the latest time, and of
+// the same time the highest suffix; none when there is none, or when a folder on the way to it
+// is a link. The time comes with the suffix ("20250611093000_2"), so that the run folder is
+// BuildRunFolder(saveFolder, keyword, time).
 [[nodiscard]] std::optional<CStringW> FindNewestRunTime(const CStringW& saveFolder,
                                                         const CStringW& keyword);
 

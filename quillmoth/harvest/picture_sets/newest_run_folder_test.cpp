@@ -31,6 +31,14 @@ TEST(FindNewestRunTime, PicksTheLatestRealRunFolderOfTheKeyword) {
     tree.Folder("__/x_20220202020202");  // the keyword ../x
     tree.Folder("q_/__20210101010101");  // the keyword "q\x1B/."
     tree.Folder("linked/c_20200101000000");
+    // Runs whose name was taken in the same second: the highest suffix is the newest.
+    tree.Folder("d_20230303030303");
+    tree.Folder("d_20230303030303_2");
+    tree.Folder("d_20230303030303_10");
+    tree.Folder("d_20230303030303_x");    // no suffix
+    tree.Folder("d_20230303030303_1");    // no run makes it
+    tree.Folder("d_20230303030303_011");  // nor this
+    tree.Folder("d_20220303030303_99");   // older
     tree.Link(tree.Path("linked"), "via");
     struct Row {
         const char* name;
@@ -45,6 +53,7 @@ TEST(FindNewestRunTime, PicksTheLatestRealRunFolderOfTheKeyword) {
         {"no run folder yet", u"狗", ""},
         {"a link on the way", u"via/c", ""},
         {"the real way to it", u"linked/c", "20200101000000"},
+        {"a name taken in the same second", u"d", "20230303030303_10"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -11,16 +11,20 @@ CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resu
       m_clsClock(clock),
       m_nRetryWaitsPercent(quillmoth::RetryWaitsPercent()),
       m_clsHostGate(rules.hostDelay, clock) {
+    if (resumption != nullptr) {
+        for (const std::vector<std::string>* links :
+             {&resumption->earlier.savedUrls, &resumption->earlier.passedOverUrls}) {
+            for (const std::string& link : *links) {
+                (void)m_clsSettledBefore.Insert(NormaliseLink(link));
+                m_bAnySettledBefore = true;
+            }
+        }
+    }
     m_bNeedsLinkText = rules.dedup || rules.manifest || rules.hostDelay.count() > 0 ||
-                       rules.archive.has_value() ||
-                       (resumption != nullptr && !resumption->earlier.savedUrls.empty());
+                       rules.archive.has_value() || m_bAnySettledBefore;
     if (resumption == nullptr) {
         return;
     }
-    for (const std::string& link : resumption->earlier.savedUrls) {
-        (void)m_clsSavedBefore.Insert(NormaliseLink(link));
-    }
-    m_bAnySavedBefore = !resumption->earlier.savedUrls.empty();
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_nSavedBefore[engine] = resumption->earlier.savedCount[engine];
     }
@@ -29,14 +33,14 @@ CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resu
     }
 }
 
-std::error_code CPictureSet::OpenManifest(const std::filesystem::path& runFolder) {
+std::error_code CPictureSet::OpenManifest(int runFolder) {
     if (!m_clsRules.manifest) {
         return {};
     }
     std::lock_guard<std::mutex> lock(m_manifestMutex);
     if (!m_bManifestTried) {
         m_bManifestTried = true;
-        m_pManifest = CManifestWriter::Open(runFolder, &m_clsManifestError);
+        m_pManifest = CManifestWriter::OpenAt(runFolder, &m_clsManifestError);
     }
     return m_clsManifestError;
 }
@@ -58,8 +62,8 @@ bool CPictureSet::Record(const ManifestRecord& record, std::error_code* error) {
     return manifest->Append(record, error);
 }
 
-bool CPictureSet::SavedBefore(std::string_view link) const {
-    return m_bAnySavedBefore && m_clsSavedBefore.Contains(NormaliseLink(link));
+bool CPictureSet::SettledBefore(std::string_view link) const {
+    return m_bAnySettledBefore && m_clsSettledBefore.Contains(NormaliseLink(link));
 }
 
 bool CPictureSet::ClaimLink(std::string_view link) {

@@ -5,7 +5,6 @@
 // any worker starts; every member may be used from every worker at once.
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -42,10 +41,10 @@ class CPictureSet {
     // The share of their length that retry waits last (RetryWaitsPercent, read once).
     [[nodiscard]] int RetryWaitsPercent() const { return m_nRetryWaitsPercent; }
 
-    // Opens the manifest of `runFolder` (which exists) when the rules ask for one, the first
-    // time it is called; every later call gives the first one's result. An empty code without
-    // a manifest to keep.
-    [[nodiscard]] std::error_code OpenManifest(const std::filesystem::path& runFolder);
+    // Opens the manifest of the run folder open as `runFolder` when the rules ask for one, the
+    // first time it is called; every later call gives the first one's result. An empty code
+    // without a manifest to keep.
+    [[nodiscard]] std::error_code OpenManifest(int runFolder);
     // Adds a record to the manifest opened; true without a manifest to keep. False, with the
     // reason in *error, when the record could not be written (or no manifest is open).
     [[nodiscard]] bool Record(const ManifestRecord& record, std::error_code* error);
@@ -64,8 +63,9 @@ class CPictureSet {
     // Whether any rule needs a picture's link as UTF-8 text (the calls below take it so).
     [[nodiscard]] bool NeedsLinkText() const { return m_bNeedsLinkText; }
 
-    // Whether the earlier run saved `link` (compared as link_identity.h normalises links).
-    [[nodiscard]] bool SavedBefore(std::string_view link) const;
+    // Whether the earlier run settled `link`: saved it, or found it a duplicate or too small
+    // (compared as link_identity.h normalises links). A link that failed is not settled.
+    [[nodiscard]] bool SettledBefore(std::string_view link) const;
     // How many pictures the earlier run's `engine` saved (0 without an earlier run).
     [[nodiscard]] std::int32_t SavedBeforeBy(ENUM_SEARCH_ENGINE engine) const {
         return m_nSavedBefore[engine];
@@ -87,9 +87,9 @@ class CPictureSet {
     IRunClock& m_clsClock;
     const int m_nRetryWaitsPercent;
     bool m_bNeedsLinkText = false;
-    bool m_bAnySavedBefore = false;
+    bool m_bAnySettledBefore = false;
     CRunDedup m_clsDedup;
-    CSeenSet m_clsSavedBefore;
+    CSeenSet m_clsSettledBefore;
     std::int32_t m_nSavedBefore[SEARCH_ENGINE_COUNT] = {};
     CHostDelayGate m_clsHostGate;
     std::mutex m_manifestMutex;  // the opening of the manifest

@@ -1,8 +1,11 @@
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -65,37 +68,108 @@ bool ReadInt32(const json& object, const char* key, std::int32_t* value) {
     return true;
 }
 
-// The last line of `path` when the file does not end with a line end, and where it begins;
-// none when the file ends with one, is empty or is not there. Only the tail is read.
-std::optional<std::uintmax_t> UnendedLastLine(const std::filesystem::path& path,
-                                              std::string* line) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
-    std::string tail;
-    std::streamoff start = size;
-    while (start > 0) {
-        const std::streamoff piece = std::min<std::streamoff>(start, 4096);
-        start -= piece;
-        std::string chunk(static_cast<std::size_t>(piece), '\0');
-        in.seekg(start);
-        if (!in.read(chunk.data(), piece)) {
+using platform::CFileDescriptor;
+
+std::error_code LastError() {
+    return std::error_code(errno, std::generic_category());
+}
+
+// The manifest in `folder`, opened without following a link and without waiting on a FIFO,
+// when it is a regular file no longer than kMaxManifestBytes, with its length in *size; -1 with
+// errno set otherwise (EINVAL for anything but a file, EFBIG for a longer one).
+int OpenManifestFile(int folder, int access, off_t* size) {
+    const int fd =
+        ::openat(folder, kManifestFileName, access | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    if (!known || !S_ISREG(status.st_mode)) {
+        const int error = known ? EINVAL : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > kMaxManifestBytes) {
+        ::close(fd);
+        errno = EFBIG;
+        return -1;
+    }
+    *size = status.st_size;
+    // Reads and writes of a regular file never wait anyway; the flag only kept a FIFO from
+    // stopping the open.
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Where the last line of the file `fd` of `size` bytes begins when the file does not end with
+// a line end; none when it ends with one or is empty. Reads each byte of the tail once.
+std::optional<off_t> UnendedLastLine(int fd, off_t size) {
+    char chunk[65536];
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof chunk));
+        const auto length = static_cast<std::size_t>(end - start);
+        if (::pread(fd, chunk, length, start) != static_cast<ssize_t>(length)) {
             return std::nullopt;
         }
-        tail.insert(0, chunk);
-        if (tail.back() == '\n') {
+        if (end == size && chunk[length - 1] == '\n') {
             return std::nullopt;
         }
-        const std::size_t newline = tail.rfind('\n');
-        if (newline != std::string::npos) {
-            *line = tail.substr(newline + 1);
-            return static_cast<std::uintmax_t>(start) + newline + 1;
+        for (std::size_t at = length; at > 0; --at) {
+            if (chunk[at - 1] == '\n') {
+                return start + static_cast<off_t>(at);
+            }
         }
+        end = start;
     }
-    if (size == 0) {
-        return std::nullopt;
+    return size == 0 ? std::nullopt : std::optional<off_t>(0);
+}
+
+// Adds the record of one line to `digest`; false when the line is no record.
+bool TakeLine(std::string_view line, ManifestDigest* digest) {
+    const std::optional<ManifestRecord> record = ParseManifestLine(line);
+    if (!record) {
+        return false;
     }
-    *line = tail;
-    return 0;
+    ++digest->records;
+    std::int32_t& highest = digest->highestIndex[record->engine];
+    highest = std::max(highest, record->index);
+    switch (record->status) {
+        case PictureOutcome::kSaved:
+            digest->savedNumbers.insert({record->engine, record->index});
+            ++digest->savedCount[record->engine];
+            digest->savedUrls.push_back(record->url);
+            if (record->sha256) {
+                digest->savedSha256.push_back(*record->sha256);
+            }
+            break;
+        case PictureOutcome::kDuplicate:
+            ++digest->duplicateCount[record->engine];
+            digest->passedOverUrls.push_back(record->url);
+            break;
+        case PictureOutcome::kTooSmall:
+            ++digest->tooSmallCount[record->engine];
+            digest->passedOverUrls.push_back(record->url);
+            break;
+        case PictureOutcome::kNearDuplicate:
+            // A picture kept, then replaced by a larger near-duplicate, has a second record of
+            // its number: it no longer counts as saved, and its link stays met.
+            if (digest->savedNumbers.erase({record->engine, record->index}) > 0) {
+                --digest->savedCount[record->engine];
+            }
+            ++digest->duplicateCount[record->engine];
+            digest->passedOverUrls.push_back(record->url);
+            break;
+        case PictureOutcome::kOptedOut:
+            digest->passedOverUrls.push_back(record->url);
+            break;
+        case PictureOutcome::kFailed:
+        case PictureOutcome::kCorrupt:
+            break;  // asked for again
+    }
+    return true;
 }
 
 }  // namespace
@@ -188,108 +262,144 @@ std::optional<ManifestRecord> ParseManifestLine(std::string_view text) {
 
 std::unique_ptr<CManifestWriter> CManifestWriter::Open(const std::filesystem::path& runFolder,
                                                        std::error_code* error) {
-    const std::filesystem::path path = runFolder / kManifestFileName;
-    // A link planted at the manifest's place would send the records, and the mending of a torn
-    // line, to its target.
-    std::error_code status;
-    if (std::filesystem::symlink_status(path, status).type() ==
-        std::filesystem::file_type::symlink) {
-        *error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    const CFileDescriptor folder(::open(runFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsValid()) {
+        *error = LastError();
+        return nullptr;
+    }
+    return OpenAt(folder.Get(), error);
+}
+
+std::unique_ptr<CManifestWriter> CManifestWriter::OpenAt(int runFolder, std::error_code* error) {
+    off_t size = 0;
+    CFileDescriptor file(OpenManifestFile(runFolder, O_RDWR | O_APPEND | O_CREAT, &size));
+    if (!file.IsValid()) {
+        *error = LastError();
         return nullptr;
     }
     // After a run cut short: a torn last line is cut off, a whole one only lacks its line end.
-    std::string lastLine;
-    bool endLastLine = false;
-    if (const std::optional<std::uintmax_t> start = UnendedLastLine(path, &lastLine)) {
-        endLastLine = ParseManifestLine(lastLine).has_value();
-        if (!endLastLine) {
-            std::filesystem::resize_file(path, *start, *error);
-            if (*error) {
-                return nullptr;
-            }
+    if (const std::optional<off_t> start = UnendedLastLine(file.Get(), size)) {
+        std::string lastLine(static_cast<std::size_t>(size - *start), '\0');
+        if (::pread(file.Get(), lastLine.data(), lastLine.size(), *start) !=
+            static_cast<ssize_t>(lastLine.size())) {
+            *error = LastError();
+            return nullptr;
+        }
+        const bool whole = ParseManifestLine(lastLine).has_value();
+        if (whole ? ::write(file.Get(), "\n", 1) != 1 : ::ftruncate(file.Get(), *start) != 0) {
+            *error = LastError();
+            return nullptr;
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        *error = std::error_code(errno, std::generic_category());
-        return nullptr;
-    }
-    // Unbuffered, each line goes to the file in the one write that fwrite makes of it.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    std::unique_ptr<CManifestWriter> writer(new CManifestWriter(file));
-    if (endLastLine && std::fwrite("\n", 1, 1, file) != 1) {
-        *error = std::error_code(errno, std::generic_category());
-        return nullptr;
-    }
     error->clear();
-    return writer;
+    return std::unique_ptr<CManifestWriter>(new CManifestWriter(std::move(file)));
 }
 
 bool CManifestWriter::Append(const ManifestRecord& record, std::error_code* error) {
     std::string line = ManifestLine(record);
     line += '\n';
     std::lock_guard<std::mutex> lock(m_mutex);
-    errno = 0;
-    if (std::fwrite(line.data(), 1, line.size(), m_pFile.get()) == line.size()) {
+    struct stat status {};
+    if (::fstat(m_clsFile.Get(), &status) != 0) {
+        if (error != nullptr) {
+            *error = LastError();
+        }
+        return false;
+    }
+    // A manifest longer than the bound could not be gone on from: the record is refused instead.
+    if (static_cast<std::uint64_t>(status.st_size) + line.size() > kMaxManifestBytes) {
+        if (error != nullptr) {
+            *error = std::make_error_code(std::errc::file_too_large);
+        }
+        return false;
+    }
+    ssize_t written = 0;
+    do {
+        written = ::write(m_clsFile.Get(), line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    if (written == static_cast<ssize_t>(line.size())) {
         return true;
     }
+    const int cause = written < 0 ? errno : ENOSPC;
+    // Only this thread appends now, so the file ended at status.st_size before the write.
+    (void)::ftruncate(m_clsFile.Get(), status.st_size);
     if (error != nullptr) {
-        *error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        *error = std::error_code(cause, std::generic_category());
     }
     return false;
 }
 
 ManifestRead ReadManifest(const std::filesystem::path& runFolder, ManifestDigest* digest,
-                          std::size_t* badLine) {
+                          std::size_t* badLine, const StopTest& stopped) {
     *digest = ManifestDigest();
-    const std::filesystem::path path = runFolder / kManifestFileName;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        return error ? ManifestRead::kUnreadable : ManifestRead::kMissing;
+    const CFileDescriptor folder(::open(runFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsValid()) {
+        return errno == ENOENT ? ManifestRead::kMissing : ManifestRead::kUnreadable;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return ManifestRead::kUnreadable;
+    return ReadManifestAt(folder.Get(), digest, badLine, stopped);
+}
+
+ManifestRead ReadManifestAt(int runFolder, ManifestDigest* digest, std::size_t* badLine,
+                            const StopTest& stopped) {
+    *digest = ManifestDigest();
+    off_t size = 0;
+    const CFileDescriptor file(OpenManifestFile(runFolder, O_RDONLY, &size));
+    if (!file.IsValid()) {
+        switch (errno) {
+            case ENOENT:
+                return ManifestRead::kMissing;
+            case EFBIG:
+                return ManifestRead::kTooLarge;
+            case ELOOP:
+            case EINVAL:
+                return ManifestRead::kNotRegular;
+            default:
+                return ManifestRead::kUnreadable;
+        }
     }
-    std::size_t number = 0;
-    std::set<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>> saved;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.empty()) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string pending;  // the bytes after the last line end read so far
+    std::vector<char> chunk(kChunk);
+    std::uint64_t total = 0;
+    std::size_t number = 0;  // lines taken so far
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        const bool ended = !in.eof();
-        const std::optional<ManifestRecord> record = ParseManifestLine(line);
-        if (!record) {
-            if (!ended) {
-                digest->tornLastLine = true;
-                break;
-            }
-            if (badLine != nullptr) {
-                *badLine = number;
-            }
-            return ManifestRead::kCorrupt;
+        if (got < 0) {
+            return ManifestRead::kUnreadable;
         }
-        ++digest->records;
-        std::int32_t& highest = digest->highestIndex[record->engine];
-        highest = std::max(highest, record->index);
-        // A picture kept, then replaced by a larger near-duplicate, no longer counts as saved;
-        // its link stays one the run has met.
-        if (record->status == PictureOutcome::kNearDuplicate &&
-            saved.erase({record->engine, record->index}) > 0) {
-            --digest->savedCount[record->engine];
+        if (got == 0) {
+            break;
         }
-        if (record->status == PictureOutcome::kSaved) {
-            saved.insert({record->engine, record->index});
-            ++digest->savedCount[record->engine];
-            digest->savedUrls.push_back(record->url);
-            if (record->sha256) {
-                digest->savedSha256.push_back(*record->sha256);
+        total += static_cast<std::uint64_t>(got);
+        if (total > kMaxManifestBytes) {
+            return ManifestRead::kTooLarge;  // it grew while it was read
+        }
+        // What was pending holds no line end: only the new bytes are searched, so that a line
+        // of any length costs its length once.
+        std::size_t from = pending.size();
+        pending.append(chunk.data(), static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', from)) != std::string::npos;
+             start = from = end + 1) {
+            ++number;
+            const std::string_view line(pending.data() + start, end - start);
+            if (!line.empty() && !TakeLine(line, digest)) {
+                if (badLine != nullptr) {
+                    *badLine = number;
+                }
+                return ManifestRead::kCorrupt;
             }
+        }
+        pending.erase(0, start);
+        if (stopped && stopped()) {
+            return ManifestRead::kStopped;
         }
     }
-    if (in.bad()) {
-        return ManifestRead::kUnreadable;
+    if (!pending.empty() && !TakeLine(pending, digest)) {
+        digest->tornLastLine = true;
     }
     return ManifestRead::kOk;
 }

@@ -25,21 +25,27 @@
 // line shown in a terminal cannot drive it.
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "platform/file_descriptor.h"
 #include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/waits/run_clock.h"
 
 namespace quillmoth {
 
 inline constexpr const char* kManifestFileName = "manifest.jsonl";
+// The longest manifest a run goes on from: some 600 000 records, far more than any keyword's
+// pages give. Longer, it is refused rather than read for minutes.
+inline constexpr std::uint64_t kMaxManifestBytes = 256ULL << 20;
 
 enum class PictureOutcome {
     kSaved,
@@ -86,37 +92,48 @@ class CManifestWriter {
     // Opens the manifest of `runFolder` (which must exist) to add lines at its end, creating
     // it when there is none. A last line without its line end, which a run cut short while
     // writing leaves, is dropped first, unless it is a whole record (it then gets its line
-    // end). Null, with the system's reason in *error, when the file cannot be opened or its
-    // place holds a symbolic link (ELOOP: it is not followed).
+    // end). Null, with the system's reason in *error, when the file cannot be opened, when its
+    // place holds a symbolic link (ELOOP: it is not followed) or anything but a regular file
+    // (EINVAL: a FIFO or a device is never waited on), or when it is longer than
+    // kMaxManifestBytes (EFBIG).
     [[nodiscard]] static std::unique_ptr<CManifestWriter> Open(
         const std::filesystem::path& runFolder, std::error_code* error);
+    // The same for the run folder open as `runFolder`, the manifest reached from it alone.
+    [[nodiscard]] static std::unique_ptr<CManifestWriter> OpenAt(int runFolder,
+                                                                 std::error_code* error);
 
-    // Writes the record's line and its line end with one write and hands it to the system at
-    // once, so that a run killed at any moment leaves whole lines but for, at most, the last
-    // (a kill can cut the write in progress short), which ReadManifest leaves out and Open cuts
-    // off. Any thread; lines never interleave. False when the write failed (the file system
-    // full, for instance), with the system's reason in *error when given.
+    // Writes the record's line and its line end with one write on the file opened for
+    // appending, so that the lines of several threads never interleave and a run killed at any
+    // moment leaves whole lines but for, at most, the last (which ReadManifest leaves out and
+    // Open cuts off). A write that fails or falls short (the file system full) is cut off
+    // again, so that the file still ends with its last whole line: false then, with the
+    // system's reason in *error when given (ENOSPC for a short write). A record that would
+    // make the file longer than kMaxManifestBytes is refused (EFBIG), so that every manifest a
+    // run leaves can be gone on from. Any thread.
     [[nodiscard]] bool Append(const ManifestRecord& record, std::error_code* error = nullptr);
 
     CManifestWriter(const CManifestWriter&) = delete;
     CManifestWriter& operator=(const CManifestWriter&) = delete;
 
   private:
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-    explicit CManifestWriter(std::FILE* file) : m_pFile(file) {}
+    explicit CManifestWriter(platform::CFileDescriptor file) : m_clsFile(std::move(file)) {}
 
-    std::mutex m_mutex;
-    std::unique_ptr<std::FILE, FileCloser> m_pFile;
+    std::mutex m_mutex;  // one append at a time, so that a failed one is cut off alone
+    platform::CFileDescriptor m_clsFile;
 };
 
 // What --resume needs of an earlier run's manifest.
 struct ManifestDigest {
     std::vector<std::string> savedUrls;    // links of the saved pictures, in the file's order
     std::vector<std::string> savedSha256;  // their digests, where recorded
+    // Links recorded as duplicates or too small: settled as well, never asked for again.
+    std::vector<std::string> passedOverUrls;
     std::int32_t highestIndex[SEARCH_ENGINE_COUNT] = {};  // 0: the engine has no record
     std::int32_t savedCount[SEARCH_ENGINE_COUNT] = {};    // the engine's saved pictures
+    // The numbers of the saved pictures (a later near-duplicate record of one takes it back).
+    std::set<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>> savedNumbers;
+    std::int32_t duplicateCount[SEARCH_ENGINE_COUNT] = {};
+    std::int32_t tooSmallCount[SEARCH_ENGINE_COUNT] = {};
     std::size_t records = 0;
     bool tornLastLine = false;  // a last line cut short was left out
 };
@@ -126,12 +143,23 @@ enum class ManifestRead {
     kMissing,     // the run folder holds no manifest
     kUnreadable,  // it could not be read
     kCorrupt,     // a line before the last is no record: resuming could reuse its numbers
+    kNotRegular,  // its place holds a symbolic link, a FIFO, a device or a folder
+    kTooLarge,    // it is longer than kMaxManifestBytes
+    kStopped,     // `stopped` ended the reading
 };
 
-// Reads the manifest of `runFolder` into `digest`. Empty lines are passed over; a last line
-// without its line end that is no whole record is left out (tornLastLine); any other line that
-// is no record makes it kCorrupt, with its number (from 1) in *badLine when given.
+// Reads the manifest of `runFolder` into `digest`, in one pass over its bytes. Only a regular
+// file is read (a link at its place is not followed, a FIFO never waited on), and only up to
+// kMaxManifestBytes. Empty lines are passed over; a last line without its line end that is no
+// whole record is left out (tornLastLine); any other line that is no record makes it
+// kCorrupt, with its number (from 1) in *badLine when given. `stopped`, when given, is asked
+// after every MiB read.
 [[nodiscard]] ManifestRead ReadManifest(const std::filesystem::path& runFolder,
-                                        ManifestDigest* digest, std::size_t* badLine = nullptr);
+                                        ManifestDigest* digest, std::size_t* badLine = nullptr,
+                                        const StopTest& stopped = {});
+// The same for the run folder open as `runFolder`.
+[[nodiscard]] ManifestRead ReadManifestAt(int runFolder, ManifestDigest* digest,
+                                          std::size_t* badLine = nullptr,
+                                          const StopTest& stopped = {});
 
 }  // namespace quillmoth

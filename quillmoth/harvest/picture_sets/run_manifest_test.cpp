@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -399,6 +403,173 @@ TEST_F(ManifestFiles, ReadingBackGivesWhatResumeNeeds) {
     fs::remove(Manifest());
     quillmoth::ManifestDigest digest;
     EXPECT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest), quillmoth::ManifestRead::kMissing);
+}
+
+// A file system that fills up, as the process sees it: writes past `bytes` fail (RLIMIT_FSIZE,
+// EFBIG; a write that crosses the limit is cut short). The limit goes when the object does.
+class CFileSizeLimit {
+  public:
+    explicit CFileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_clsBefore);
+        m_pOldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_clsBefore.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_clsBefore);
+        ::signal(SIGXFSZ, m_pOldHandler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+  private:
+    rlimit m_clsBefore{};
+    sighandler_t m_pOldHandler = SIG_DFL;
+};
+
+TEST_F(ManifestFiles, AWriteThatFailsLeavesTheFileEndingWithItsLastWholeLine) {
+    const std::string line = quillmoth::ManifestLine(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1"));
+    // The room ends before the first line, inside a line, and exactly after one.
+    const std::size_t limits[] = {10, line.size() + 1 + line.size() / 2, 3 * (line.size() + 1)};
+    for (const std::size_t limit : limits) {
+        SCOPED_TRACE(limit);
+        fs::remove(Manifest());
+        auto writer = Open();
+        ASSERT_NE(writer, nullptr);
+        std::size_t written = 0;
+        std::error_code error;
+        {
+            const CFileSizeLimit full(limit);
+            for (std::int32_t index = 1; index <= 10; ++index) {
+                if (!writer->Append(Saved(SEARCH_ENGINE_BAIDU, index, "http://a/1"), &error)) {
+                    break;
+                }
+                ++written;
+            }
+        }
+        EXPECT_TRUE(error == std::errc::file_too_large || error == std::errc::no_space_on_device)
+            << error.message();
+        EXPECT_EQ(written, limit / (line.size() + 1));
+        EXPECT_EQ(fs::file_size(Manifest()), written * (line.size() + 1));
+        // Once there is room again, the next records follow the whole ones.
+        ASSERT_TRUE(writer->Append(Saved(SEARCH_ENGINE_BING, 7, "http://b/7")));
+        quillmoth::ManifestDigest digest;
+        ASSERT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest), quillmoth::ManifestRead::kOk);
+        EXPECT_EQ(digest.records, written + 1);
+        EXPECT_FALSE(digest.tornLastLine);
+    }
+}
+
+TEST_F(ManifestFiles, NoRecordMakesItLongerThanTheBound) {
+    // Sparse, ending with a line end just short of the bound.
+    const std::size_t room = 100;
+    ASSERT_TRUE(WriteFile(Manifest(), ""));
+    fs::resize_file(Manifest(), quillmoth::kMaxManifestBytes - room - 1);
+    {
+        std::ofstream end(Manifest(), std::ios::binary | std::ios::app);
+        end << '\n';
+    }
+    auto writer = Open();
+    ASSERT_NE(writer, nullptr);
+    std::error_code error;
+    EXPECT_FALSE(writer->Append(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1"), &error));
+    EXPECT_EQ(error, std::errc::file_too_large);
+    EXPECT_EQ(fs::file_size(Manifest()), quillmoth::kMaxManifestBytes - room);
+}
+
+TEST_F(ManifestFiles, OnlyARegularFileOfBoundedLengthIsReadOrWritten) {
+    ASSERT_TRUE(WriteFile(m_tree.Path("victim"), "someone's\n"));
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path&)> plant;
+        quillmoth::ManifestRead read;
+        std::errc open;
+    };
+    const Row rows[] = {
+        // A FIFO would hold the reader (and a writer without a reader) for ever.
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         quillmoth::ManifestRead::kNotRegular, std::errc::invalid_argument},
+        // A device without end would be read without end.
+        {"a link to /dev/zero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); },
+         quillmoth::ManifestRead::kNotRegular, std::errc::too_many_symbolic_link_levels},
+        {"a link to a file",
+         [this](const fs::path& path) { fs::create_symlink(m_tree.Path("victim"), path); },
+         quillmoth::ManifestRead::kNotRegular, std::errc::too_many_symbolic_link_levels},
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); },
+         quillmoth::ManifestRead::kNotRegular, std::errc::is_a_directory},
+        {"longer than the bound",
+         [](const fs::path& path) {
+             ASSERT_TRUE(WriteFile(path, ""));
+             fs::resize_file(path, quillmoth::kMaxManifestBytes + 1);
+         },
+         quillmoth::ManifestRead::kTooLarge, std::errc::file_too_large},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(Manifest());
+        row.plant(Manifest());
+        quillmoth::ManifestDigest digest;
+        EXPECT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest), row.read);
+        std::error_code error;
+        EXPECT_EQ(quillmoth::CManifestWriter::Open(m_tree.Root(), &error), nullptr);
+        EXPECT_EQ(error, row.open) << error.message();
+    }
+    EXPECT_EQ(ReadFile(m_tree.Path("victim")), "someone's\n");
+}
+
+TEST_F(ManifestFiles, ReadingEndsSoonAfterAStop) {
+    // Some 3 MiB of records: the stop is asked after every MiB.
+    std::string text;
+    const std::string line =
+        quillmoth::ManifestLine(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1")) + "\n";
+    while (text.size() < (3u << 20)) {
+        text += line;
+    }
+    ASSERT_TRUE(WriteFile(Manifest(), text));
+    int asked = 0;
+    quillmoth::ManifestDigest digest;
+    EXPECT_EQ(
+        quillmoth::ReadManifest(m_tree.Root(), &digest, nullptr, [&asked] { return ++asked == 2; }),
+        quillmoth::ManifestRead::kStopped);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest, nullptr, [] { return false; }),
+              quillmoth::ManifestRead::kOk);
+    EXPECT_EQ(digest.records, text.size() / line.size());
+}
+
+TEST_F(ManifestFiles, ALongTornLastLineIsReadOnceAndCutOff) {
+    // 8 MiB of a link that never ended: read and mended in one pass over it.
+    const std::string whole =
+        quillmoth::ManifestLine(Saved(SEARCH_ENGINE_BAIDU, 1, "http://a/1")) + "\n";
+    const std::string torn = whole + R"({"engine":"baidu","page":1,"index":2,"url":"http://a/)" +
+                             std::string(8u << 20, 'x');
+    ASSERT_TRUE(WriteFile(Manifest(), torn));
+    quillmoth::ManifestDigest digest;
+    ASSERT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest), quillmoth::ManifestRead::kOk);
+    EXPECT_EQ(digest.records, 1u);
+    EXPECT_TRUE(digest.tornLastLine);
+    EXPECT_NE(Open(), nullptr);
+    EXPECT_EQ(ReadFile(Manifest()), whole);
+}
+
+TEST_F(ManifestFiles, DuplicatesAndPicturesTooSmallAreSettledToo) {
+    ManifestRecord duplicate = Failed(SEARCH_ENGINE_BING, 2, "http://b/2");
+    duplicate.status = PictureOutcome::kDuplicate;
+    ManifestRecord tooSmall = Failed(SEARCH_ENGINE_BING, 3, "http://b/3");
+    tooSmall.status = PictureOutcome::kTooSmall;
+    ASSERT_TRUE(WriteFile(
+        Manifest(),
+        quillmoth::ManifestLine(Saved(SEARCH_ENGINE_BING, 1, "http://b/1")) + "\n" +
+            quillmoth::ManifestLine(duplicate) + "\n" + quillmoth::ManifestLine(tooSmall) + "\n" +
+            quillmoth::ManifestLine(Failed(SEARCH_ENGINE_BING, 4, "http://b/4")) + "\n"));
+    quillmoth::ManifestDigest digest;
+    ASSERT_EQ(quillmoth::ReadManifest(m_tree.Root(), &digest), quillmoth::ManifestRead::kOk);
+    EXPECT_EQ(digest.savedUrls, std::vector<std::string>{"http://b/1"});
+    EXPECT_EQ(digest.passedOverUrls, (std::vector<std::string>{"http://b/2", "http://b/3"}));
+    EXPECT_EQ(digest.savedCount[SEARCH_ENGINE_BING], 1);
+    EXPECT_EQ(digest.duplicateCount[SEARCH_ENGINE_BING], 1);
+    EXPECT_EQ(digest.tooSmallCount[SEARCH_ENGINE_BING], 1);
+    EXPECT_EQ(digest.highestIndex[SEARCH_ENGINE_BING], 4);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "quillmoth/harvest/picture_sets/run_resumption.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/folder_below.h"
+#include "platform/win_error.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_profiles.h"
 #include "quillmoth/harvest/picture_sets/newest_run_folder.h"
@@ -46,7 +51,8 @@ std::int32_t HighestNumberIn(const fs::path& folder) {
 }  // namespace
 
 ResumeFinding FindResumption(const CStringW& saveFolder, const CStringW& keyword,
-                             RunResumption* resumption, std::size_t* badLine) {
+                             RunResumption* resumption, std::size_t* badLine,
+                             const StopTest& stopped) {
     *resumption = RunResumption();
     const std::optional<CStringW> time = FindNewestRunTime(saveFolder, keyword);
     if (!time) {
@@ -54,7 +60,16 @@ ResumeFinding FindResumption(const CStringW& saveFolder, const CStringW& keyword
     }
     resumption->time = *time;
     const fs::path runFolder = Utf8Of(BuildRunFolder(saveFolder, keyword, *time));
-    switch (ReadManifest(runFolder, &resumption->earlier, badLine)) {
+    platform::CFileDescriptor folder;
+    if (platform::OpenFolderBelow(saveFolder, RunFolderName(keyword, *time), &folder) !=
+        ERROR_SUCCESS) {
+        return ResumeFinding::kUnreadable;
+    }
+    struct stat owner {};
+    if (::fstat(folder.Get(), &owner) != 0 || owner.st_uid != ::geteuid()) {
+        return ResumeFinding::kNotOwned;
+    }
+    switch (ReadManifestAt(folder.Get(), &resumption->earlier, badLine, stopped)) {
         case ManifestRead::kOk:
             break;
         case ManifestRead::kMissing:
@@ -63,6 +78,12 @@ ResumeFinding FindResumption(const CStringW& saveFolder, const CStringW& keyword
             return ResumeFinding::kUnreadable;
         case ManifestRead::kCorrupt:
             return ResumeFinding::kCorrupt;
+        case ManifestRead::kNotRegular:
+            return ResumeFinding::kNotRegular;
+        case ManifestRead::kTooLarge:
+            return ResumeFinding::kTooLarge;
+        case ManifestRead::kStopped:
+            return ResumeFinding::kStopped;
     }
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         const fs::path engineFolder = runFolder / Utf8Of(CStringW(GetEngineProfile(engine).name));

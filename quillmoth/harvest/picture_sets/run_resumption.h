@@ -12,7 +12,7 @@
 namespace quillmoth {
 
 struct RunResumption {
-    CStringW time;           // the fourteen digits of the run folder (newest_run_folder.h)
+    CStringW time;  // the fourteen digits of the run folder and its suffix (newest_run_folder.h)
     ManifestDigest earlier;  // its manifest: the saved links and digests, the counts
     // The number each engine's pictures go on after: the highest the manifest records or any
     // file in the engine folder begins with ("<number>_"), whichever is higher, so that a
@@ -26,13 +26,19 @@ enum class ResumeFinding {
     kNoManifest,  // its newest run folder holds no manifest, so what it saved is not known
     kUnreadable,  // the manifest could not be read
     kCorrupt,     // a line before its last is no record (its number in *badLine)
+    kNotRegular,  // its place holds a link, a FIFO, a device or a folder, not a file
+    kTooLarge,    // it is longer than kMaxManifestBytes
+    kNotOwned,    // the run folder belongs to another user
+    kStopped,     // `stopped` ended the reading
 };
 
 // What the newest run folder of `keyword` below `saveFolder` gives a run that goes on from it.
-// *resumption is filled in for kResumed and holds the folder's time for kNoManifest,
-// kUnreadable and kCorrupt.
+// *resumption is filled in for kResumed and holds the folder's time for every finding but
+// kNoRunYet. The folder is reached without following a link; `stopped` is passed to
+// ReadManifest.
 [[nodiscard]] ResumeFinding FindResumption(const CStringW& saveFolder, const CStringW& keyword,
                                            RunResumption* resumption,
-                                           std::size_t* badLine = nullptr);
+                                           std::size_t* badLine = nullptr,
+                                           const StopTest& stopped = {});
 
 }  // namespace quillmoth

@@ -2,10 +2,11 @@
 // summary.json in the run folder, written once at the end of a run: per engine that ran, how
 // many pages it fetched and links it found, what became of the pictures, and why its crawl
 // ended. One JSON object:
-//   {"keyword": "...", "engines": {"baidu": {"pages_fetched": 3, "links_found": 90,
-//    "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1, "opted_out": 0, "end": "dry"},
-//    ...}}
-// Engines that did not run are left out.
+//   {"keyword": "...", "folder": "...", "engines": {"baidu": {"pages_fetched": 3,
+//    "links_found": 90, "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1,
+//    "opted_out": 0, "end": "dry"}, ...}}
+// "folder" is the run folder's name below the save folder (with its suffix, "_2", when the
+// first name was taken). Engines that did not run are left out.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,9 +27,10 @@ enum class CrawlEnd {
     kUnreachable,  // its first page could not be fetched
     kFolder,       // its folder could not be used
     kStopped,      // the run was stopped
+    kNumbers,      // its picture numbers reached the highest a file name may carry
 };
 
-// "max", "dry", "refused", "unreachable", "folder", "stopped".
+// "max", "dry", "refused", "unreachable", "folder", "stopped", "numbers".
 [[nodiscard]] std::string_view CrawlEndName(CrawlEnd end);
 
 struct EngineSummary {
@@ -45,6 +47,7 @@ struct EngineSummary {
 
 struct RunSummary {
     std::string keyword;  // UTF-8
+    std::string folder;   // UTF-8, the run folder below the save folder
     EngineSummary engines[SEARCH_ENGINE_COUNT];
 };
 
@@ -53,8 +56,12 @@ struct RunSummary {
 
 // Writes summary.json into `runFolder`: to a temporary file beside it, renamed into place, so a
 // reader never sees half a summary and an earlier one stays whole until the new one is. The
+// temporary is a new file of its own (never one that is there, nor a link's target), and the
+// rename replaces whatever holds the name, a link included, without following it. The
 // system's reason when it could not be written (nothing is left behind then).
 [[nodiscard]] std::error_code WriteRunSummary(const std::filesystem::path& runFolder,
                                               const RunSummary& summary);
+// The same into the run folder open as `runFolder`.
+[[nodiscard]] std::error_code WriteRunSummaryAt(int runFolder, const RunSummary& summary);
 
 }  // namespace quillmoth

@@ -91,4 +91,22 @@ TEST(RunSummary, AFolderThatCannotTakeItSaysWhyAndKeepsTheOldOne) {
     EXPECT_EQ(ReadFile(tree.Path(quillmoth::kSummaryFileName)), first);
 }
 
+TEST(RunSummary, LinksAtItsNamesAreNeverWrittenThrough) {
+    const CTestTree tree;
+    ASSERT_TRUE(WriteFile(tree.Path("victim"), "someone's"));
+    tree.Folder("run");
+    // The old fixed temporary and the summary itself, both links to another file.
+    tree.Link(tree.Path("victim"), "run/.summary.json.part");
+    tree.Link(tree.Path("victim"), std::string("run/") + quillmoth::kSummaryFileName);
+    quillmoth::RunSummary summary;
+    summary.keyword = "a";
+    summary.folder = "a_20200101000000_2";
+    ASSERT_FALSE(quillmoth::WriteRunSummary(tree.Path("run"), summary));
+    EXPECT_EQ(ReadFile(tree.Path("victim")), "someone's");
+    const fs::path written = fs::path(tree.Path("run")) / quillmoth::kSummaryFileName;
+    EXPECT_FALSE(fs::is_symlink(written));
+    EXPECT_EQ(ReadFile(written), quillmoth::RunSummaryJson(summary) + "\n");
+    EXPECT_NE(ReadFile(written).find("\"folder\": \"a_20200101000000_2\""), std::string::npos);
+}
+
 }  // namespace

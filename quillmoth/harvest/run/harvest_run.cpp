@@ -1,8 +1,10 @@
 #include "quillmoth/harvest/run/harvest_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <system_error>
 
 #include "brasswick.h"
@@ -21,6 +23,9 @@ namespace quillmoth {
 using platform::CreateThread;
 using platform::HTHREAD;
 using platform::LPTHREAD_START_ROUTINE;
+using platform::MakeNewFolderBelow;
+using platform::OpenFolderBelow;
+using platform::RemoveEmptyFolderAt;
 using platform::RemoveEmptyFolderBelow;
 using platform::WAIT_OBJECT_0;
 using platform::WaitForSingleObject;
@@ -77,6 +82,7 @@ void CHarvestRun::StartRun() {
     m_strSaveFolder = m_strSavePath;
     m_strRunFolderName = RunFolderName(m_strKeyword, timeString);
     m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, timeString);
+    TakeRunFolder(resumption);
     m_pPictureSet->PrepareClaims(m_pArchive, Utf8Of(m_strSavePath), Utf8Of(m_strRunFolderName));
 
     static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
@@ -116,6 +122,40 @@ void CHarvestRun::StartRun() {
     // none of them then saw the last-worker condition, so it is tested here once more.
     if (failed && created && !AnyWorkerRunning() && BeginFinish()) {
         CompleteFinish(RunEnd::kCrawlsEnded);
+    }
+}
+
+void CHarvestRun::TakeRunFolder(const RunResumption* resumption) {
+    m_clsRunFolder.Reset();
+    m_strRunFolderReason.Empty();
+    DWORD status = ERROR_SUCCESS;
+    if (resumption != nullptr) {
+        status = OpenFolderBelow(m_strSaveFolder, m_strRunFolderName, &m_clsRunFolder);
+        struct stat owner {};
+        if (status == ERROR_SUCCESS &&
+            (::fstat(m_clsRunFolder.Get(), &owner) != 0 || owner.st_uid != ::geteuid())) {
+            m_clsRunFolder.Reset();
+            m_strRunFolderReason = kFolderNotOwnedReason;
+            return;
+        }
+    } else {
+        int suffix = 1;
+        status = MakeNewFolderBelow(m_strSaveFolder, m_strRunFolderName, &suffix, &m_clsRunFolder);
+        if (status == ERROR_SUCCESS && suffix > 1) {
+            const CStringW taken = m_strSavePath;
+            m_strRunFolderName.AppendFormat(u"_%d", suffix);
+            m_strSavePath = m_strSaveFolder;
+            m_strSavePath.TrimRight(u'/');
+            m_strSavePath.AppendFormat(u"/%s/", m_strRunFolderName);
+            CStringW line;
+            line.Format(kRunFolderTakenLine, quillmoth::ShowableText(taken),
+                        quillmoth::ShowableText(m_strSavePath));
+            AppendLog(line);
+        }
+    }
+    if (status != ERROR_SUCCESS) {
+        m_strRunFolderReason = status == ERROR_ALREADY_EXISTS ? CStringW(kFolderNameTakenReason)
+                                                              : quillmoth::SystemReasonText(status);
     }
 }
 
@@ -311,33 +351,29 @@ void CHarvestRun::WaitForWorkers(IRunFrontEnd* frontEnd,
     }
 }
 
-void CHarvestRun::RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const {
-    bool anyEngine = false;
+void CHarvestRun::RemoveEmptyRunFolders(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) {
+    if (!m_clsRunFolder.IsValid()) {
+        return;  // a folder that was never had is never removed
+    }
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        if (threads[engine] == nullptr) {
-            continue;
+        if (threads[engine] != nullptr) {
+            (void)RemoveEmptyFolderAt(m_clsRunFolder.Get(), GetEngineProfile(engine).name);
         }
-        anyEngine = true;
-        CStringW engineFolder;
-        engineFolder.Format(u"%s/%s", m_strRunFolderName, GetEngineProfile(engine).name);
-        (void)RemoveEmptyFolderBelow(m_strSaveFolder, engineFolder);
     }
-    if (anyEngine) {
-        (void)RemoveEmptyFolderBelow(m_strSaveFolder, m_strRunFolderName);
-    }
+    m_clsRunFolder.Reset();
+    (void)RemoveEmptyFolderBelow(m_strSaveFolder, m_strRunFolderName);
 }
 
 void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) {
     if (!m_pPictureSet->Rules().manifest) {
         return;
     }
-    const std::filesystem::path runFolder = Utf8Of(m_strSavePath);
-    std::error_code error;
-    if (!std::filesystem::is_directory(runFolder, error)) {
-        return;  // no engine could make its folder, and each has said why
+    if (!m_clsRunFolder.IsValid()) {
+        return;  // no engine could use the run folder, and each has said why
     }
     RunSummary summary;
     summary.keyword = Utf8Of(m_strKeyword);
+    summary.folder = Utf8Of(m_strRunFolderName);
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         const EngineTally& tally = m_clsTally[engine];
         EngineSummary& counts = summary.engines[engine];
@@ -350,8 +386,15 @@ void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]
         counts.tooSmall = tally.tooSmall.load();
         counts.optedOut = tally.optedOut.load();
         counts.end = tally.end.load();
+        // What the earlier runs of the folder kept stays counted: their pictures are this
+        // folder's as much as this run's.
+        if (m_clsResumption) {
+            counts.saved += m_clsResumption->earlier.savedCount[engine];
+            counts.duplicates += m_clsResumption->earlier.duplicateCount[engine];
+            counts.tooSmall += m_clsResumption->earlier.tooSmallCount[engine];
+        }
     }
-    error = WriteRunSummary(runFolder, summary);
+    const std::error_code error = WriteRunSummaryAt(m_clsRunFolder.Get(), summary);
     if (error) {
         CStringW line;
         line.Format(kSummaryUnwritableLine, quillmoth::ShowableText(RunFile(kSummaryFileName)),

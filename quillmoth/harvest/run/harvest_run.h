@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "platform/file_descriptor.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
 #include "quillmoth/harvest/engines/engine_api.h"
@@ -65,6 +66,11 @@ class CHarvestRun {
     // pictures by m_clsRules; with m_clsResumption it goes on in that run folder (its time
     // instead of the current one), numbering each engine's pictures after the numbers used
     // there.
+    // The run folder is made here, new (platform/folder_below.h's MakeNewFolderBelow): where
+    // its name is taken, by another run of the same second or by anything planted, "_2",
+    // "_3", ... is appended and kRunFolderTakenLine says so. A run that goes on from an earlier
+    // one opens that folder instead, without following a link, and only when it belongs to
+    // the user running it. Every file of the run is then made from the folder's descriptor.
     void StartRun();
 
     // Appends `line` and CR LF to m_strLog (unless the front end needs no record kept) and shows
@@ -120,6 +126,13 @@ class CHarvestRun {
     // engine, the manifest, `reason`) and ends the engine's crawl (CrawlEnd::kFolder). The
     // engine's worker.
     void ManifestUnusable(ENUM_SEARCH_ENGINE engine, const std::error_code& reason);
+
+    // The path a picture of `engine` numbered `number` is saved at: in the engine folder as the
+    // worker opened it (through its descriptor, /proc/self/fd/<n>/, so that nothing done to the
+    // folders' names meanwhile can send it elsewhere), or "<engineFolder><number>_<fileName>"
+    // where the folder is not open or /proc is missing. The engine's worker.
+    [[nodiscard]] CStringW PicturePath(ENUM_SEARCH_ENGINE engine, const CStringW& engineFolder,
+                                       std::int32_t number, const CStringW& fileName) const;
 
     // The shared state of the current run's picture set (picture_set.h); made by StartRun, so
     // only from a run's start on.
@@ -191,11 +204,15 @@ class CHarvestRun {
     void ReleaseEndedThreads(ThreadRelease release);
     // The engine folders of the engines given a thread, then the run folder, where they hold
     // nothing: a run that saved no picture leaves no folder behind.
-    void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]) const;
+    // The run folder is closed then.
+    void RemoveEmptyRunFolders(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
     // summary.json of the engines given a thread, when the rules keep a manifest.
     void WriteSummaryFile(const platform::HTHREAD (&threads)[SEARCH_ENGINE_COUNT]);
     // The path of the run folder's file `name` (ASCII).
     [[nodiscard]] CStringW RunFile(const char* name) const;
+    // Makes the run folder new, or opens the earlier run's; sets m_clsRunFolder, or
+    // m_strRunFolderReason when it cannot be had.
+    void TakeRunFolder(const RunResumption* resumption);
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
     std::mutex m_logMutex;       // m_strLog, the two flags below and every front-end call
@@ -207,8 +224,25 @@ class CHarvestRun {
     std::vector<platform::HTHREAD>
         m_vecEndedThreads;  // handles of finished runs, closed once ended
     std::unique_ptr<CPictureSet> m_pPictureSet;
+    // The current run's folder, open from its start to its finish; when it could not be had,
+    // why (the workers' folder line gives it).
+    platform::CFileDescriptor m_clsRunFolder;
+    CStringW m_strRunFolderReason;
+    // Each engine's folder, open while its worker is in its frame.
+    platform::CFileDescriptor m_clsEngineFolder[SEARCH_ENGINE_COUNT];
 };
 
+// The line of a run whose run folder's name was taken: that path, then the one used.
+inline constexpr const char16_t* kRunFolderTakenLine = u"运行文件夹 %s 已存在，本次运行改用 %s";
+// The reason of a folder line when --resume finds a run folder of another user.
+inline constexpr const char16_t* kFolderNotOwnedReason =
+    u"这个运行文件夹属于另一个用户，不在其中继续下载。";
+// The reason of a folder line when a name below the save folder is held by a file or a link.
+inline constexpr const char16_t* kFolderNameTakenReason =
+    u"这个名称已被一个文件或符号链接占用，不是本程序建立的文件夹。";
+// The line of an engine whose picture numbers reached the highest a name may carry: the engine.
+inline constexpr const char16_t* kNumbersExhaustedLine =
+    u"%s图片编号已到 2147483647，无法再为图片编号：此搜索引擎停止下载。";
 // The line that says summary.json cannot be written: its path, the reason.
 inline constexpr const char16_t* kSummaryUnwritableLine = u"图片统计文件无法写入：%s，原因是：%s";
 // The line of an engine whose run's manifest cannot be opened: engine, manifest path, reason.

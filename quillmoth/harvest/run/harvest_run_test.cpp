@@ -14,10 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "brasswick.h"
 #include "platform/internet/internet.h"
 #include "platform/time_class.h"
 #include "testing/environment_override.h"
+#include "testing/file_contents.h"
 #include "testing/file_tree.h"
 #include "testing/hostile_http_server.h"
 #include "testing/loopback_http_server.h"
@@ -584,29 +587,121 @@ TEST_F(HarvestRunTest, KeywordsNeverLeadOutOfTheSaveFolder) {
     }
 }
 
-TEST_F(HarvestRunTest, ALinkAtTheRunFolderFailsEveryEngineBeforeItsCrawl) {
+TEST_F(HarvestRunTest, WhatHoldsTheRunFolderNameIsLeftAloneForAFolderOfItsOwn) {
     const CPinnedClock pinned;
     const CStringW runFolder =
         BuildRunFolder(CStringW(m_folder.u16string()), u"树莓派", GetCurrentTimeString(4));
+    const std::string taken = U8(runFolder).substr(0, U8(runFolder).size() - 1);
+    const std::filesystem::path victim = m_folder / "victim.txt";
+    struct Row {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Row rows[] = {
+        {"a link to another folder",
+         [&] {
+             std::filesystem::create_directories(m_folder / "elsewhere");
+             std::filesystem::create_directory_symlink(m_folder / "elsewhere", taken);
+         }},
+        // Made in advance by another user of a shared save folder, with links where the run's
+        // files would go.
+        {"a folder with links planted in it",
+         [&] {
+             std::filesystem::create_directories(taken);
+             for (const char* name : {".summary.json.part", "summary.json", "manifest.jsonl"}) {
+                 std::filesystem::create_symlink(victim, taken + "/" + name);
+             }
+         }},
+        {"a file", [&] { std::ofstream(taken) << "a file"; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::ofstream(victim) << "someone's";
+        row.plant();
+        const std::vector<std::string> before = FoldersBelow(m_folder);
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_360});
+        CScriptedRun run(&frontEnd, SaveOnePicture);
+        run.m_clsRules.manifest = true;
+        Start(run);
+        WaitForIdle(run);
+        EXPECT_EQ(run.m_nCrawls.load(), 2);
+        EXPECT_EQ(ReadFile(victim), "someone's");
+        const std::string used = taken + "_2";
+        std::vector<std::string> after = FoldersBelow(m_folder);
+        std::vector<std::string> expected = before;
+        for (const char* below : {"", "/百度", "/360"}) {
+            expected.push_back(std::filesystem::relative(used + below, m_folder).string());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(std::filesystem::exists(used + "/百度/1_a.jpg"));
+        const std::string view = frontEnd.View();
+        EXPECT_EQ(view.rfind(
+                      "运行文件夹 " + U8(runFolder) + " 已存在，本次运行改用 " + used + "/\r\n", 0),
+                  0u)
+            << view;
+        EXPECT_EQ(nlohmann::json::parse(ReadFile(used + "/summary.json"), nullptr, false)["folder"],
+                  std::filesystem::path(used).filename().string());
+    }
+}
+
+TEST_F(HarvestRunTest, FilesFollowTheRunFolderNotItsName) {
     const std::filesystem::path elsewhere = m_folder / "elsewhere";
     std::filesystem::create_directories(elsewhere);
-    std::filesystem::create_directory_symlink(elsewhere,
-                                              U8(runFolder).substr(0, U8(runFolder).size() - 1));
-    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU, SEARCH_ENGINE_360});
-    CScriptedRun run(&frontEnd, SaveOnePicture);
+    std::string moved;
+    CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BAIDU});
+    // While the crawl runs, the run folder is renamed and a link to another folder takes its
+    // name: the picture and the summary still go into the run's own folder.
+    CScriptedRun run(&frontEnd, [&](CScriptedRun& self, ENUM_SEARCH_ENGINE engine) {
+        const std::string name =
+            U8(self.m_strSavePath).substr(0, U8(self.m_strSavePath).size() - 1);
+        moved = name + ".moved";
+        std::filesystem::rename(name, moved);
+        std::filesystem::create_directory_symlink(elsewhere, name);
+        std::filesystem::create_directories(elsewhere / "百度");
+        std::ofstream(U8(self.PicturePath(engine, self.m_strFolders[engine], 1, u"a.jpg")))
+            << "picture";
+        return 0;
+    });
+    run.m_clsRules.manifest = true;
     Start(run);
     WaitForIdle(run);
-    EXPECT_EQ(run.m_nCrawls.load(), 0);
-    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
-    EXPECT_TRUE(std::filesystem::is_symlink(U8(runFolder).substr(0, U8(runFolder).size() - 1)));
-    const std::string view = frontEnd.View();
-    for (const char* name : {"百度", "360"}) {
-        SCOPED_TRACE(name);
-        const std::string line = std::string(name) + "图片保存目录无法使用：" + U8(runFolder) +
-                                 name + "/，原因是：当文件已存在时，无法创建该文件。\r\n";
-        const std::size_t at = view.find(line);
-        ASSERT_NE(at, std::string::npos) << view;
-        EXPECT_GT(view.find(std::string(name) + "图片下载结束...\r\n"), at);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere / "百度"));
+    EXPECT_EQ(ReadFile(moved + "/百度/1_a.jpg"), "picture");
+    EXPECT_TRUE(std::filesystem::exists(moved + "/summary.json"));
+    EXPECT_TRUE(std::filesystem::exists(moved + "/manifest.jsonl"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(elsewhere),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(HarvestRunTest, KeywordsThatNameOneFolderInOneSecondGetAFolderEach) {
+    const CPinnedClock pinned;
+    // Control characters become "_" in names: three keywords, one name, one second.
+    const char16_t* keywords[] = {
+        u"a\x01"
+        u"b",
+        u"a\x02"
+        u"b",
+        u"a_b"};
+    std::vector<std::string> folders;
+    for (const char16_t* keyword : keywords) {
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_BING});
+        CScriptedRun run(&frontEnd, SaveOnePicture);
+        run.m_clsRules.manifest = true;
+        Start(run, keyword);
+        WaitForIdle(run);
+        folders.push_back(U8(run.m_strFolders[SEARCH_ENGINE_BING]));
+    }
+    const std::string first =
+        U8(BuildRunFolder(CStringW(m_folder.u16string()), u"a_b", GetCurrentTimeString(4)));
+    const std::string stem = first.substr(0, first.size() - 1);
+    EXPECT_EQ(folders,
+              (std::vector<std::string>{stem + "/必应/", stem + "_2/必应/", stem + "_3/必应/"}));
+    for (const std::string& folder : folders) {
+        EXPECT_TRUE(std::filesystem::exists(folder + "1_a.jpg")) << folder;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "quillmoth/harvest/run/picture_harvest.h"
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -69,7 +70,7 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     ++tally.linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
     const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SavedBefore(linkText)) {
+    if (set.SettledBefore(linkText)) {
         return true;
     }
     const auto stopped = [run, engine] {
@@ -78,10 +79,18 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     if (!set.WaitForHost(linkText, stopped)) {
         return false;
     }
+    // The number goes into the file's name and the manifest as a 32-bit number: past the
+    // highest one the engine numbers no more pictures rather than wrap to negative ones.
+    if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
+        CStringW line;
+        line.Format(kNumbersExhaustedLine, profile.name);
+        run->AppendLog(line);
+        tally.EndCrawl(CrawlEnd::kNumbers);
+        return false;
+    }
     const std::int32_t number = ++run->m_nPicCount[engine];
     CStringW fileName = picture.fileName;
-    CStringW path;
-    path.Format(u"%s%d_%s", engineFolder, number, fileName);
+    CStringW path = run->PicturePath(engine, engineFolder, number, fileName);
 
     ManifestRecord record;
     record.engine = engine;
@@ -129,11 +138,8 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
         }
     }
 
-    run->CountPicture(engine, outcome);
-    if (replaced) {
-        run->m_clsTally[replaced->record.engine].CountReplaced();
-    }
-
+    // The record comes before the count: a picture whose record cannot be written is removed
+    // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
     bool recorded = true;
     record.status = outcome;
@@ -144,12 +150,22 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     }
     if (rules.manifest) {
         recorded = set.Record(record, &recordError);
+        if (!recorded && outcome == PictureOutcome::kSaved) {
+            std::error_code ignored;
+            std::filesystem::remove(Utf8Of(path), ignored);
+            outcome = PictureOutcome::kFailed;
+        }
         if (recorded && replaced) {
             recorded = set.Record(replaced->record, &recordError);
         }
     }
     std::string archiveError;
     const bool inArchive = archived || set.RecordInArchive(record, &archiveError);
+
+    run->CountPicture(engine, outcome);
+    if (replaced) {
+        run->m_clsTally[replaced->record.engine].CountReplaced();
+    }
 
     if (rules.pictureLines) {
         CStringW line;

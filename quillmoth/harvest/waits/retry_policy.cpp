@@ -72,7 +72,9 @@ bool TakeDayName(std::string_view* text, DayName form) {
     return false;
 }
 
-std::optional<system_clock::time_point> ParseHttpDate(std::string_view text,
+// In whole seconds: the nanoseconds of system_clock end in the year 2262, and a server may
+// name any year up to 9999.
+std::optional<std::chrono::sys_seconds> ParseHttpDate(std::string_view text,
                                                       system_clock::time_point now) {
     int day = 0;
     int month = 0;
@@ -148,11 +150,13 @@ std::optional<seconds> ParseRetryAfter(std::string_view value, system_clock::tim
             std::from_chars(value.data(), value.data() + value.size(), count);
         return failure == std::errc() ? seconds(count) : seconds::max();
     }
-    const std::optional<system_clock::time_point> date = ParseHttpDate(value, now);
+    const std::optional<std::chrono::sys_seconds> date = ParseHttpDate(value, now);
     if (!date) {
         return std::nullopt;
     }
-    return *date > now ? std::chrono::ceil<seconds>(*date - now) : seconds(0);
+    // Dates have whole seconds, so the wait rounded up is the difference to `now`'s second.
+    const std::chrono::sys_seconds second = std::chrono::floor<seconds>(now);
+    return *date > second ? *date - second : seconds(0);
 }
 
 std::chrono::milliseconds RetryDelay(int retry, std::optional<std::string_view> retryAfter,

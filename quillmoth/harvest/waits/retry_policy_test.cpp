@@ -111,6 +111,9 @@ TEST(RetryPolicy, RetryAfterInSecondsOrAsADate) {
         {"another zone", "Sun, 06 Nov 1994 08:49:37 CET", -1, false},
         {"one-digit day in IMF-fixdate", "Sun, 6 Nov 1994 08:49:37 GMT", -1, false},
         {"no such month", "Sun, 06 Now 1994 08:49:37 GMT", -1, false},
+        // Past the year 2262 the system clock's nanoseconds overflow; the wait is the cap.
+        {"a date after 2262", "Fri, 31 Dec 9999 23:59:59 GMT", 60, false},
+        {"an asctime date after 2262", "Sat Jan  1 00:00:00 2300", 60, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
