@@ -62,27 +62,14 @@ cleanup() {
 }
 trap cleanup EXIT
 trap "exit 130" INT TERM
+# shellcheck source=bench/bench_lib.sh
+source "$here/bench/bench_lib.sh"
 
 free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
-# simulator NAME PAGES [OPTIONS...]: starts one; its base URL goes to $work/NAME.url.
-simulator() {
-    local name="$1" pages="$2"
-    shift 2
-    python3 -B "$here/tools/engine_simulator/engine_simulator.py" --pages "$pages" \
-        --pictures-per-page "$per_page" --max-seconds 3600 --ready-file "$work/$name.ready" "$@" \
-        >"$work/$name.out" 2>"$work/$name.err" &
-    pids+=($!)
-    for _ in $(seq 200); do [ -s "$work/$name.ready" ] && break; sleep 0.1; done
-    awk '{print $2}' "$work/$name.ready" >"$work/$name.url"
-    [ -s "$work/$name.url" ] || { cat "$work/$name.err" >&2; fail "simulator $name did not start"; }
-}
-
 # ---- the pictures, the certificate, the ports ----------------------------------------------
-# A JPEG start, so that the harvest keeps them, then random bytes.
-picture() { { printf '\xFF\xD8\xFF\xE0'; head -c $(($1 - 4)) /dev/urandom; } >"$2"; }
 mkdir -p "$work/pictures"
 picture 20480 "$work/pictures/20k.jpg"
 picture 512000 "$work/pictures/500k.jpg"
@@ -110,49 +97,11 @@ simulator tls 17 --picture-base "https://127.0.0.1:$port_tls"
 simulator huge 167
 
 # ---- nginx ---------------------------------------------------------------------------------
-pictures_at() {  # the location that answers every /pic/ name with one file
-    echo "location /pic/ { root $work/pictures; try_files /$1 =404; }"
-}
-pages_from() {  # the location that passes page requests on to a simulator, cached
-    cat <<CONF
-location / {
-    proxy_pass $(cat "$work/$1.url");
-    proxy_cache pages;
-    proxy_cache_key \$http_host\$request_uri;
-    proxy_cache_valid 200 60m;
-    proxy_ignore_headers Cache-Control Expires Set-Cookie;
-    proxy_set_header Host \$http_host;
-    proxy_http_version 1.1;
-    # The engine pages must carry the client's own Connection line.
-    proxy_set_header Connection "Keep-Alive";
-}
-CONF
-}
 mkdir -p "$work/nginx/logs"
 {
+    nginx_head "$work/cert.pem" "$work/key.pem"
     cat <<CONF
-worker_processes 4;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 4096; }
-http {
-    access_log off;
-    client_body_temp_path $work/nginx/body;
-    proxy_temp_path $work/nginx/proxy;
-    fastcgi_temp_path $work/nginx/fastcgi;
-    uwsgi_temp_path $work/nginx/uwsgi;
-    scgi_temp_path $work/nginx/scgi;
-    default_type image/jpeg;
-    sendfile on;
-    open_file_cache max=16;
-    # wget keeps one connection per host for as long as the server lets it.
-    keepalive_requests 1000000;
-    keepalive_timeout 300s;
     proxy_cache_path $work/nginx/cache keys_zone=pages:10m;
-    ssl_certificate $work/cert.pem;
-    ssl_certificate_key $work/key.pem;
-    ssl_protocols TLSv1.2 TLSv1.3;
-    ssl_session_cache shared:TLS:10m;
     server { listen 127.0.0.1:$port_pages; $(pictures_at 20k.jpg) $(pages_from plain) }
     server { listen 127.0.0.1:$port_large; $(pictures_at 500k.jpg) $(pages_from large) }
     server { listen 127.0.0.1:$port_hosts_pages; $(pages_from hosts) }
@@ -177,24 +126,6 @@ for _ in $(seq 100); do
 done
 
 # ---- one run of each program ---------------------------------------------------------------
-now() { date +%s.%N; }
-
-# Fields of a /usr/bin/time -v report: user+system seconds and the peak resident set in KiB.
-cpu_of() { awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.4f", s }' "$1"; }
-rss_of() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
-
-# url_list ENGINE PAGES BASE...: the picture addresses the simulator's pages offer, in order.
-url_list() {
-    local engine="$1" pages="$2"
-    shift 2
-    awk -v engine="$engine" -v pages="$pages" -v per="$per_page" -v bases="$*" 'BEGIN {
-        n = split(bases, base, " ")
-        for (p = 1; p <= pages; ++p)
-            for (i = 1; i <= per; ++i)
-                printf "%s/pic/%s/page%d-%d.jpg\n", base[((p - 1) * per + i - 1) % n + 1], engine, p, i
-    }'
-}
-
 # ours OUT PAGES_BASE ENGINES: one harvest; prints "seconds cpu rss_kib saved".
 ours() {
     local out="$1" base="$2" list="$3" start end
@@ -235,10 +166,6 @@ peer() {
 }
 
 # ---- the mixes -----------------------------------------------------------------------------
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-min_of() { sort -g | head -1; }
-max_of() { sort -g | tail -1; }
-
 table="$work/table"
 printf '| mix | ratio min / median / max | goal | quillmoth-cli pictures/s | wget pictures/s | CPU µs per picture, quillmoth-cli / wget | peak memory MiB, quillmoth-cli / wget |\n|---|---|---|---|---|---|---|\n' >"$table"
 
@@ -307,11 +234,11 @@ for key in $mixes; do
             "http://127.0.0.1:$port_hosts_pages" 1 "${hosts[@]}" ;;
         four-hosts) mix "4 engines, 4080 × 20 KB over 49 host names" "≥ 1.0" "$rounds" 17 \
             "http://127.0.0.1:$port_hosts_pages" 4 "${hosts[@]}" ;;
-        one-tls) mix "HTTPS, 1 engine, 1020 × 20 KB" "≥ 0.8" "$rounds" 17 \
+        one-tls) mix "HTTPS, 1 engine, 1020 × 20 KB" "≥ 1.5" "$rounds" 17 \
             "http://127.0.0.1:$port_tls_pages" 1 "https://127.0.0.1:$port_tls" ;;
         four-tls) mix "HTTPS, 4 engines, 4080 × 20 KB" "—" "$rounds" 17 \
             "http://127.0.0.1:$port_tls_pages" 4 "https://127.0.0.1:$port_tls" ;;
-        huge) mix "4 engines, 40,080 × 20 KB (memory)" "memory ≤ 4 wgets" "$large_rounds" 167 \
+        huge) mix "4 engines, 40,080 × 20 KB (memory)" "memory ≤ 32 MiB" "$large_rounds" 167 \
             "http://127.0.0.1:$port_huge" 4 "http://127.0.0.1:$port_huge" ;;
         *) fail "unknown mix $key" ;;
     esac

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/internet/header_text.h"
 #include "platform/internet/internet.h"
 #include "platform/internet/internet_transfer.h"
 #include "platform/win_error.h"

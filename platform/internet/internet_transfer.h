@@ -10,13 +10,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/internet/curl_handles.h"
 #include "platform/internet/internet_session_share.h"
+#include "platform/internet/low_speed_watch.h"
 #include "platform/win_types.h"
 
 namespace platform::internet_detail {
@@ -48,26 +49,6 @@ struct RequestSpec {
     // The connection is closed when the transfer ends instead of being kept for the next one.
     bool freshConnection = false;
 };
-
-// Whether `text` begins with `lowerPrefix` (given in lower case), ASCII letters compared
-// without case.
-bool StartsWithNoCase(std::string_view text, std::string_view lowerPrefix);
-
-// The non-empty lines of header text, without their CR LF or LF.
-std::vector<std::string_view> HeaderLines(std::string_view text);
-
-// A header line's name in lower case, blanks before its colon removed.
-std::string LowerName(std::string_view line);
-
-// The value of the first header named `lowerName` in a raw header block, blanks around it
-// removed; false when there is none.
-bool HeaderValue(std::string_view raw, std::string_view lowerName, std::string* value);
-
-// UTF-16 to UTF-8 (empty for null).
-std::string Utf8(const char16_t* text, int length = -1);
-
-// The ERROR_INTERNET_* code for a libcurl result.
-DWORD InternetErrorFromCurl(CURLcode code);
 
 class CTransfer {
   public:
@@ -101,28 +82,29 @@ class CTransfer {
   private:
     enum class Until { Headers, Data };
     using Clock = std::chrono::steady_clock;
-    struct RateSample {
-        Clock::duration waited;  // reader's waiting time when the sample was taken
-        std::uint64_t bytes;     // bytes received by then
-    };
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
     DWORD Pump(Until until);
     DWORD PumpFor(Until until, Clock::time_point start);
     bool Met(Until until) const;
     bool Silent() const;
-    bool TooSlow(Clock::duration waited);
     bool Abandoned() const;
     void Fail(CURLcode code);
     void CollectMessages();
     DWORD Result() const;
     void ResetResponse();
+    // The handles made where missing and reset for a new request.
+    DWORD PrepareHandles();
+    // Share, cookies, agent and proxy of the session.
+    void SetSessionOptions(const SessionSettings& settings, const RequestSpec& spec);
+    // Credentials, verb, body and header lines of the request.
+    DWORD SetRequestOptions(const RequestSpec& spec);
 
     // The share the easy handle was last given, kept alive as long as the handle may use it.
     std::shared_ptr<const CSessionShare> m_clsShare;
-    CURLM* m_hMulti = nullptr;
-    CURL* m_hEasy = nullptr;
-    curl_slist* m_hHeaderList = nullptr;
+    CurlMultiPtr m_hMulti;
+    CurlEasyPtr m_hEasy;
+    CurlListPtr m_hHeaderList;
     bool m_bCookieEngine = false;  // the easy handle has the cookie engine on
 
     unsigned long m_nGeneration = 0;
@@ -140,13 +122,11 @@ class CTransfer {
     // seconds, so a peer that falls silent after a first burst would be given longer.
     std::chrono::steady_clock::time_point m_clsLastProgress;
     bool m_bAnyBytes = false;
-    // The low-speed watch: samples of the bytes received against the time a reader has spent
-    // waiting, kept for one window.
-    std::deque<RateSample> m_clsRateSamples;
+    // The low-speed watch, on the clock of the time a reader has spent waiting.
+    CLowSpeedWatch m_clsSpeedWatch;
     Clock::duration m_durWaited{};
     std::uint64_t m_nBytesReceived = 0;
-    long m_nLowSpeedBytes = 1024;
-    long m_nLowSpeedSeconds = 30;
+    long m_nStallSeconds = 30;
     const std::atomic<bool>* m_pAbandon = nullptr;
 
     std::string m_strPending;

@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/code_page.h"
 #include "platform/internet/internet.h"
-#include "platform/internet/internet_transfer.h"
+#include "platform/internet/url_file_checks.h"
 #include "platform/published_file.h"
 #include "platform/win_error.h"
 
@@ -15,50 +14,10 @@ namespace platform {
 
 namespace {
 
-constexpr const char16_t* AGENT = u" Wendar/1.0 ";
-// "<h1>服务器错误</h1>" in GBK: the page some servers send instead of a missing file.
-constexpr std::string_view ERROR_PAGE_MARKER(
-    "\x3C\x68\x31\x3E\xB7\xFE\xCE\xF1\xC6\xF7\xB4\xED\xCE\xF3\x3C\x2F\x68\x31\x3E", 19);
-constexpr std::string_view STATUS_MARKER("404");
-constexpr std::string_view NOT_FOUND_TEXT("404 File Not Found");
-
 using Handle = InternetHandlePtr;
-
-// A chunk is judged as text: the bytes up to its first zero byte.
-bool IsErrorPage(const char* chunk, DWORD bytes) {
-    const auto* zero = static_cast<const char*>(std::memchr(chunk, '\0', bytes));
-    const std::string_view text(chunk,
-                                zero != nullptr ? static_cast<std::size_t>(zero - chunk) : bytes);
-    if (text.find(ERROR_PAGE_MARKER) != std::string_view::npos &&
-        text.find(STATUS_MARKER) != std::string_view::npos) {
-        return true;
-    }
-    return text == NOT_FOUND_TEXT;
-}
-
-// The target as a file-system name. The path goes through the ANSI code page as the narrow file
-// calls take it; a character that the code page cannot hold would silently name another file,
-// so such a path is refused instead.
-bool TargetName(const char16_t* filePath, std::string* name) {
-    // Each conversion goes in one pass into room for its longest result: a UTF-16 unit is at
-    // most four bytes of any code page, and a byte at most one unit back.
-    const std::u16string_view path(filePath);
-    std::string narrow(path.size() * 4, '\0');
-    const int narrowBytes =
-        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), narrow.data(),
-                            static_cast<int>(narrow.size()), nullptr, nullptr);
-    if (narrowBytes <= 0) {
-        return false;
-    }
-    std::u16string back(static_cast<std::size_t>(narrowBytes), u'\0');
-    const int wideUnits = MultiByteToWideChar(CP_ACP, 0, narrow.data(), narrowBytes, back.data(),
-                                              static_cast<int>(back.size()));
-    if (wideUnits <= 0 || std::u16string_view(back.data(), wideUnits) != path) {
-        return false;
-    }
-    *name = internet_detail::Utf8(path.data(), static_cast<int>(path.size()));
-    return !name->empty();
-}
+using internet_detail::IsErrorPage;
+using internet_detail::TargetName;
+using internet_detail::URL_FILE_AGENT;
 
 }  // namespace
 
@@ -74,7 +33,8 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     if (url == nullptr || filePath == nullptr || filePath[0] == u'\0') {
         return fail(UrlFileFailure::kParameter, ERROR_INVALID_PARAMETER);
     }
-    const Handle session(InternetOpenW(AGENT, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    const Handle session(
+        InternetOpenW(URL_FILE_AGENT, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!session) {
         return fail(UrlFileFailure::kTransfer, GetLastError());
     }

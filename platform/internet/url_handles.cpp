@@ -4,8 +4,10 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/internet/header_text.h"
 #include "platform/internet/internet.h"
 #include "platform/internet/internet_transfer.h"
+#include "platform/internet/url_file_checks.h"
 #include "platform/win_error.h"
 
 namespace platform {
@@ -36,20 +38,6 @@ InternetHandle* Checked(HINTERNET handle, InternetHandle::Kind kind) {
         return nullptr;
     }
     return handle;
-}
-
-// The URL with the bytes HTTP forbids raw percent-encoded after its authority; scheme and host
-// go as they are.
-std::string PrepareUrl(const std::string& url) {
-    const std::size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) {
-        return url;
-    }
-    const std::size_t pathStart = url.find_first_of("/?#", schemeEnd + 3);
-    if (pathStart == std::string::npos) {
-        return url;
-    }
-    return url.substr(0, pathStart) + EncodeRequestTarget(url.substr(pathStart));
 }
 
 bool IsUserAgentLine(std::string_view line) {
@@ -97,12 +85,9 @@ HINTERNET InternetOpenUrlW(HINTERNET session, LPCWSTR url, LPCWSTR headers, DWOR
         return nullptr;
     }
     RequestSpec spec;
-    spec.url = PrepareUrl(Utf8(url));
-    // An address names its scheme; libcurl would guess one for a bare host name.
-    if (!StartsWithNoCase(spec.url, "http://") && !StartsWithNoCase(spec.url, "https://")) {
-        SetLastError(spec.url.find("://") == std::string::npos
-                         ? ERROR_INTERNET_INVALID_URL
-                         : ERROR_INTERNET_UNRECOGNIZED_SCHEME);
+    if (const DWORD status = internet_detail::DownloadAddress(url, &spec.url);
+        status != ERROR_SUCCESS) {
+        SetLastError(status);
         return nullptr;
     }
     spec.followRedirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <optional>
 
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_keys.h"
@@ -184,6 +185,12 @@ constexpr CliOptionSpec kOptions[] = {
              "无结果时改用新版）（默认: 环境变量 QUILLMOTH_ENGINE_API，\n"
              "未设定时为 auto）",
      .apply = &ApplyEngineApi},
+    {.name = "--parallel",
+     .valueName = "N",
+     .help = "每个搜索引擎同时下载的图片数（默认: 环境变量 QUILLMOTH_PARALLEL，\n"
+             "未设定时为 32）；1 即逐张下载，与对话框旧时的下载相同",
+     .apply = &ReadInto<&ReadParallel, &CliOptions::parallel>,
+     .form = kParallelForm},
     {.name = "--check-engines",
      .help = "检查所选搜索引擎：按关键字在每种接口下取第一页，每个引擎每种\n"
              "接口一行（能否连接、是否被拒绝、页面格式、链接数、第一个链接），\n"

@@ -43,6 +43,7 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
     bool verify = false;                           // --verify
     std::optional<int> nearDistance;               // --near-dedup[=D], bits of 64
     std::optional<std::string> archive;            // --archive FILE, UTF-8

@@ -138,6 +138,7 @@ TEST(ParseCliOptions, OptionsForPictureSets) {
              EXPECT_FALSE(o.dedup || o.manifest || o.resume || o.quiet);
              EXPECT_EQ(o.retries, 0);
              EXPECT_EQ(o.hostDelay, milliseconds(0));
+             EXPECT_FALSE(o.parallel);  // the setting's, or 32
              EXPECT_FALSE(o.verify || o.nearDistance || o.archive || o.ignoreOptOut ||
                           o.exportFormat);
              EXPECT_TRUE(o.mergeArchives.empty());
@@ -205,6 +206,12 @@ TEST(ParseCliOptions, OptionsForPictureSets) {
         {"the later value wins",
          {"--max", "5", "--max", "7"},
          [](const CliOptions& o) { EXPECT_EQ(o.maxPictures.value_or(0), 7); }},
+        {"pictures in flight, from one to the most",
+         {"--parallel", "1", "--parallel=64"},
+         [](const CliOptions& o) { EXPECT_EQ(o.parallel.value_or(0), 64); }},
+        {"one picture at a time",
+         {"--parallel", "1"},
+         [](const CliOptions& o) { EXPECT_EQ(o.parallel.value_or(0), 1); }},
         {"the dialog's options stay as given",
          {"--engines", "bing", "--dedup", "--dir", "/x"},
          [](const CliOptions& o) {
@@ -268,6 +275,14 @@ TEST(ParseCliOptions, RefusalsSayWhat) {
          {"--min-bytes", "18446744073709551616"},
          CliParse::Invalid,
          "--min-bytes 的值无效：18446744073709551616（应为字节数（整数））"},
+        {"no picture in flight",
+         {"--parallel", "0"},
+         CliParse::Invalid,
+         "--parallel 的值无效：0（应为 1 到 64 的整数）"},
+        {"more in flight than the most",
+         {"--parallel", "65"},
+         CliParse::Invalid,
+         "--parallel 的值无效：65（应为 1 到 64 的整数）"},
         {"negative retries",
          {"--retries", "-1"},
          CliParse::Invalid,
@@ -359,7 +374,8 @@ TEST(CliUsage, NamesEveryOption) {
                                "--resume",
                                "--retries",
                                "--host-delay",
-                               "--quiet"}) {
+                               "--quiet",
+                               "--parallel"}) {
         SCOPED_TRACE(option);
         EXPECT_NE(usage.find(option), std::string::npos);
     }

@@ -104,69 +104,75 @@ TEST_F(CliPictureSetTest, ARunWithoutTheOptionsIsTheDialogsToTheByte) {
 TEST_F(CliPictureSetTest, TheManifestRecordsEveryPictureAndTheSummaryEveryCrawl) {
     StartSimulator({"--pages", "2", "--pictures-per-page", "3", "--picture-format", "mixed",
                     "--picture-fault", "sogou:2:2=not-found-text"});
-    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--manifest"});
-    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
-    EXPECT_EQ(cli->Errors(), "");
-    const std::string out = cli->Output();
-    const int saved[4] = {6, 6, 5, 6};
-    const int failed[4] = {0, 0, 1, 0};
-    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
-    // The log is the dialog's: the same lines as without --manifest.
-    EXPECT_EQ(TextLines(out).size(), 4u + 24u + 4u + 8u);
+    // One picture after another, and several at once: a record per picture either way.
+    for (const std::string parallel : {"1", "8"}) {
+        SCOPED_TRACE("--parallel " + parallel);
+        fs::create_directories(m_dir / "pics" / parallel);
+        auto cli = StartCli(
+            {"--dir", (m_dir / "pics" / parallel).string(), "--manifest", "--parallel", parallel});
+        ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+        EXPECT_EQ(cli->Errors(), "");
+        const std::string out = cli->Output();
+        const int saved[4] = {6, 6, 5, 6};
+        const int failed[4] = {0, 0, 1, 0};
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+        // The log is the dialog's: the same lines as without --manifest.
+        EXPECT_EQ(TextLines(out).size(), 4u + 24u + 4u + 8u);
 
-    const fs::path run = RunFolder();
-    const std::vector<json> entries = ManifestEntries(run);
-    ASSERT_EQ(entries.size(), 24u);
-    ExpectManifestMatchesDisk(run, entries);
-    const char* extensions[3] = {"jpg", "png", "gif"};
-    const char* types[3] = {"jpeg", "png", "gif"};
-    for (int engine = 0; engine < 4; ++engine) {
-        SCOPED_TRACE(kEngineKeys[engine]);
-        std::set<int> numbers;
-        for (const json& entry : entries) {
-            if (entry["engine"] != kEngineKeys[engine]) {
-                continue;
+        const fs::path run = RunFolder(parallel);
+        const std::vector<json> entries = ManifestEntries(run);
+        ASSERT_EQ(entries.size(), 24u);
+        ExpectManifestMatchesDisk(run, entries);
+        const char* extensions[3] = {"jpg", "png", "gif"};
+        const char* types[3] = {"jpeg", "png", "gif"};
+        for (int engine = 0; engine < 4; ++engine) {
+            SCOPED_TRACE(kEngineKeys[engine]);
+            std::set<int> numbers;
+            for (const json& entry : entries) {
+                if (entry["engine"] != kEngineKeys[engine]) {
+                    continue;
+                }
+                const int number = entry["index"];
+                const int page = (number - 1) / 3 + 1;
+                const int index = (number - 1) % 3 + 1;
+                EXPECT_TRUE(numbers.insert(number).second);
+                EXPECT_EQ(entry["page"], page);
+                const std::string name = "page" + std::to_string(page) + "-" +
+                                         std::to_string(index) + "." + extensions[index - 1];
+                if (engine == 2 && page == 2 && index == 2) {
+                    EXPECT_EQ(entry["url"], m_baseUrl + "/fault/not-found-text/" + name);
+                    EXPECT_EQ(entry["status"], "failed");
+                    EXPECT_EQ(entry["reason"], "返回的不是图片");
+                    continue;
+                }
+                EXPECT_EQ(entry["url"], m_baseUrl + "/pic/" + kEngineKeys[engine] + "/" + name);
+                EXPECT_EQ(entry["status"], "saved");
+                EXPECT_EQ(entry["file"], std::string(kEngineNames[engine]) + "/" +
+                                             std::to_string(number) + "_" + name);
+                EXPECT_EQ(entry["type"], types[index - 1]);
+                // The simulator's pictures are 16x16, but its GIFs are always 1x1.
+                EXPECT_EQ(entry["width"], index == 3 ? 1 : 16);
+                EXPECT_EQ(entry["height"], index == 3 ? 1 : 16);
             }
-            const int number = entry["index"];
-            const int page = (number - 1) / 3 + 1;
-            const int index = (number - 1) % 3 + 1;
-            EXPECT_TRUE(numbers.insert(number).second);
-            EXPECT_EQ(entry["page"], page);
-            const std::string name = "page" + std::to_string(page) + "-" + std::to_string(index) +
-                                     "." + extensions[index - 1];
-            if (engine == 2 && page == 2 && index == 2) {
-                EXPECT_EQ(entry["url"], m_baseUrl + "/fault/not-found-text/" + name);
-                EXPECT_EQ(entry["status"], "failed");
-                EXPECT_EQ(entry["reason"], "返回的不是图片");
-                continue;
-            }
-            EXPECT_EQ(entry["url"], m_baseUrl + "/pic/" + kEngineKeys[engine] + "/" + name);
-            EXPECT_EQ(entry["status"], "saved");
-            EXPECT_EQ(entry["file"], std::string(kEngineNames[engine]) + "/" +
-                                         std::to_string(number) + "_" + name);
-            EXPECT_EQ(entry["type"], types[index - 1]);
-            // The simulator's pictures are 16x16, but its GIFs are always 1x1.
-            EXPECT_EQ(entry["width"], index == 3 ? 1 : 16);
-            EXPECT_EQ(entry["height"], index == 3 ? 1 : 16);
+            EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6}));
         }
-        EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6}));
-    }
 
-    const json summary = JsonFile(run / "summary.json");
-    ASSERT_TRUE(summary.is_object()) << summary;
-    EXPECT_EQ(summary["keyword"], "树莓派");
-    ASSERT_EQ(summary["engines"].size(), 4u);
-    for (int engine = 0; engine < 4; ++engine) {
-        SCOPED_TRACE(kEngineKeys[engine]);
-        const json& counts = summary["engines"][kEngineKeys[engine]];
-        // Two pages with links, then the three without that end a crawl.
-        EXPECT_EQ(counts["pages_fetched"], 5);
-        EXPECT_EQ(counts["links_found"], 6);
-        EXPECT_EQ(counts["saved"], saved[engine]);
-        EXPECT_EQ(counts["failed"], failed[engine]);
-        EXPECT_EQ(counts["duplicates"], 0);
-        EXPECT_EQ(counts["too_small"], 0);
-        EXPECT_EQ(counts["end"], "dry");
+        const json summary = JsonFile(run / "summary.json");
+        ASSERT_TRUE(summary.is_object()) << summary;
+        EXPECT_EQ(summary["keyword"], "树莓派");
+        ASSERT_EQ(summary["engines"].size(), 4u);
+        for (int engine = 0; engine < 4; ++engine) {
+            SCOPED_TRACE(kEngineKeys[engine]);
+            const json& counts = summary["engines"][kEngineKeys[engine]];
+            // Two pages with links, then the three without that end a crawl.
+            EXPECT_EQ(counts["pages_fetched"], 5);
+            EXPECT_EQ(counts["links_found"], 6);
+            EXPECT_EQ(counts["saved"], saved[engine]);
+            EXPECT_EQ(counts["failed"], failed[engine]);
+            EXPECT_EQ(counts["duplicates"], 0);
+            EXPECT_EQ(counts["too_small"], 0);
+            EXPECT_EQ(counts["end"], "dry");
+        }
     }
 }
 
@@ -464,38 +470,43 @@ TEST_F(CliHostilePictureSetTest, RetriesAskAgainForFailuresThatPass) {
           {"text.jpg", "返回的不是图片"}}},
     };
     int folder = 0;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        route();
-        const std::map<std::string, int> before = {{"/flaky.jpg", Asked("/flaky.jpg")},
-                                                   {"/throttled.jpg", Asked("/throttled.jpg")},
-                                                   {"/reset.jpg", Asked("/reset.jpg")},
-                                                   {"/gone.jpg", Asked("/gone.jpg")},
-                                                   {"/text.jpg", Asked("/text.jpg")}};
-        const std::string name = std::to_string(folder++);
-        auto cli = Harvest(name, row.options);
-        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
-        for (const auto& [picture, times] : row.asked) {
-            EXPECT_EQ(Asked(picture) - before.at(picture), times) << picture;
-        }
-        int saved = 0;
-        for (const json& entry : CheckedRecords(name, 5)) {
-            const std::string reason = row.reasons.at(LastPart(entry["url"]));
-            SCOPED_TRACE(entry["url"].get<std::string>());
-            if (reason.empty()) {
-                ++saved;
-                EXPECT_EQ(entry["status"], "saved");
-            } else {
-                EXPECT_EQ(entry["status"], "failed");
-                if (reason != "*") {
-                    EXPECT_EQ(entry["reason"], reason);
+    // One picture after another, and several at once, which retry without holding each other up.
+    for (const std::vector<std::string>& parallel :
+         {std::vector<std::string>{}, std::vector<std::string>{"--parallel", "8"}}) {
+        for (Row row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (parallel.empty() ? "" : ", eight at once"));
+            row.options.insert(row.options.end(), parallel.begin(), parallel.end());
+            route();
+            const std::map<std::string, int> before = {{"/flaky.jpg", Asked("/flaky.jpg")},
+                                                       {"/throttled.jpg", Asked("/throttled.jpg")},
+                                                       {"/reset.jpg", Asked("/reset.jpg")},
+                                                       {"/gone.jpg", Asked("/gone.jpg")},
+                                                       {"/text.jpg", Asked("/text.jpg")}};
+            const std::string name = std::to_string(folder++);
+            auto cli = Harvest(name, row.options);
+            ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+            for (const auto& [picture, times] : row.asked) {
+                EXPECT_EQ(Asked(picture) - before.at(picture), times) << picture;
+            }
+            int saved = 0;
+            for (const json& entry : CheckedRecords(name, 5)) {
+                const std::string reason = row.reasons.at(LastPart(entry["url"]));
+                SCOPED_TRACE(entry["url"].get<std::string>());
+                if (reason.empty()) {
+                    ++saved;
+                    EXPECT_EQ(entry["status"], "saved");
+                } else {
+                    EXPECT_EQ(entry["status"], "failed");
+                    if (reason != "*") {
+                        EXPECT_EQ(entry["reason"], reason);
+                    }
                 }
             }
+            const int savedCounts[4] = {0, 0, 0, saved};
+            const int failedCounts[4] = {0, 0, 0, 5 - saved};
+            const std::string out = cli->Output();
+            EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", savedCounts, failedCounts));
         }
-        const int savedCounts[4] = {0, 0, 0, saved};
-        const int failedCounts[4] = {0, 0, 0, 5 - saved};
-        const std::string out = cli->Output();
-        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", savedCounts, failedCounts));
     }
 }
 

@@ -201,6 +201,9 @@ int main(int argc, char** argv) {
     // up at once.
     frontEnd.OnStopSignal([&run] { run.AbandonTransfers(); });
     run.m_nEngineApi = api;
+    if (options.parallel) {
+        run.m_nParallel = *options.parallel;
+    }
     run.m_clsRules = PictureSetRulesOf(options);
     if (options.archive) {
         run.m_pArchive = quillmoth::OpenArchiveFor(*options.archive, stderr);

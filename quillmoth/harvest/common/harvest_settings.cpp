@@ -60,4 +60,14 @@ int RetryWaitsPercent() {
         WholeNumberSetting(kRetryWaitsSetting, 1, 100, kDefaultRetryWaitsPercent));
 }
 
+int ParallelSetting() {
+    const char* text = std::getenv(kParallelSetting);
+    return text != nullptr ? ReadParallel(text).value_or(kDefaultParallel) : kDefaultParallel;
+}
+
+std::optional<int> ReadParallel(std::string_view text) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 1, kMostParallel);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
+}
+
 }  // namespace quillmoth

@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace quillmoth {
 
@@ -18,6 +20,9 @@ inline constexpr std::array<std::chrono::milliseconds, 2> kDefaultRefusalWaits =
     std::chrono::seconds(5), std::chrono::seconds(20)};
 inline constexpr const char* kRetryWaitsSetting = "QUILLMOTH_RETRY_WAITS_PERCENT";
 inline constexpr int kDefaultRetryWaitsPercent = 100;
+inline constexpr const char* kParallelSetting = "QUILLMOTH_PARALLEL";
+inline constexpr int kDefaultParallel = 32;
+inline constexpr int kMostParallel = 64;
 
 // The longest picture a harvest keeps, in bytes: QUILLMOTH_MAX_PICTURE_MB MiB (1 to 1048576),
 // 64 MiB by default.
@@ -36,5 +41,15 @@ inline constexpr int kDefaultRetryWaitsPercent = 100;
 // back-off and Retry-After alike), in percent: QUILLMOTH_RETRY_WAITS_PERCENT (1 to 100), 100
 // by default. Tests shorten the waits with it.
 [[nodiscard]] int RetryWaitsPercent();
+
+// How many pictures each engine keeps in flight at once: QUILLMOTH_PARALLEL (1 to
+// kMostParallel), kDefaultParallel by default. 1 is one picture after another, each decided
+// before the next is taken up, and the next page fetched only once every picture of the page is.
+[[nodiscard]] int ParallelSetting();
+
+// A number of pictures in flight as --parallel gives it: a whole number from 1 to
+// kMostParallel, else none.
+[[nodiscard]] std::optional<int> ReadParallel(std::string_view text);
+inline constexpr const char* kParallelForm = " 1 到 64 的整数";
 
 }  // namespace quillmoth

@@ -1,5 +1,6 @@
 #include "quillmoth/harvest/network/picture_download.h"
 
+#include "platform/internet/download_pool.h"
 #include "platform/win_error.h"
 #include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/system_reason.h"
@@ -10,18 +11,42 @@
 
 namespace quillmoth {
 
-bool DownloadPicture(const CStringW& link, const CStringW& path, const std::atomic<bool>* abandon,
-                     PictureDownload* outcome) {
+namespace {
+
+platform::UrlFileRules PictureRules(const std::atomic<bool>* abandon) {
     platform::UrlFileRules rules;
     rules.maxBodyBytes = MaxPictureBytes();
     rules.acceptFirstBytes = &IsPictureStart;
     rules.abandon = abandon;
+    return rules;
+}
+
+}  // namespace
+
+bool DownloadPicture(const CStringW& link, const CStringW& path, const std::atomic<bool>* abandon,
+                     PictureDownload* outcome) {
     PictureDownload ignored;
     PictureDownload& told = outcome != nullptr ? *outcome : ignored;
-    told.status =
-        platform::DownloadUrlToFile(link.GetString(), path.GetString(), rules, &told.report);
+    told.status = platform::DownloadUrlToFile(link.GetString(), path.GetString(),
+                                              PictureRules(abandon), &told.report);
     told.attempts = 1;
     return told.Saved();
+}
+
+void StartPictureDownload(platform::CDownloadPool& pool, const CStringW& link, const CStringW& path,
+                          const std::atomic<bool>* abandon, PictureConnection connection,
+                          std::function<void(const PictureDownload&)> done) {
+    pool.Start(
+        link.GetString(), path.GetString(), PictureRules(abandon),
+        [done = std::move(done)](DWORD status, const platform::UrlFileReport& report) {
+            PictureDownload download;
+            download.status = status;
+            download.report = report;
+            download.attempts = 1;
+            done(download);
+        },
+        connection == PictureConnection::kFresh ? platform::CDownloadPool::Connection::kFresh
+                                                : platform::CDownloadPool::Connection::kKept);
 }
 
 PictureDownload DownloadPictureRetrying(const CStringW& link, const CStringW& path,

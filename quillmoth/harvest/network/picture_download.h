@@ -6,12 +6,17 @@
 // picture set may ask again for a picture that failed in a way that passes.
 
 #include <atomic>
+#include <functional>
 
 #include "platform/cstring.h"
 #include "platform/internet/url_file_download.h"
 #include "platform/win_error.h"
 #include "platform/win_types.h"
 #include "quillmoth/harvest/waits/run_clock.h"
+
+namespace platform {
+class CDownloadPool;
+}  // namespace platform
 
 namespace quillmoth {
 
@@ -34,6 +39,16 @@ struct PictureDownload {
 [[nodiscard]] bool DownloadPicture(const CStringW& link, const CStringW& path,
                                    const std::atomic<bool>* abandon,
                                    PictureDownload* outcome = nullptr);
+
+// Whether a picture's download keeps its connection for the next (kKept), or has one of its own
+// as DownloadUrlFile does (kFresh).
+enum class PictureConnection { kKept, kFresh };
+
+// DownloadPicture's one attempt started in `pool`; `done` is told what it came to (attempts 1)
+// on the pool's thread, once, after the file is in place or gone.
+void StartPictureDownload(platform::CDownloadPool& pool, const CStringW& link, const CStringW& path,
+                          const std::atomic<bool>* abandon, PictureConnection connection,
+                          std::function<void(const PictureDownload&)> done);
 
 // DownloadPicture, and again after a failure that passes (retry_policy.h) as often as the
 // set's rules allow, waiting the back-off on the set's clock, and before every attempt after

@@ -67,7 +67,8 @@ class CEngineCrawl {
           m_nEngine(engine),
           m_clsProfile(GetEngineProfile(engine)),
           m_clsCurrent(quillmoth::GetCurrentEngineProfile(engine)),
-          m_strEngineFolder(engineFolder) {
+          m_strEngineFolder(engineFolder),
+          m_clsFlight(run, engine, run->m_nParallel) {
         m_clsProfile.encodeKeyword(run->m_strKeyword, m_strKeyword);
         m_clsCurrent.encodeKeyword(run->m_strKeyword, m_strCurrentKeyword);
         if (GetEngineHost(m_clsProfile, &m_clsHost)) {
@@ -180,7 +181,7 @@ class CEngineCrawl {
         // A follow-up page that failed is harvested for what arrived, if anything.
         const PageLinksResult harvested =
             HarvestPage(m_nEngine, m_pRun, pageNumber, page.body.get(), page.bytes,
-                        m_strEngineFolder, request.asked, m_clsSeen, beforeFirst,
+                        m_strEngineFolder, request.asked, m_clsSeen, m_clsFlight, beforeFirst,
                         request.current ? READ_CURRENT_FIRST : READ_PATTERN_FIRST);
         switch (harvested.result) {
             case 0:
@@ -287,6 +288,8 @@ class CEngineCrawl {
     ConnectionPtr m_clsConnection;
     DWORD m_nConnectionError = ERROR_INTERNET_INVALID_URL;  // a host setting that cannot be used
     CSeenLinks m_clsSeen;
+    // Declared last: its pictures are settled before the rest of the crawl goes.
+    CPictureFlight m_clsFlight;
 };
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "brasswick.h"
 #include "platform/folder_below.h"
+#include "platform/internet/download_pool.h"
 #include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/system_reason.h"
@@ -58,6 +61,23 @@ void CHarvestRun::SetFrontEnd(IRunFrontEnd* frontEnd) {
     m_pFrontEnd = frontEnd;
 }
 
+void CHarvestRun::MakeDownloadPools(const bool (&ticked)[SEARCH_ENGINE_COUNT]) {
+    const auto engines = static_cast<long>(std::count(std::begin(ticked), std::end(ticked), true));
+    long given = 0;
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        m_pDownloadPools[engine].reset();
+        if (!ticked[engine] || engines == 0) {
+            continue;
+        }
+        // The host's connections shared out, the first engines taking what does not divide.
+        const long share = std::max(
+            1L, platform::CDownloadPool::kDefaultHostConnections / engines +
+                    (given < platform::CDownloadPool::kDefaultHostConnections % engines ? 1 : 0));
+        ++given;
+        m_pDownloadPools[engine] = std::make_unique<platform::CDownloadPool>(share);
+    }
+}
+
 void CHarvestRun::StartRun() {
     std::int32_t expected = RUN_STATE_IDLE;
     if (!m_nRunState.compare_exchange_strong(expected, RUN_STATE_RUNNING)) {
@@ -98,6 +118,7 @@ void CHarvestRun::StartRun() {
             m_bRunning[engine].store(true);
         }
     }
+    MakeDownloadPools(ticked);
     bool created = false;
     bool failed = false;
     {

@@ -26,6 +26,7 @@
 #include "platform/file_descriptor.h"
 #include "platform/thread.h"
 #include "platform/win_types.h"
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/picture_sets/engine_tally.h"
@@ -36,6 +37,7 @@
 #include "quillmoth/harvest/run/run_front_end.h"
 
 namespace platform {
+class CDownloadPool;
 class CInternetSession;
 }  // namespace platform
 
@@ -138,6 +140,16 @@ class CHarvestRun {
     // only from a run's start on.
     [[nodiscard]] CPictureSet& PictureSet() { return *m_pPictureSet; }
 
+    // The downloads of `engine`'s pictures in the current run: kept connections, HTTP/2, TLS
+    // sessions resumed. Each engine's pool drives its own transfers on a thread of its own, and
+    // the engines of a run share CDownloadPool::kDefaultHostConnections connections to one
+    // picture host out among them (6 for one engine, 3 each for two, 2, 2, 1, 1 for four; at
+    // least one each), so that the whole run never holds more than that to one host. Made by
+    // StartRun for every engine it starts.
+    [[nodiscard]] platform::CDownloadPool& DownloadPool(ENUM_SEARCH_ENGINE engine) {
+        return *m_pDownloadPools[engine];
+    }
+
     // Thread entries; `parameter` is the CHarvestRun (or the dialog deriving from it). Each runs
     // the worker frame of its engine and returns the crawl's code. The frame makes the engine
     // folder below the save folder and writes it once (platform/folder_below.h); a folder that
@@ -175,6 +187,9 @@ class CHarvestRun {
     // resumption; the dialog leaves both as they are made, which asks for nothing.
     PictureSetRules m_clsRules;
     std::optional<RunResumption> m_clsResumption;
+    // How many pictures each engine keeps in flight (1 to kMostParallel; picture_flight.h):
+    // QUILLMOTH_PARALLEL when the record is made; a front end may set it while idle.
+    int m_nParallel = ParallelSetting();
     // The archive the runs record into (m_clsRules.archive, opened by the front end), or null.
     std::shared_ptr<CPictureArchive> m_pArchive;
     // What each engine's crawl did in the current run (reset when a run starts), and the
@@ -189,6 +204,7 @@ class CHarvestRun {
 
   private:
     DWORD RunWorker(ENUM_SEARCH_ENGINE engine);
+    void MakeDownloadPools(const bool (&ticked)[SEARCH_ENGINE_COUNT]);
     [[nodiscard]] bool AnyWorkerRunning() const;
     bool BeginFinish();
     void CompleteFinish(RunEnd why);
@@ -224,6 +240,7 @@ class CHarvestRun {
     std::vector<platform::HTHREAD>
         m_vecEndedThreads;  // handles of finished runs, closed once ended
     std::unique_ptr<CPictureSet> m_pPictureSet;
+    std::unique_ptr<platform::CDownloadPool> m_pDownloadPools[SEARCH_ENGINE_COUNT];
     // The current run's folder, open from its start to its finish; when it could not be had,
     // why (the workers' folder line gives it).
     platform::CFileDescriptor m_clsRunFolder;

@@ -33,6 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace platform;
+
+// These runs are the classic ones, one picture after another (a record reads the setting when it is
+// made); picture_flight_test.cpp runs several at once.
+const bool kOnePictureAtATime = setenv("QUILLMOTH_PARALLEL", "1", 1) == 0;
 using namespace quillmoth;
 using namespace testing_support;
 

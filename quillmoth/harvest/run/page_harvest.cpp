@@ -1,13 +1,12 @@
 #include "quillmoth/harvest/run/page_harvest.h"
 
-#include "quillmoth/harvest/run/picture_harvest.h"
-
 namespace quillmoth {
 
 PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::int32_t pageNumber,
                             const BYTE* page, DWORD pageBytes, const CStringW& engineFolder,
                             quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
-                            const std::function<void()>& beforeFirst, ENUM_PAGE_READING reading) {
+                            CPictureFlight& flight, const std::function<void()>& beforeFirst,
+                            ENUM_PAGE_READING reading) {
     const EngineProfile& profile = GetEngineProfile(engine);
     const auto stopped = [run, engine] { return !run->CrawlGoesOn(engine); };
     // A first look, up to the first link not met before: a page of repeats downloads nothing.
@@ -28,7 +27,7 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
     if (beforeFirst) {
         beforeFirst();
     }
-    return FindPageLinks(
+    const PageLinksResult harvested = FindPageLinks(
         profile, page, pageBytes, asked,
         [&](const PageLink& picture) {
             if (stopped()) {
@@ -38,9 +37,11 @@ PageLinksResult HarvestPage(ENUM_SEARCH_ENGINE engine, CHarvestRun* run, std::in
                 return true;  // today's answers repeat earlier results before their new ones
             }
             seen.Add(picture.link);
-            return HarvestPicture(run, engine, pageNumber, picture, engineFolder);
+            return flight.Harvest(pageNumber, picture, engineFolder);
         },
         stopped, reading);
+    flight.EndPage();
+    return harvested;
 }
 
 }  // namespace quillmoth

@@ -1,6 +1,6 @@
 #pragma once
-// The harvest of one result page: every link the page yields is numbered, downloaded into the
-// engine folder and logged, one progress line per picture.
+// The harvest of one result page: every link the page yields is handed to the engine's pictures
+// in flight (picture_flight.h), which number, download, decide and log each.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,7 @@
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/page_formats/page_links.h"
 #include "quillmoth/harvest/run/harvest_run.h"
+#include "quillmoth/harvest/run/picture_flight.h"
 
 namespace quillmoth {
 
@@ -38,9 +39,10 @@ class CSeenLinks {
 // The links are those of FindPageLinks (page_links.h). When every one of them is in `seen`,
 // nothing is downloaded and the result is HARVEST_REPEATED. Otherwise `beforeFirst` (may be
 // empty) runs once, then every link (of today's requests: every link not in `seen` yet) is added
-// to `seen` and made a picture of the run with HarvestPicture (picture_harvest.h: numbered,
-// downloaded, judged, counted, logged). Before every picture, and during the scan for links, the
-// crawl is asked whether it goes on (CHarvestRun::CrawlGoesOn), and once it does not the page ends.
+// to `seen` and handed to `flight` (CPictureFlight::Harvest: numbered in link order, downloaded,
+// then decided and logged), and at the end of the links the page ends there
+// (CPictureFlight::EndPage). Before every picture, and during the scan for links, the crawl is
+// asked whether it goes on (CHarvestRun::CrawlGoesOn), and once it does not the page ends.
 // Returns the FindPageLinks result (0, HARVEST_NO_LINKS, HARVEST_STOPPED, HARVEST_REFUSED with its
 // reason, or the conversion's code) or HARVEST_REPEATED. `reading` says which reading of the page
 // comes first (page_links.h). Runs on the engine's worker thread.
@@ -48,6 +50,7 @@ class CSeenLinks {
                                           std::int32_t pageNumber, const BYTE* page,
                                           DWORD pageBytes, const CStringW& engineFolder,
                                           quillmoth::ENUM_ANSWER_FORM asked, CSeenLinks& seen,
+                                          CPictureFlight& flight,
                                           const std::function<void()>& beforeFirst = {},
                                           ENUM_PAGE_READING reading = READ_PATTERN_FIRST);
 

@@ -42,6 +42,35 @@ CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
     return text;
 }
 
+// What became of a picture, with what was learnt of it for its record.
+struct PictureVerdict {
+    PictureOutcome outcome = PictureOutcome::kSaved;
+    CStringW reason;
+    ManifestRecord facts;  // bytes, digest, size, type, hash and match, where judging read them
+    std::optional<ReplacedPicture> replaced;  // a smaller near-duplicate this one replaced
+    bool archived = false;                    // the archive has its row already
+};
+
+// The picture's file relative to the run folder.
+CStringW RelativeFile(ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {
+    CStringW relative;
+    relative.Format(u"%s/%d_%s", GetEngineProfile(engine).name, taken.number, taken.fileName);
+    return relative;
+}
+
+// The picture's record as far as it is known before it is judged.
+ManifestRecord RecordStart(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {
+    ManifestRecord record;
+    if (run->PictureSet().NeedsLinkText()) {
+        record.keyword = Utf8Of(run->m_strKeyword);
+    }
+    record.engine = engine;
+    record.page = taken.pageNumber;
+    record.index = taken.number;
+    record.url = taken.linkText;
+    return record;
+}
+
 // Whether the server of a picture just saved asked that it not be used for AI, where the
 // rules respect that; the file is removed then.
 bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, const CStringW& path,
@@ -56,121 +85,148 @@ bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, con
     return true;
 }
 
+// The one place where a picture's file is complete, whole under its name: whatever is to be
+// made of a saved picture before it counts (the picture-set rules' judging) happens here.
+PictureVerdict JudgeCompletePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
+                                    TakenPicture& taken, const PictureDownload& download) {
+    PictureVerdict verdict;
+    CPictureSet& set = run->PictureSet();
+    if (OptedOut(download, set.Rules(), taken.path, &verdict.reason)) {
+        verdict.outcome = PictureOutcome::kOptedOut;
+        return verdict;
+    }
+    if (taken.nameByType) {
+        (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
+    }
+    if (NeedsJudging(set.Rules())) {
+        ManifestRecord candidate = RecordStart(run, engine, taken);
+        candidate.file = Utf8Of(RelativeFile(engine, taken));
+        KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup(),
+                                                candidate, set.Claims());
+        verdict.outcome = kept.outcome;
+        verdict.reason = kept.reason;
+        RecordFacts(kept.facts, &verdict.facts);
+        verdict.facts.matched = std::move(kept.matched);
+        verdict.replaced = std::move(kept.replaced);
+        verdict.archived = kept.archived;
+    }
+    return verdict;
+}
+
+// The picture's manifest record, when the rules keep a manifest; false with the reason when it
+// could not be written.
+// The picture's whole record.
+ManifestRecord RecordOf(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
+                        const PictureVerdict& verdict) {
+    ManifestRecord record = RecordStart(run, engine, taken);
+    record.bytes = verdict.facts.bytes;
+    record.sha256 = verdict.facts.sha256;
+    record.width = verdict.facts.width;
+    record.height = verdict.facts.height;
+    record.type = verdict.facts.type;
+    record.phash = verdict.facts.phash;
+    record.matched = verdict.facts.matched;
+    record.status = verdict.outcome;
+    if (verdict.outcome == PictureOutcome::kSaved) {
+        record.file = Utf8Of(RelativeFile(engine, taken));
+    } else {
+        record.reason = Utf8Of(verdict.reason);
+    }
+    return record;
+}
+
+// The picture's manifest record (and that of a picture it replaced), when the rules keep a
+// manifest; false with the reason when it could not be written.
+bool RecordPicture(CHarvestRun* run, const ManifestRecord& record, const PictureVerdict& verdict,
+                   std::error_code* error) {
+    CPictureSet& set = run->PictureSet();
+    if (!set.Rules().manifest) {
+        return true;
+    }
+    return set.Record(record, error) &&
+           (!verdict.replaced || set.Record(verdict.replaced->record, error));
+}
+
 }  // namespace
 
-bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
-                    const PageLink& picture, const CStringW& engineFolder) {
+TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pageNumber,
+                           const PageLink& picture, const CStringW& engineFolder) {
+    TakenPicture taken;
+    taken.pageNumber = pageNumber;
     if (!run->CrawlGoesOn(engine)) {
-        return false;
+        return taken;
     }
-    const EngineProfile& profile = GetEngineProfile(engine);
     CPictureSet& set = run->PictureSet();
-    const PictureSetRules& rules = set.Rules();
-    EngineTally& tally = run->m_clsTally[engine];
-    ++tally.linksFound;
+    ++run->m_clsTally[engine].linksFound;
     // A run without picture-set rules never needs the link as UTF-8.
-    const std::string linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
-    if (set.SettledBefore(linkText)) {
-        return true;
+    taken.linkText = set.NeedsLinkText() ? Utf8Of(picture.link) : std::string();
+    if (set.SettledBefore(taken.linkText)) {
+        taken.step = TakenPicture::Step::kPassedOver;
+        return taken;
     }
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
-    if (!set.WaitForHost(linkText, stopped)) {
-        return false;
+    if (!set.WaitForHost(taken.linkText, stopped)) {
+        return taken;
     }
     // The number goes into the file's name and the manifest as a 32-bit number: past the
     // highest one the engine numbers no more pictures rather than wrap to negative ones.
     if (run->m_nPicCount[engine] == std::numeric_limits<std::int32_t>::max()) {
         CStringW line;
-        line.Format(kNumbersExhaustedLine, profile.name);
+        line.Format(kNumbersExhaustedLine, GetEngineProfile(engine).name);
         run->AppendLog(line);
-        tally.EndCrawl(CrawlEnd::kNumbers);
-        return false;
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kNumbers);
+        return taken;
     }
-    const std::int32_t number = ++run->m_nPicCount[engine];
-    CStringW fileName = picture.fileName;
-    CStringW path = run->PicturePath(engine, engineFolder, number, fileName);
+    taken.number = ++run->m_nPicCount[engine];
+    taken.link = picture.link;
+    taken.fileName = picture.fileName;
+    taken.nameByType = picture.nameByType;
+    taken.path = run->PicturePath(engine, engineFolder, taken.number, taken.fileName);
+    taken.step = set.ClaimLink(taken.linkText) ? TakenPicture::Step::kDownload
+                                               : TakenPicture::Step::kDuplicate;
+    return taken;
+}
 
-    ManifestRecord record;
-    record.engine = engine;
-    record.page = pageNumber;
-    record.index = number;
-    record.url = linkText;
-    if (set.NeedsLinkText()) {
-        record.keyword = Utf8Of(run->m_strKeyword);
-    }
-    CStringW relative;
-    relative.Format(u"%s/%d_%s", profile.name, number, fileName);
-    PictureOutcome outcome = PictureOutcome::kSaved;
-    CStringW reason;
-    std::optional<ReplacedPicture> replaced;
-    bool archived = false;
-    if (!set.ClaimLink(linkText)) {
-        outcome = PictureOutcome::kDuplicate;
-        reason = kSeenLinkReason;
-    } else {
-        const PictureDownload download =
-            DownloadPictureRetrying(picture.link, path, &run->m_bAbandonTransfers, set, stopped);
-        if (!download.Saved()) {
-            outcome = PictureOutcome::kFailed;
-            if (rules.manifest) {
-                reason = PictureFailureReason(download);
-            }
-        } else if (OptedOut(download, rules, path, &reason)) {
-            outcome = PictureOutcome::kOptedOut;
-        } else {
-            if (picture.nameByType && NameByPictureType(path, fileName)) {
-                relative.Format(u"%s/%d_%s", profile.name, number, fileName);
-            }
-            if (NeedsJudging(rules)) {
-                ManifestRecord candidate = record;
-                candidate.file = Utf8Of(relative);
-                KeepingVerdict verdict =
-                    JudgeSavedPicture(Utf8Of(path), rules, set.Dedup(), candidate, set.Claims());
-                outcome = verdict.outcome;
-                reason = verdict.reason;
-                RecordFacts(verdict.facts, &record);
-                record.matched = verdict.matched;
-                replaced = std::move(verdict.replaced);
-                archived = verdict.archived;
-            }
+bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
+                   const PictureDownload* download) {
+    const PictureSetRules& rules = run->PictureSet().Rules();
+    PictureVerdict verdict;
+    if (download == nullptr) {
+        verdict.outcome = PictureOutcome::kDuplicate;
+        verdict.reason = kSeenLinkReason;
+    } else if (!download->Saved()) {
+        verdict.outcome = PictureOutcome::kFailed;
+        if (rules.manifest) {
+            verdict.reason = PictureFailureReason(*download);
         }
+    } else {
+        verdict = JudgeCompletePicture(run, engine, taken, *download);
     }
-
     // The record comes before the count: a picture whose record cannot be written is removed
     // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
-    bool recorded = true;
-    record.status = outcome;
-    if (outcome == PictureOutcome::kSaved) {
-        record.file = Utf8Of(relative);
-    } else {
-        record.reason = Utf8Of(reason);
-    }
-    if (rules.manifest) {
-        recorded = set.Record(record, &recordError);
-        if (!recorded && outcome == PictureOutcome::kSaved) {
-            std::error_code ignored;
-            std::filesystem::remove(Utf8Of(path), ignored);
-            outcome = PictureOutcome::kFailed;
-        }
-        if (recorded && replaced) {
-            recorded = set.Record(replaced->record, &recordError);
-        }
+    ManifestRecord record = RecordOf(run, engine, taken, verdict);
+    const bool recorded = RecordPicture(run, record, verdict, &recordError);
+    if (!recorded && verdict.outcome == PictureOutcome::kSaved) {
+        std::error_code ignored;
+        std::filesystem::remove(Utf8Of(taken.path), ignored);
+        verdict.outcome = PictureOutcome::kFailed;
+        record.status = verdict.outcome;
     }
     std::string archiveError;
-    const bool inArchive = archived || set.RecordInArchive(record, &archiveError);
-
-    run->CountPicture(engine, outcome);
-    if (replaced) {
-        run->m_clsTally[replaced->record.engine].CountReplaced();
+    const bool inArchive =
+        verdict.archived || run->PictureSet().RecordInArchive(record, &archiveError);
+    run->CountPicture(engine, verdict.outcome);
+    if (verdict.replaced) {
+        run->m_clsTally[verdict.replaced->record.engine].CountReplaced();
     }
-
     if (rules.pictureLines) {
         CStringW line;
-        line.Format(profile.progressLine, quillmoth::ShowableText(run->m_strKeyword), pageNumber,
-                    number, OutcomeText(outcome, picture.link));
+        line.Format(GetEngineProfile(engine).progressLine,
+                    quillmoth::ShowableText(run->m_strKeyword), taken.pageNumber, taken.number,
+                    OutcomeText(verdict.outcome, taken.link));
         run->AppendLog(line);
     }
     if (!recorded) {
@@ -178,15 +234,16 @@ bool HarvestPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int32_t pa
     }
     if (!inArchive) {
         CStringW line;
-        line.Format(kArchiveUnusableLine, profile.name,
+        line.Format(kArchiveUnusableLine, GetEngineProfile(engine).name,
                     quillmoth::ShowableText(WideOfUtf8(rules.archive.value_or(std::string()))),
                     quillmoth::ShowableText(WideOfUtf8(archiveError)));
         run->AppendLog(line);
-        tally.EndCrawl(CrawlEnd::kFolder);
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
     }
-    if (outcome == PictureOutcome::kSaved && rules.maxSaved &&
-        set.SavedBeforeBy(engine) + tally.saved.load() >= *rules.maxSaved) {
-        tally.EndCrawl(CrawlEnd::kMax);
+    if (verdict.outcome == PictureOutcome::kSaved && rules.maxSaved &&
+        run->PictureSet().SavedBeforeBy(engine) + run->m_clsTally[engine].saved.load() >=
+            *rules.maxSaved) {
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
     }
     return run->CrawlGoesOn(engine);
 }
