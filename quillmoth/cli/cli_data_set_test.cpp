@@ -77,10 +77,11 @@ class CliDataSetTest : public CCliRunTest {
         StartSimulator(options);
     }
 
-    // A run of `engine` into pics/ with `options` besides; its exit status must be 0.
+    // A run of `engine` into pics/ with `options` besides; its exit status must be 0. One
+    // picture in flight at a time, so that they are decided in the links' order.
     std::string Harvest(std::vector<std::string> options, const char* engine = "bing") {
-        std::vector<std::string> arguments = {"--dir", (m_dir / "pics").string(), "--engines",
-                                              engine};
+        std::vector<std::string> arguments = {
+            "--dir", (m_dir / "pics").string(), "--engines", engine, "--parallel", "1"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         auto cli = StartCli(arguments);
         EXPECT_EQ(cli->Wait(120s), 0) << cli->Errors();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "quillmoth/harvest/picture_quality/hash_bands.h"
 #include "quillmoth/harvest/picture_quality/perceptual_hash.h"
@@ -100,6 +101,24 @@ bool ReadOrMakeIdentity(sqlite3* database, std::string* identity, std::string* e
     return true;
 }
 
+// WAL, the tables and the identity: SQLITE_OK, or SQLite's primary code of the failure with
+// its reason in *error.
+int SetUp(sqlite3* database, std::string* identity, std::string* error) {
+    const auto failed = [database] { return sqlite3_errcode(database) & 0xFF; };
+    if (!ExecuteSql(database, "PRAGMA journal_mode = WAL", error) ||
+        !ExecuteSql(database, "PRAGMA synchronous = NORMAL", error) ||
+        !ExecuteSql(database, "BEGIN IMMEDIATE", error)) {
+        return failed();
+    }
+    if (!ExecuteSql(database, kSchema, error) || !ReadOrMakeIdentity(database, identity, error) ||
+        !ExecuteSql(database, "COMMIT", error)) {
+        const int code = failed();
+        (void)ExecuteSql(database, "ROLLBACK");
+        return code;
+    }
+    return SQLITE_OK;
+}
+
 }  // namespace
 
 std::unique_ptr<CPictureArchive> CPictureArchive::Open(const std::filesystem::path& path,
@@ -122,16 +141,19 @@ std::unique_ptr<CPictureArchive> CPictureArchive::Open(const std::filesystem::pa
     sqlite3_busy_timeout(database.get(), static_cast<int>(kArchiveBusyTimeout.count()));
     sqlite3_extended_result_codes(database.get(), 1);
     std::string identity;
-    if (!ExecuteSql(database.get(), "PRAGMA journal_mode = WAL", error) ||
-        !ExecuteSql(database.get(), "PRAGMA synchronous = NORMAL", error) ||
-        !ExecuteSql(database.get(), "BEGIN IMMEDIATE", error)) {
-        return nullptr;
-    }
-    if (!ExecuteSql(database.get(), kSchema, error) ||
-        !ReadOrMakeIdentity(database.get(), &identity, error) ||
-        !ExecuteSql(database.get(), "COMMIT", error)) {
-        (void)ExecuteSql(database.get(), "ROLLBACK");
-        return nullptr;
+    // Two processes opening a new archive at once: the switch to WAL of one can meet the other's
+    // without SQLite's busy handler being asked, so a busy or locked set-up is tried again.
+    const auto deadline = std::chrono::steady_clock::now() + kArchiveBusyTimeout;
+    for (;;) {
+        const int code = SetUp(database.get(), &identity, error);
+        if (code == SQLITE_OK) {
+            break;
+        }
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::unique_ptr<CPictureArchive>(
         new CPictureArchive(std::move(database), path, std::move(identity)));
