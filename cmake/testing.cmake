@@ -17,7 +17,10 @@ function(quillmoth_add_test)
         QUILLMOTH_LIBRARY_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
     set(props TIMEOUT 300)
     if(T_ENV)
-        list(APPEND props ENVIRONMENT "${T_ENV}")
+        # The variables stay one list value of ENVIRONMENT: unescaped, a second variable would
+        # be read as a property name of its own.
+        string(REPLACE ";" "\\;" env "${T_ENV}")
+        list(APPEND props ENVIRONMENT "${env}")
     endif()
     if(T_LABELS)
         list(APPEND props LABELS "${T_LABELS}")

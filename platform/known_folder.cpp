@@ -40,11 +40,11 @@ std::string ConfigHome(const std::string& home) {
     return home + "/.config";
 }
 
-// The XDG_DESKTOP_DIR value of user-dirs.dirs, quotes taken off and $HOME expanded; empty when
-// the file or the line is missing. The last such line counts, as the shell reading it would.
-std::string DesktopSetting(const std::string& home) {
+// The value of `key` (as "XDG_DESKTOP_DIR=") in user-dirs.dirs, quotes taken off and $HOME
+// expanded; empty when the file or the line is missing. The last such line counts, as the shell
+// reading it would.
+std::string UserDirSetting(const std::string& home, std::string_view kKey) {
     std::ifstream file(ConfigHome(home) + "/user-dirs.dirs");
-    constexpr std::string_view kKey = "XDG_DESKTOP_DIR=";
     std::string value;
     for (std::string line; std::getline(file, line);) {
         if (!line.starts_with(kKey)) {
@@ -78,20 +78,28 @@ BOOL SHGetSpecialFolderPathW(HWND /*owner*/, LPWSTR path, int folder, BOOL /*cre
         return FALSE;
     }
     path[0] = u'\0';
-    if (folder != CSIDL_DESKTOP && folder != CSIDL_DESKTOPDIRECTORY) {
+    const bool pictures = folder == CSIDL_MYPICTURES;
+    if (folder != CSIDL_DESKTOP && folder != CSIDL_DESKTOPDIRECTORY && !pictures) {
         return FALSE;
     }
     const std::string home = HomeFolder();
     if (home.empty()) {
         return FALSE;
     }
-    std::string desktop = DesktopSetting(home);
-    if (desktop.empty()) {
-        desktop = home + "/Desktop";
+    std::string named = UserDirSetting(home, pictures ? "XDG_PICTURES_DIR=" : "XDG_DESKTOP_DIR=");
+    if (named.empty() && pictures) {
+        const char* setting = std::getenv("XDG_PICTURES_DIR");
+        named = setting != nullptr ? setting : "";
+    }
+    if (pictures && (named.empty() || CleanPath(named) == CleanPath(home))) {
+        return FALSE;
+    }
+    if (named.empty()) {
+        named = home + "/Desktop";
     }
     std::u16string wide;
     try {
-        wide = std::filesystem::path(CleanPath(desktop)).u16string();
+        wide = std::filesystem::path(CleanPath(named)).u16string();
     } catch (const std::exception&) {
         return FALSE;  // a setting that is not UTF-8 names no folder we could give
     }

@@ -103,6 +103,50 @@ TEST_F(DesktopFolderTest, GivesQtsAnswer) {
     }
 }
 
+TEST_F(DesktopFolderTest, ThePicturesFolderIsTheOneTheSettingsName) {
+    const struct {
+        const char* name;
+        QByteArray userDirs;   // empty: no file
+        const char* variable;  // XDG_PICTURES_DIR in the environment, or null
+        const char* expected;  // below the home folder; null: none
+    } rows[] = {
+        {"named in the settings", "XDG_PICTURES_DIR=\"$HOME/图片\"", nullptr, "图片"},
+        {"the settings before the environment", "XDG_PICTURES_DIR=\"$HOME/图片\"", "/elsewhere",
+         "图片"},
+        {"only in the environment", "XDG_DESKTOP_DIR=\"$HOME/桌面\"", "$HOME/Bilder", "Bilder"},
+        {"nowhere", "XDG_DESKTOP_DIR=\"$HOME/桌面\"", nullptr, nullptr},
+        {"the home folder itself (turned off)", "XDG_PICTURES_DIR=\"$HOME/\"", nullptr, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(m_home.filePath("config/user-dirs.dirs"));
+        if (!row.userDirs.isEmpty()) {
+            WriteUserDirs(row.userDirs);
+        }
+        std::string kept;
+        Keep("XDG_PICTURES_DIR", kept);
+        if (row.variable != nullptr) {
+            // A variable is taken as it stands: "$HOME" is the shell's to expand.
+            const QString value =
+                QString::fromUtf8(row.variable).replace(QStringLiteral("$HOME"), m_home.path());
+            setenv("XDG_PICTURES_DIR", value.toUtf8().constData(), 1);
+        } else {
+            unsetenv("XDG_PICTURES_DIR");
+        }
+        BOOL result = FALSE;
+        const QString found = Query(CSIDL_MYPICTURES, &result);
+        Restore("XDG_PICTURES_DIR", kept);
+        if (row.expected != nullptr) {
+            EXPECT_EQ(found, m_home.filePath(QString::fromUtf8(row.expected)));
+            EXPECT_TRUE(result);
+        } else {
+            EXPECT_EQ(found, QString());
+            EXPECT_FALSE(result);
+        }
+        EXPECT_TRUE(found.isEmpty() || !QDir(found).exists());  // named, never created
+    }
+}
+
 TEST_F(DesktopFolderTest, RefusesOtherFoldersAndNullBuffers) {
     BOOL result = TRUE;
     EXPECT_EQ(Query(0x0005, &result), QString());  // the documents folder is not offered

@@ -7,6 +7,11 @@
 // FALSE where no tray is available (no QApplication on the calling thread, no notification area
 // on the desktop), for a null record, for a modify or delete of an icon that was never added,
 // and for an add of one that exists; TRUE otherwise. Must be called on the application's thread.
+//
+// An add with NIF_MESSAGE and a uCallbackMessage asks to hear of clicks on the icon's balloon,
+// as Windows sends the owner window that message with NIN_BALLOONUSERCLICK: here the owner
+// window (a QWidget) is posted an event of type uCallbackMessage, a type the owner registered
+// (QEvent::registerEventType).
 
 #include "platform/win_types.h"
 #include "platform/window_handle.h"
@@ -14,6 +19,7 @@
 constexpr DWORD NIM_ADD = 0;
 constexpr DWORD NIM_MODIFY = 1;
 constexpr DWORD NIM_DELETE = 2;
+constexpr UINT NIF_MESSAGE = 0x01;
 constexpr UINT NIF_INFO = 0x10;
 constexpr DWORD NIIF_NONE = 0;
 constexpr DWORD NIIF_INFO = 1;
@@ -32,6 +38,7 @@ struct NOTIFYICONDATAW {
     char16_t szInfo[NOTIFY_INFO_UNITS];
     char16_t szInfoTitle[NOTIFY_INFO_TITLE_UNITS];
     DWORD dwInfoFlags;
+    UINT uCallbackMessage;
 };
 
 PLATFORM_API BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);

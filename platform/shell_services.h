@@ -24,7 +24,7 @@ struct ShellServices {
 };
 
 // The version a plugin must answer to; raised whenever ShellServices changes.
-constexpr unsigned kShellServicesVersion = 1;
+constexpr unsigned kShellServicesVersion = 2;
 
 // The name under which the plugin exports its table.
 constexpr const char* kShellServicesEntry = "BrasswickShellServices";

@@ -56,8 +56,11 @@ url="$(cut -d' ' -f2 "$work/ready")"
 export QUILLMOTH_BAIDU_HOST="$url" QUILLMOTH_BING_HOST="$url" QUILLMOTH_SOGOU_HOST="$url" \
     QUILLMOTH_360_HOST="$url"
 
-mkdir -p "$work/图片" "$(dirname "$output")"
+mkdir -p "$work/图片" "$work/config" "$(dirname "$output")"
 unset QT_QPA_PLATFORM
+# The dialog remembers its folder and options: in a config folder of the shot's own, never the
+# user's.
+export XDG_CONFIG_HOME="$work/config"
 
 # On the virtual display: a window manager, the driver, and the title it shows, read every
 # tenth of a second until the driver has closed the window.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layout of every tracked C++ source against .clang-format,
-# then builds and runs every test: a normal (Release) build, checked by .clang-tidy on the
-# changed sources, an AddressSanitizer + UndefinedBehaviorSanitizer build, the threaded tests
-# under ThreadSanitizer, a clang build and a short run of the fuzz target. Warnings are errors in
-# all of them.
+# then builds and runs every test: a normal (Release) build, checked by .clang-tidy (the whole
+# tree in CI, else the changed sources), an AddressSanitizer + UndefinedBehaviorSanitizer build,
+# the threaded tests under ThreadSanitizer, a clang build and a short run of the fuzz target.
+# Warnings are errors in all of them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install_deps.sh"
@@ -41,9 +41,14 @@ python3 "$here/scripts/check_layers.py" || status=1
 # The normal build is a Release build (-O3), the packagers' build, where GCC warns most.
 build "$out/normal" -DCMAKE_BUILD_TYPE=Release
 (cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1
-# The .clang-tidy checks on the sources changed against main (scripts/clang_tidy.sh --all checks
-# the whole tree), over the normal build's compile commands.
-bash "$here/scripts/clang_tidy.sh" "$out/normal" "$jobs" || status=1
+# The .clang-tidy checks over the normal build's compile commands: on a branch, the sources it
+# changes against main; in CI, and on a checkout with no commit besides main's, where nothing
+# differs from main, every source the build compiles.
+tidy_scope=()
+if [ "${CI:-}" = "true" ] || git -C "$here" merge-base --is-ancestor HEAD main 2>/dev/null; then
+    tidy_scope=(--all)
+fi
+bash "$here/scripts/clang_tidy.sh" "${tidy_scope[@]}" "$out/normal" "$jobs" || status=1
 # The library as others use it: installed, found through pkg-config and find_package.
 bash "$here/scripts/check_install.sh" "$out/normal" || status=1
 

@@ -1,9 +1,11 @@
 #include "platform/shell/shell_plugin.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThread>
+#include <QWidget>
 
 #include <map>
 #include <utility>
@@ -75,6 +77,15 @@ BOOL NotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
             }
             auto* added =
                 new QSystemTrayIcon(QApplication::windowIcon(), QCoreApplication::instance());
+            if ((data->uFlags & NIF_MESSAGE) != 0 && data->uCallbackMessage != 0) {
+                const QPointer<QWidget> owner = WidgetFromHwnd(data->hWnd);
+                const auto type = static_cast<QEvent::Type>(data->uCallbackMessage);
+                QObject::connect(added, &QSystemTrayIcon::messageClicked, added, [owner, type] {
+                    if (!owner.isNull()) {
+                        QCoreApplication::postEvent(owner.data(), new QEvent(type));
+                    }
+                });
+            }
             added->show();
             Icons()[key] = added;
             return TRUE;

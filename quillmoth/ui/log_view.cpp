@@ -19,10 +19,10 @@ QString ViewText(QString text) {
 
 CLogView::CLogView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_timerFlush.setSingleShot(true);
     connect(&m_timerFlush, &QTimer::timeout, this, &CLogView::Flush);
     m_clockLastFlush.start();
@@ -86,9 +86,12 @@ void CLogView::Flush() {
         end.movePosition(QTextCursor::End);
         end.insertText(ViewText(text));
     }
-    if (!follow) {
-        return;
+    if (follow) {
+        ShowTheEnd();
     }
+}
+
+void CLogView::ShowTheEnd() {
     // The caret goes to the end and is scrolled into view, as the log always shows its last line.
     // Once there it follows the text added at the end by itself; setting it again each time
     // would cost more the longer the log grows.

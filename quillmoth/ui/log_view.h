@@ -11,7 +11,8 @@
 // scrolls), every update leaves the last line in view, scrolled to the left as the caret at the
 // end stands. Once the user has scrolled away from the end, appended lines go in below without
 // moving the view; when the user scrolls back to the end, the view follows again. A reset
-// always shows the new text's last line.
+// always shows the new text's last line. Long lines wrap at the view's width, so nothing of a
+// line is out of sight sideways.
 
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -41,6 +42,9 @@ class CLogView : public QPlainTextEdit {
 
     // Whether the view's scroll position is at the end, so that the next lines are followed.
     [[nodiscard]] bool FollowsTheEnd() const;
+
+    // Shows the last line, so that the view follows the end again (window thread only).
+    void ShowTheEnd();
 
   private:
     void RequestFlush();  // window thread: flush now or once the interval has passed

@@ -7,8 +7,12 @@
 
 namespace quillmoth {
 
-int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTONS buttons) {
+int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTONS buttons,
+                        QPointer<QMessageBox>* shown) {
     QMessageBox box(owner);
+    if (shown != nullptr) {
+        *shown = &box;
+    }
     box.setWindowTitle(QStringLiteral("提示"));
     box.setText(text);
     box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);

@@ -9,6 +9,7 @@
 
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
+#include "testing/qt/fresh_settings.h"
 
 using namespace quillmoth;
 
@@ -27,6 +28,7 @@ TEST(CQuillmothApp, RunsTheDialogModallyAndEndsWhenItCloses) {
     int argc = 1;
     char name[] = "quillmoth";
     char* argv[] = {name, nullptr};
+    const testing_support::CFreshSettings fresh;  // the dialog stores its settings as it closes
     CQuillmothApp app(argc, argv);
     EXPECT_FALSE(app.InitInstance(PressEscapeOnceShown));
     EXPECT_TRUE(g_bShownVisible);

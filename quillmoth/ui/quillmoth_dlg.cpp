@@ -6,45 +6,47 @@
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QThreadPool>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
-#include <vector>
 
 #include "brasswick.h"
 #include "platform/known_folder.h"
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/app_icon.h"
+#include "quillmoth/ui/collector_options.h"
+#include "quillmoth/ui/dialog_settings.h"
 #include "quillmoth/ui/dialog_units.h"
+#include "quillmoth/ui/engine_progress_panel.h"
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/message_box.h"
 #include "quillmoth/ui/resource.h"
 #include "quillmoth/ui/run_end_notice.h"
+#include "quillmoth/ui/run_texts.h"
+#include "quillmoth/ui/save_folder_check.h"
+#include "quillmoth/ui/window_placement.h"
 
 namespace quillmoth {
 
 using platform::CSIDL_DESKTOP;
+using platform::CSIDL_MYPICTURES;
 using platform::SHGetSpecialFolderPathW;
 
 namespace {
 
 constexpr int kPathUnits = 260;
 constexpr auto kWaitPoll = std::chrono::milliseconds(5);
+constexpr int kSectionGapUnits = 3;
 
 QString ToQString(const CStringW& text) {
     return QString::fromUtf16(text.GetString(), text.GetLength());
@@ -55,34 +57,28 @@ CStringW ToCString(const QString& text) {
 }
 
 const QString kTitle = QStringLiteral("Quillmoth");
+const QString kStopQuestion = QStringLiteral("是否需要停止下载？");
 
-// The controls in template order, which is also the tab order.
-struct ControlTemplate {
-    enum Kind { CHECK_BOX, EDIT, GROUP_BOX, PUSH_BUTTON, STATIC_TEXT, KEYWORD_EDIT, LOG_EDIT };
-    int id;
-    Kind kind;
-    const char16_t* text;
-    int x, y, width, height;
-    const char* name;
-};
+// The button's caption for the run's, with its accelerator.
+QString RunButtonText(const CStringW& caption) {
+    if (caption == CStringW(kCaptionDownload)) {
+        return QStringLiteral("下载(&D)");
+    }
+    if (caption == CStringW(kCaptionStop)) {
+        return QStringLiteral("停止(&T)");
+    }
+    return ToQString(caption);
+}
 
-constexpr ControlTemplate kControls[] = {
-    {IDC_CHECK_BAIDU, ControlTemplate::CHECK_BOX, u"百度", 40, 28, 28, 10, "IDC_CHECK_BAIDU"},
-    {IDC_CHECK_BING, ControlTemplate::CHECK_BOX, u"必应", 88, 28, 28, 10, "IDC_CHECK_BING"},
-    {IDC_CHECK_SOGOU, ControlTemplate::CHECK_BOX, u"搜狗", 136, 28, 28, 10, "IDC_CHECK_SOGOU"},
-    {IDC_CHECK_360, ControlTemplate::CHECK_BOX, u"360", 184, 28, 28, 10, "IDC_CHECK_360"},
-    {IDC_EDIT_SAVE_PATH, ControlTemplate::EDIT, u"", 22, 99, 235, 12, "IDC_EDIT_SAVE_PATH"},
-    {0, ControlTemplate::GROUP_BOX, u"搜索引擎（多选）", 15, 15, 279, 31, "IDC_GROUP_ENGINES"},
-    {IDC_BUTTON_BROWSE, ControlTemplate::PUSH_BUTTON, u"浏览...", 261, 95, 30, 18,
-     "IDC_BUTTON_BROWSE"},
-    {0, ControlTemplate::GROUP_BOX, u"保存目录", 15, 84, 279, 36, "IDC_GROUP_SAVE_PATH"},
-    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON, kCaptionDownload, 237, 176, 54, 30,
-     "IDC_BUTTON_DOWNLOAD"},
-    {0, ControlTemplate::STATIC_TEXT, u"关键字：", 22, 61, 28, 8, "IDC_STATIC_KEYWORD"},
-    {IDC_EDIT_KEYWORD, ControlTemplate::KEYWORD_EDIT, u"", 55, 60, 100, 12, "IDC_EDIT_KEYWORD"},
-    {IDC_EDIT_LOG, ControlTemplate::LOG_EDIT, u"", 15, 123, 213, 102, "IDC_EDIT_LOG"},
-    {0, ControlTemplate::GROUP_BOX, u"", 15, 46, 279, 33, "IDC_GROUP_KEYWORD"},
-};
+// The folder a new user's pictures go to: the pictures folder, else the desktop folder.
+CStringW DefaultSaveFolder(QWidget* owner) {
+    char16_t folder[kPathUnits] = {};
+    if (SHGetSpecialFolderPathW(HwndFromWidget(owner), folder, CSIDL_MYPICTURES, FALSE) ||
+        SHGetSpecialFolderPathW(HwndFromWidget(owner), folder, CSIDL_DESKTOP, FALSE)) {
+        return CStringW(folder);
+    }
+    return CStringW();
+}
 
 }  // namespace
 
@@ -90,9 +86,11 @@ CQuillmothDlg::CQuillmothDlg(QWidget* parent) : QDialog(parent), m_hIcon(AppIcon
     SetFrontEnd(this);
     setObjectName(QStringLiteral("IDD_QUILLMOTH_DIALOG"));
     setWindowTitle(kTitle);
-    // Caption, system menu and close box; no minimise or maximise box; not resizable.
+    // Caption, system menu, maximise and close box; resizable from its least size on.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     setFont(DialogFont());
     CreateControls();
     OnInitDialog();
@@ -104,80 +102,57 @@ CQuillmothDlg::~CQuillmothDlg() {
 }
 
 void CQuillmothDlg::CreateControls() {
-    const CDialogUnits units(font());
-    setFixedSize(units.X(310), units.Y(233));
-    QWidget* previous = nullptr;
-    std::vector<QWidget*> frames;
-    for (const ControlTemplate& control : kControls) {
-        const QString text = QString::fromUtf16(control.text);
-        QWidget* widget = nullptr;
-        switch (control.kind) {
-            case ControlTemplate::CHECK_BOX:
-                widget = new QCheckBox(text, this);
-                break;
-            case ControlTemplate::EDIT: {
-                auto* edit = new QLineEdit(this);
-                edit->setReadOnly(true);
-                widget = edit;
-                break;
-            }
-            case ControlTemplate::KEYWORD_EDIT: {
-                auto* edit = new QLineEdit(this);
-                edit->setAlignment(Qt::AlignCenter);
-                widget = edit;
-                break;
-            }
-            case ControlTemplate::GROUP_BOX:
-                widget = new QGroupBox(text, this);
-                // The frame's top edge runs through the middle of its title, as a dialog
-                // template's group box draws it, whatever the widget style does.
-                widget->setStyleSheet(QStringLiteral(
-                    "QGroupBox { border: 1px solid palette(mid); border-radius: 3px;"
-                    " margin-top: 0.6em; }"
-                    "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                    " left: 6px; padding: 0 2px; }"));
-                // A frame only: it neither takes the focus nor the clicks meant for the
-                // controls it frames.
-                widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-                frames.push_back(widget);
-                break;
-            case ControlTemplate::PUSH_BUTTON: {
-                auto* button = new QPushButton(text, this);
-                button->setAutoDefault(false);  // no button is the default one
-                button->setDefault(false);
-                widget = button;
-                break;
-            }
-            case ControlTemplate::STATIC_TEXT:
-                widget = new QLabel(text, this);
-                break;
-            case ControlTemplate::LOG_EDIT:
-                m_editLog = new CLogView(this);
-                widget = m_editLog;
-                break;
-        }
-        widget->setObjectName(QString::fromLatin1(control.name));
-        widget->setGeometry(units.Rect(control.x, control.y, control.width, control.height));
-        if (control.id != 0) {
-            widget->setProperty("controlId", control.id);
-            m_mapControls[control.id] = widget;
-            widget->setFocusPolicy(Qt::StrongFocus);  // a tab stop
-            if (previous != nullptr) {
-                QWidget::setTabOrder(previous, widget);
-            }
-            previous = widget;
-        }
-    }
-    for (QWidget* frame : frames) {
-        frame->lower();
-    }
+    m_pUnits = std::make_unique<CDialogUnits>(font());
+    m_clsControls = CreateTemplateControls(this, *m_pUnits);
+    m_mapControls = m_clsControls.mapById;
+    m_editLog = m_clsControls.pLog;
     for (int engine = 0; engine < SEARCH_ENGINE_COUNT; ++engine) {
         m_chkEngine[engine] = static_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_BAIDU + engine));
     }
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_BROWSE)), &QPushButton::clicked, this,
+    m_pOptions = new CCollectorOptions(this);
+    m_pOptions->hide();
+    m_pProgress = new CEngineProgressPanel(this);
+    m_pProgress->hide();
+    for (QWidget* control : m_pOptions->findChildren<QWidget*>()) {
+        if (control->property("controlId").isValid()) {
+            m_mapControls[control->property("controlId").toInt()] = control;
+        }
+    }
+    // The options come right after the button that unfolds them.
+    QWidget::setTabOrder(Button(IDC_BUTTON_OPTIONS), m_pOptions->FirstControl());
+    QWidget::setTabOrder(m_pOptions->LastControl(), Button(IDC_BUTTON_DOWNLOAD));
+    QWidget::setTabOrder(Button(IDC_BUTTON_DOWNLOAD), Button(IDC_BUTTON_OPEN_FOLDER));
+    QWidget::setTabOrder(Button(IDC_BUTTON_OPEN_FOLDER), m_editLog);
+
+    QPushButton* options = Button(IDC_BUTTON_OPTIONS);
+    options->setCheckable(true);
+    connect(options, &QPushButton::toggled, this, [this](bool shown) {
+        m_pOptions->setVisible(shown);
+        UpdateSections();
+    });
+    connect(Button(IDC_BUTTON_BROWSE), &QPushButton::clicked, this,
             &CQuillmothDlg::OnBnClickedBrowse);
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD)), &QPushButton::clicked, this,
+    connect(Button(IDC_BUTTON_DOWNLOAD), &QPushButton::clicked, this,
             &CQuillmothDlg::OnBnClickedDownload);
+    connect(Button(IDC_BUTTON_OPEN_FOLDER), &QPushButton::clicked, this,
+            &CQuillmothDlg::OnOpenSaveFolder);
+    Button(IDC_BUTTON_DOWNLOAD)->setDefault(true);
+    Button(IDC_BUTTON_DOWNLOAD)->setText(RunButtonText(kCaptionDownload));
+
+    auto* toEnd = new QAction(this);
+    toEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    toEnd->setShortcutContext(Qt::WindowShortcut);
+    addAction(toEnd);
+    connect(toEnd, &QAction::triggered, m_editLog, &CLogView::ShowTheEnd);
+    auto* toLog = new QAction(this);
+    toLog->setShortcut(QKeySequence(Qt::ALT | Qt::Key_L));
+    toLog->setShortcutContext(Qt::WindowShortcut);
+    addAction(toLog);
+    connect(toLog, &QAction::triggered, this,
+            [this] { m_editLog->setFocus(Qt::ShortcutFocusReason); });
+
+    UpdateSections();
+    resize(minimumSize());
 }
 
 bool CQuillmothDlg::OnInitDialog() {
@@ -192,24 +167,32 @@ bool CQuillmothDlg::OnInitDialog() {
     m_menuSystem->addSeparator();
     m_actOpenFolder = m_menuSystem->addAction(QStringLiteral("打开保存目录"));
     m_actOpenFolder->setEnabled(false);  // until there is a run folder
+    Button(IDC_BUTTON_OPEN_FOLDER)->setEnabled(false);
     connect(m_actOpenFolder, &QAction::triggered, this, &CQuillmothDlg::OnOpenSaveFolder);
     setWindowIcon(m_hIcon);
     m_timerTitle = new QTimer(this);
     m_timerTitle->setInterval(1000 / kTitleUpdatesPerSecond);
     connect(m_timerTitle, &QTimer::timeout, this, &CQuillmothDlg::ShowRunProgress);
     m_pNotice = std::make_unique<CRunEndNotice>(this);
+    m_pPlacement = new CWindowPlacement(this);
 
-    char16_t desktop[kPathUnits] = {};
-    if (SHGetSpecialFolderPathW(HwndFromWidget(this), desktop, CSIDL_DESKTOP, FALSE)) {
-        SetDlgItemText(IDC_EDIT_SAVE_PATH, CStringW(desktop));
-    }
+    const DialogSettings settings = LoadDialogSettings();
+    SetDlgItemText(IDC_EDIT_SAVE_PATH, settings.strSaveFolder.isEmpty()
+                                           ? DefaultSaveFolder(this)
+                                           : ToCString(settings.strSaveFolder));
+    m_pOptions->Load(settings);
+    Button(IDC_BUTTON_OPTIONS)->setChecked(settings.bOptionsShown);
     // The run record starts idle with zero counters (CHarvestRun's own initial values).
     for (QCheckBox* box : m_chkEngine) {
         box->setChecked(true);
     }
     SetDlgItemText(IDC_EDIT_KEYWORD, CStringW(u"树莓派"));
-    m_chkEngine[0]->setFocus();
+    GetDlgItem(IDC_EDIT_KEYWORD)->setFocus();
     return true;
+}
+
+QPushButton* CQuillmothDlg::Button(int id) const {
+    return static_cast<QPushButton*>(GetDlgItem(id));
 }
 
 QWidget* CQuillmothDlg::GetDlgItem(int id) const {
@@ -252,39 +235,70 @@ void CQuillmothDlg::OnBnClickedBrowse() {
     char16_t folder[kPathUnits] = {};
     if (ChooseDirPath(HwndFromWidget(this), folder, u"请选择保存图片的位置：") != 0) {
         SetDlgItemText(IDC_EDIT_SAVE_PATH, CStringW(folder));
+        StoreSettings();
     }
 }
 
-void CQuillmothDlg::OnBnClickedDownload() {
-    if (m_nShownPhase == RunPhase::kIdle || m_nShownPhase == RunPhase::kEnded) {
-        m_strKeyword = GetDlgItemText(IDC_EDIT_KEYWORD);
-        m_strSavePath = GetDlgItemText(IDC_EDIT_SAVE_PATH);
-        if (m_strSavePath.GetLength() == 0 || m_strKeyword.GetLength() == 0) {
-            QuillmothMessageBox(this, QStringLiteral("请填写搜索关键字和保存图片文件夹路径！"),
-                                MESSAGE_BUTTONS_OK);
-            return;
-        }
-        bool anyEngine = false;
-        for (QCheckBox* box : m_chkEngine) {
-            anyEngine = anyEngine || box->isChecked();
-        }
-        if (!anyEngine) {
-            QuillmothMessageBox(this, QStringLiteral("请至少勾选一个搜索引擎！"),
-                                MESSAGE_BUTTONS_OK);
-            return;
-        }
-        GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(false);
-        const CStringW saveFolder = m_strSavePath;
-        StartRun();
-        m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
-        m_strRunSaveFolder = saveFolder;
-        m_actOpenFolder->setEnabled(true);
-    } else if (m_nShownPhase == RunPhase::kRunning) {
-        if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
-                                MESSAGE_BUTTONS_YES_NO) == IDYES) {
-            FinishRun();
-        }
+bool CQuillmothDlg::CheckRunInput() {
+    const QString keyword = ToQString(GetDlgItemText(IDC_EDIT_KEYWORD)).trimmed();
+    const QString folder = ToQString(GetDlgItemText(IDC_EDIT_SAVE_PATH));
+    QString refusal;
+    if (folder.isEmpty() || keyword.isEmpty()) {
+        refusal = QStringLiteral("请填写搜索关键字和保存图片文件夹路径！");
+    } else if (std::none_of(std::begin(m_chkEngine), std::end(m_chkEngine),
+                            [](const QCheckBox* box) { return box->isChecked(); })) {
+        refusal = QStringLiteral("请至少勾选一个搜索引擎！");
+    } else if (!RunFolderNameFits(ToCString(keyword))) {
+        refusal = QStringLiteral("关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
+                      .arg(kLongestFolderName);
+    } else if (const QString wrong = m_pOptions->ReadRules(&m_clsRules); !wrong.isEmpty()) {
+        refusal = wrong;
+    } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
+        refusal = QStringLiteral("保存目录无法写入：%1，原因是：%2").arg(folder, reason);
     }
+    if (!refusal.isEmpty()) {
+        QuillmothMessageBox(this, refusal, MESSAGE_BUTTONS_OK);
+        return false;
+    }
+    m_strKeyword = ToCString(keyword);
+    m_strSavePath = ToCString(folder);
+    return true;
+}
+
+void CQuillmothDlg::OnBnClickedDownload() {
+    switch (GetRunState()) {
+        case RUN_STATE_IDLE: {
+            if (!CheckRunInput()) {
+                return;
+            }
+            StoreSettings();
+            SetInputsEnabled(false);
+            m_clockStarted.start();
+            const CStringW saveFolder = m_strSavePath;
+            StartRun();
+            m_strRunFolder = m_strSavePath;  // the run folder, from now until the next run
+            m_strRunSaveFolder = saveFolder;
+            m_actOpenFolder->setEnabled(true);
+            Button(IDC_BUTTON_OPEN_FOLDER)->setEnabled(true);
+            break;
+        }
+        case RUN_STATE_RUNNING:
+            if (m_clockStarted.elapsed() < m_nIgnoreAfterStart.count()) {
+                return;  // the second click of a double click
+            }
+            if (AskToStop()) {
+                FinishRun();
+            }
+            break;
+        default:
+            break;  // stopping: the button is disabled anyway
+    }
+}
+
+bool CQuillmothDlg::AskToStop() {
+    return QuillmothMessageBox(this, kStopQuestion, MESSAGE_BUTTONS_YES_NO, &m_pStopQuestion) ==
+               IDYES &&
+           GetRunState() == RUN_STATE_RUNNING;
 }
 
 void CQuillmothDlg::OnOpenSaveFolder() {
@@ -317,8 +331,7 @@ void CQuillmothDlg::OnOpenSaveFolder() {
 bool CQuillmothDlg::ConfirmClose() {
     switch (GetRunState()) {
         case RUN_STATE_RUNNING:
-            if (QuillmothMessageBox(this, QStringLiteral("是否需要停止下载？"),
-                                    MESSAGE_BUTTONS_YES_NO) != IDYES) {
+            if (!AskToStop()) {
                 return false;
             }
             FinishRun();
@@ -342,20 +355,32 @@ void CQuillmothDlg::reject() {
     }
 }
 
+void CQuillmothDlg::done(int result) {
+    StoreSettings();
+    QDialog::done(result);
+}
+
 void CQuillmothDlg::keyPressEvent(QKeyEvent* event) {
-    // As the dialog manager does: Enter presses the push button that has the focus; elsewhere it
-    // is the dialog's OK command, which (with no default button) goes to the close check.
-    // Escape reaches reject() through the base class.
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            auto* focused = qobject_cast<QPushButton*>(focusWidget());
-            if (focused != nullptr && focused->isEnabled() && focused->isVisible()) {
-                focused->click();
-            } else {
-                accept();
-            }
-            return;
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // The push button with the focus, else the default one; Enter never closes the window.
+        auto* pressed = qobject_cast<QPushButton*>(focusWidget());
+        if (pressed == nullptr) {
+            pressed = Button(IDC_BUTTON_DOWNLOAD);
         }
+        if (pressed->isEnabled() && pressed->isVisible()) {
+            pressed->click();
+        }
+        return;
+    }
+    if (plain && event->key() == Qt::Key_Escape) {
+        const auto* keyword = static_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_KEYWORD));
+        if (keyword->hasFocus() && keyword->isModified()) {
+            return;  // the user is typing a keyword
+        }
+        reject();
+        return;
     }
     QDialog::keyPressEvent(event);
 }
@@ -375,43 +400,72 @@ void CQuillmothDlg::paintEvent(QPaintEvent* event) {
 
 void CQuillmothDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (event->spontaneous()) {
-        return;
-    }
-    KeepOnScreen();
-    // A window manager puts its frame around the window once it is mapped, keeping the
-    // window's own place: the title bar can then stand above the screen. The frame is known
-    // when the window is first exposed.
-    if (frameGeometry() == geometry() && windowHandle() != nullptr) {
-        windowHandle()->installEventFilter(this);
+    if (!event->spontaneous()) {
+        m_pPlacement->OnShown();
     }
 }
 
-bool CQuillmothDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && isVisible()) {
-        windowHandle()->removeEventFilter(this);
-        KeepOnScreen();
-    }
-    return QDialog::eventFilter(watched, event);
+void CQuillmothDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    LayOut();
 }
 
-void CQuillmothDlg::KeepOnScreen() {
-    const QScreen* screen = this->screen();
-    if (screen == nullptr) {
-        return;
+void CQuillmothDlg::UpdateSections() {
+    const int gap = m_pUnits->Y(kSectionGapUnits);
+    int height = 0;
+    for (QWidget* section :
+         {static_cast<QWidget*>(m_pOptions), static_cast<QWidget*>(m_pProgress)}) {
+        if (!section->isHidden()) {
+            height += section->sizeHint().height() + gap;
+        }
     }
-    const QRect area = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    const int x = std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width()));
-    const int y = std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height()));
-    // Until the window manager has framed the window, its place is asked for as the frame's:
-    // the manager then puts the frame there, title bar included. Asked for as the window's, it
-    // would keep the window there and put the title bar above it, and Qt may not learn of the
-    // frame at all, since the window does not move.
-    if (frame == geometry() && windowHandle() != nullptr) {
-        windowHandle()->setFramePosition(QPoint(x, y));
-    } else if (x != frame.left() || y != frame.top()) {
-        move(x, y);  // a window's position is its frame's
+    // The height before the least size changes: a raised least size grows the window itself.
+    const int target = this->height() + height - m_nSectionsHeight;
+    m_nSectionsHeight = height;
+    const QSize least = TemplateMinimumSize(*m_pUnits, height);
+    setMinimumSize(least);
+    // The log keeps its height where the window can grow or shrink with the sections.
+    if (!isMaximized() && !isFullScreen()) {
+        resize(width(), std::max(least.height(), target));
+    }
+    LayOut();
+}
+
+void CQuillmothDlg::LayOut() {
+    LayOutTemplateControls(m_clsControls, *m_pUnits, size(), m_nSectionsHeight);
+    const int gap = m_pUnits->Y(kSectionGapUnits);
+    const int left = m_pUnits->X(kSectionsLeftUnits);
+    const int right = m_pUnits->X(kTemplateWidthUnits - kSectionsLeftUnits - kSectionsWidthUnits);
+    int top = m_pUnits->Y(kSectionsTopUnits);
+    for (QWidget* section :
+         {static_cast<QWidget*>(m_pOptions), static_cast<QWidget*>(m_pProgress)}) {
+        if (!section->isHidden()) {
+            const int height = section->sizeHint().height();
+            section->setGeometry(left, top, width() - left - right, height);
+            top += height + gap;
+        }
+    }
+}
+
+void CQuillmothDlg::StoreSettings() const {
+    DialogSettings settings;
+    settings.strSaveFolder = ToQString(GetDlgItemText(IDC_EDIT_SAVE_PATH));
+    settings.bOptionsShown = Button(IDC_BUTTON_OPTIONS)->isChecked();
+    m_pOptions->Store(&settings);
+    SaveDialogSettings(settings);
+}
+
+void CQuillmothDlg::SetInputsEnabled(bool enabled) {
+    for (QCheckBox* box : m_chkEngine) {
+        box->setEnabled(enabled);
+    }
+    for (const int id :
+         {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_BUTTON_OPTIONS}) {
+        GetDlgItem(id)->setEnabled(enabled);
+    }
+    m_pOptions->setEnabled(enabled);
+    if (enabled) {
+        static_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_KEYWORD))->setModified(false);
     }
 }
 
@@ -420,7 +474,9 @@ void CQuillmothDlg::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CQuillmothDlg::ResetLogView(const CStringW& text) {
-    m_editLog->ResetText(ToQString(text));
+    // The first line of a run, from StartRun on this thread once the run folder is named.
+    m_editLog->ResetText(QStringLiteral("图片保存到：%1\n").arg(ToQString(m_strSavePath)) +
+                         ToQString(text));
 }
 
 void CQuillmothDlg::AppendLogView(const CStringW& text) {
@@ -433,40 +489,60 @@ void CQuillmothDlg::OnRunState(const RunState& state) {
 }
 
 void CQuillmothDlg::ShowRunState(const RunState& state) {
-    auto* button = static_cast<QPushButton*>(GetDlgItem(IDC_BUTTON_DOWNLOAD));
-    m_nShownPhase = state.phase;
+    QPushButton* button = Button(IDC_BUTTON_DOWNLOAD);
     switch (state.phase) {
         case RunPhase::kIdle:
             break;
         case RunPhase::kRunning:
-            button->setText(ToQString(kCaptionStop));
+            button->setText(RunButtonText(kCaptionStop));
             button->setEnabled(true);
+            m_nRunMax = m_clsRules.maxSaved;
+            m_pProgress->show();
             ShowRunProgress();
+            UpdateSections();  // the rows of this run's engines
             m_timerTitle->start();
             break;
         case RunPhase::kStopping:
-            button->setText(ToQString(kCaptionStopping));
+            button->setText(RunButtonText(kCaptionStopping));
             button->setEnabled(false);
             break;
         case RunPhase::kEnded:
-            button->setText(ToQString(kCaptionDownload));
+            button->setText(RunButtonText(kCaptionDownload));
             button->setEnabled(true);
-            m_timerTitle->stop();
-            setWindowTitle(kTitle);
-            if (isVisible() && !IsLookedAt()) {
-                m_pNotice->Show(m_strKeyword, state.totals);
-            }
-            GetDlgItem(IDC_BUTTON_BROWSE)->setEnabled(true);
+            ShowRunEnd(state);
             break;
     }
 }
 
+void CQuillmothDlg::ShowRunEnd(const RunState& state) {
+    m_timerTitle->stop();
+    setWindowTitle(kTitle);
+    m_pProgress->ShowRows(ProgressRowsOf(state, m_nRunMax));
+    if (QMessageBox* question = m_pStopQuestion.data()) {
+        question->done(0);  // the run it asked about has ended
+    }
+    SetInputsEnabled(true);
+    if (focusWidget() == nullptr || !focusWidget()->isEnabled()) {
+        GetDlgItem(IDC_EDIT_KEYWORD)->setFocus();
+    }
+    const QString folder = ToQString(m_strRunFolder);
+    m_editLog->AppendText(RunEndLine(state, folder, QFileInfo(folder).isDir()) +
+                          QStringLiteral("\n"));
+    m_editLog->Flush();
+    m_editLog->ShowTheEnd();
+    if (isVisible() && !IsLookedAt()) {
+        m_pNotice->Show(m_strKeyword, state.totals);
+    }
+}
+
 void CQuillmothDlg::ShowRunProgress() {
+    const RunState state = CurrentRunState();
     // The counts read as the notice at the end tells them.
-    const QString title = kTitle + QStringLiteral(" — ") + RunEndNoticeText(GetRunProgress());
+    const QString title = kTitle + QStringLiteral(" — ") + RunEndNoticeText(state.totals);
     if (title != windowTitle()) {
         setWindowTitle(title);
     }
+    m_pProgress->ShowRows(ProgressRowsOf(state, m_nRunMax));
 }
 
 bool CQuillmothDlg::IsLookedAt() const {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -87,6 +89,76 @@ TEST(DialogPlacement, APlaceOffTheScreenIsCorrected) {
     }
 }
 
+// Every control in the window and clear of the others, and every text whole, at the least size
+// and grown, folded and unfolded.
+TEST(DialogLayout, HoldsAtTheScaleTheDesktopRuns) {
+    TestApplication();
+    CTestDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.isVisible(); }));
+    const auto check = [&dialog](const char* name) {
+        SCOPED_TRACE(name);
+        QList<QWidget*> controls;
+        for (QWidget* child : dialog.findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&dialog) || child->isWindow() ||
+                qobject_cast<QGroupBox*>(child) != nullptr ||
+                !(child->property("controlId").isValid() || qobject_cast<QLabel*>(child))) {
+                continue;
+            }
+            controls << child;
+        }
+        ASSERT_GT(controls.size(), 10);
+        for (QWidget* control : controls) {
+            SCOPED_TRACE(control->objectName().toStdString() + " " +
+                         control->property("text").toString().toStdString());
+            const QRect place(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+            EXPECT_TRUE(dialog.rect().contains(place));
+            for (QWidget* other : controls) {
+                if (other != control && !other->isAncestorOf(control) &&
+                    !control->isAncestorOf(other)) {
+                    const QRect otherPlace(other->mapTo(&dialog, QPoint(0, 0)), other->size());
+                    EXPECT_FALSE(place.intersects(otherPlace)) << other->objectName().toStdString();
+                }
+            }
+            if (qobject_cast<QAbstractButton*>(control) != nullptr ||
+                qobject_cast<QLabel*>(control) != nullptr) {
+                EXPECT_GE(control->width(), control->minimumSizeHint().width());
+            }
+        }
+    };
+    check("least size");
+    dialog.resize(dialog.size() + QSize(400, 300));
+    check("grown");
+    static_cast<QAbstractButton*>(dialog.GetDlgItem(IDC_BUTTON_OPTIONS))->click();
+    check("grown, options unfolded");
+    dialog.resize(dialog.minimumSize());
+    check("least size, options unfolded");
+}
+
+// Under a window manager (the case below runs it on openbox): the window manager lets the
+// window be maximised, and the log takes the room.
+TEST(DialogLayout, MaximisesUnderAWindowManager) {
+    TestApplication();
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        GTEST_SKIP() << "needs a window manager (run by the openbox case)";
+    }
+    CTestDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry() != dialog.geometry(); }, 20000));
+    const QSize least = dialog.size();
+    const QSize log = dialog.m_editLog->size();
+    dialog.showMaximized();
+    ASSERT_TRUE(WaitFor(
+        [&] { return dialog.isMaximized() && dialog.width() > least.width() + 100; }, 20000))
+        << dialog.width() << "x" << dialog.height();
+    // The manager may settle the size in more than one step; the log follows each.
+    EXPECT_TRUE(
+        WaitFor([&] { return dialog.m_editLog->size() == log + (dialog.size() - least); }, 5000))
+        << dialog.m_editLog->width() << "x" << dialog.m_editLog->height();
+    // Across, the screen is wider than the least size: the window fills it.
+    EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+}
+
 // A program the test needs, or an empty text.
 QString Program(const char* name) {
     return QStandardPaths::findExecutable(QString::fromLatin1(name));
@@ -133,19 +205,20 @@ TEST(DialogPlacement, UnderAWindowManagerAtScaleTwoTheTitleBarStaysOnTheScreen) 
     }
     ASSERT_TRUE(managing) << "openbox did not start";
 
-    // This program once more, on that display, for the plain placement case.
+    // This program once more, on that display, for the plain placement case and maximising.
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=DialogPlacement.ShowsItselfOnTheScreen")});
+                {QStringLiteral("--gtest_filter=DialogPlacement.ShowsItselfOnTheScreen:"
+                                "DialogLayout.MaximisesUnderAWindowManager")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString said = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << said.toStdString();
 
     manager.terminate();
     manager.waitForFinished(5000);

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 
 #include <thread>
 
+#include "quillmoth/ui/engine_progress_panel.h"
 #include "testing/python_server_process.h"
 #include "testing/qt/dialog_under_test.h"
 #include "testing/qt/fake_opener.h"
@@ -75,7 +78,10 @@ class RunDialogTest : public ::testing::Test {
 TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     Start();
     const QString view = m_dialog->ViewText();
-    EXPECT_TRUE(view.startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    // The first line names the run folder.
+    EXPECT_TRUE(view.startsWith(QStringLiteral("图片保存到：%1\n百度图片下载线程开启...\n")
+                                    .arg(Q(m_dialog->m_strSavePath))))
+        << view.toStdString();
     for (const char* line :
          {"必应图片下载线程开启...\n", "搜狗图片下载线程开启...\n", "360图片下载线程开启...\n"}) {
         EXPECT_TRUE(view.contains(QString::fromUtf8(line))) << line;
@@ -83,9 +89,22 @@ TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     EXPECT_EQ(m_dialog->m_strLog.Find(u"\r\n") > 0, true);  // the record keeps CR LF
     EXPECT_EQ(Q(m_dialog->m_strKeyword), QStringLiteral("树莓派"));
     EXPECT_TRUE(Q(m_dialog->m_strSavePath).startsWith(m_save.path() + QStringLiteral("/树莓派_")));
-    // Check boxes and the keyword box stay usable during a run.
-    EXPECT_TRUE(m_dialog->m_chkEngine[0]->isEnabled());
-    EXPECT_TRUE(m_dialog->Edit(IDC_EDIT_KEYWORD)->isEnabled());
+    // What the run was started with cannot be changed while it goes on.
+    for (QCheckBox* box : m_dialog->m_chkEngine) {
+        EXPECT_FALSE(box->isEnabled());
+    }
+    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_EDIT_MAX,
+                         IDC_EDIT_MIN_SIZE, IDC_CHECK_DEDUP, IDC_CHECK_MANIFEST}) {
+        EXPECT_FALSE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
+    }
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    for (QCheckBox* box : m_dialog->m_chkEngine) {
+        EXPECT_TRUE(box->isEnabled());
+    }
+    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_EDIT_MAX, IDC_CHECK_DEDUP}) {
+        EXPECT_TRUE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
+    }
 }
 
 TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
@@ -108,7 +127,11 @@ TEST_F(RunDialogTest, StopAnsweredNoGoesOnAndYesFinishes) {
     EXPECT_LT(view.indexOf(QStringLiteral("必应图片下载结束...")),
               view.indexOf(QStringLiteral("*  搜索")));
     // The summary's own last CR LF and the append's make an empty line at the end.
-    EXPECT_TRUE(view.endsWith(QStringLiteral("*******************************************\n\n")));
+    // Then the window's own line: how the run ended, and that it saved nothing (its folder gone).
+    EXPECT_TRUE(
+        view.endsWith(QStringLiteral("*******************************************\n\n"
+                                     "下载已停止。没有保存图片。\n")))
+        << view.toStdString();
     EXPECT_TRUE(m_dialog->isVisible());
 }
 
@@ -176,8 +199,136 @@ TEST_F(RunDialogTest, ARunThatEndsByItselfRestoresTheButtons) {
     // The next run's first line replaces the whole view.
     m_dialog->m_bEndAtOnce = false;
     Start(1);
-    EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("百度图片下载线程开启...\n")));
+    EXPECT_TRUE(m_dialog->ViewText().startsWith(QStringLiteral("图片保存到：")));
+    EXPECT_EQ(m_dialog->ViewText().count(QStringLiteral("图片保存到：")), 1);
     EXPECT_FALSE(ShowsSummary());
+}
+
+TEST_F(RunDialogTest, EachEnginesProgressShowsWhileTheRunGoesOn) {
+    EXPECT_FALSE(m_dialog->m_pProgress->isVisible());  // before the first run
+    static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("40"));
+    m_dialog->m_nSavedEach = 3;
+    m_dialog->m_nFailedEach = 1;
+    const int logHeight = m_dialog->m_editLog->height();
+    Start(2);
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING) ==
+               QStringLiteral("必应 正在搜索 已读 0 页，已保存 3 张，失败 1 张 [3/40]");
+    })) << m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING).toStdString();
+    EXPECT_TRUE(m_dialog->m_pProgress->isVisible());
+    EXPECT_TRUE(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).startsWith("百度 正在搜索"));
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_SOGOU), QString());  // not ticked
+    // The rows go in above the log, which keeps its height: the window grew.
+    EXPECT_EQ(m_dialog->m_editLog->height(), logHeight);
+    EXPECT_GE(m_dialog->m_editLog->y(), m_dialog->m_pProgress->geometry().bottom());
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    // A picture that has been downloading long shows at the end of its row, with its link.
+    m_dialog->m_bSlowPicture = true;
+    Start(1);
+    ASSERT_TRUE(WaitFor([&] {
+        return m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU)
+            .contains(QStringLiteral(" 秒：http://slow.example/1.jpg"));
+    })) << m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).toStdString();
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    EXPECT_FALSE(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BAIDU).contains("slow.example"));
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING), QString());
+    m_dialog->m_bSlowPicture = false;
+    m_dialog->m_nSavedEach = 3;
+    Start(2);
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle(); })) << Dump();
+    EXPECT_EQ(m_dialog->m_pProgress->RowText(SEARCH_ENGINE_BING),
+              QStringLiteral("必应 已结束：已停止 已读 0 页，已保存 3 张，失败 1 张 [3/40]"));
+}
+
+TEST_F(RunDialogTest, TheSecondClickOfADoubleClickDoesNotAskToStop) {
+    m_dialog->m_nIgnoreAfterStart = CQuillmothDlg::kIgnoreAfterStart;
+    auto asked = AnswerBox(QStringLiteral("是"));
+    // The two clicks of a double click, as the button takes them.
+    QTest::mouseClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::LeftButton);
+    QTest::mouseClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->Face(kStop, true, false); })) << Dump();
+    QTest::qWait(50);
+    EXPECT_FALSE(asked->bShown);
+    EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+}
+
+TEST_F(RunDialogTest, TheStopQuestionGoesWhenTheRunEndsByItself) {
+    struct Row {
+        const char* name;
+        std::function<void(CTestDlg&)> ask;
+    };
+    const Row rows[] = {
+        {"Stop", [](CTestDlg& dialog) { dialog.Button(IDC_BUTTON_DOWNLOAD)->click(); }},
+        {"the close box", [](CTestDlg& dialog) { dialog.close(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_dialog->m_bEndNow = false;
+        Start(2);
+        bool shown = false;
+        // The box is left unanswered; the crawls end while it is up.
+        auto watch = AnswerModal<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text() == kStopQuestion;
+            m_dialog->m_bEndNow = true;
+        });
+        row.ask(*m_dialog);  // returns once the question has gone
+        EXPECT_TRUE(shown);
+        ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_TRUE(m_dialog->isVisible());  // answered No: the window stays
+    }
+}
+
+TEST_F(RunDialogTest, EnterDuringARunAsksToStop) {
+    Start(1);
+    m_dialog->m_editLog->setFocus();
+    auto no = AnswerBox(QStringLiteral("否"));
+    QTest::keyClick(m_dialog->m_editLog, Qt::Key_Return);
+    EXPECT_TRUE(no->bShown);
+    EXPECT_EQ(no->strText, kStopQuestion);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->GetRunState(), RUN_STATE_RUNNING);
+}
+
+TEST_F(RunDialogTest, TheEndOfARunIsInSightWhereverTheLogWasScrolled) {
+    Start(1);
+    for (int line = 0; line < 300; ++line) {
+        m_dialog->AppendLog(W(QStringLiteral("worker line %1").arg(line)));
+    }
+    CLogView& view = *m_dialog->m_editLog;
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return m_dialog->ViewText().contains("worker line 299"); }));
+    TurnWheel(view.viewport(), 20);
+    ASSERT_LT(bar->value(), bar->maximum());
+    // Ctrl+End, wherever the focus is, goes to the end and follows it again.
+    m_dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTest::keyClick(m_dialog->Button(IDC_BUTTON_DOWNLOAD), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    TurnWheel(view.viewport(), 20);
+    ASSERT_LT(bar->value(), bar->maximum());
+    m_dialog->FinishRun();
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
+}
+
+TEST_F(RunDialogTest, OpenFolderOpensTheLastRunsFolder) {
+    EXPECT_FALSE(m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->isEnabled());  // no run yet
+    m_dialog->m_bEndAtOnce = true;
+    m_dialog->m_nSavedEach = 1;
+    m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
+    ASSERT_TRUE(WaitFor([&] { return Idle() && ShowsSummary(); })) << Dump();
+    const CFakeOpener opener(0);
+    ASSERT_TRUE(m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->isEnabled());
+    m_dialog->Button(IDC_BUTTON_OPEN_FOLDER)->click();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(QDir::cleanPath(opener.TakeRecorded().trimmed()),
+              QDir::cleanPath(Q(m_dialog->m_strSavePath)));
 }
 
 const QString kOpenFolder = QStringLiteral("打开保存目录");
@@ -289,43 +440,73 @@ TEST_F(RunDialogTest, TheLogStaysWhereTheUserScrolledWhileTheRunGoesOn) {
     EXPECT_TRUE(view.viewport()->rect().contains(view.cursorRect()));
 }
 
+// The four engine hosts pointed at `url` for as long as it lives.
+class CEngineHosts {
+  public:
+    explicit CEngineHosts(const std::string& url) {
+        for (const char* setting : kHostSettings) {
+            qputenv(setting, QByteArray::fromStdString(url));
+        }
+    }
+    ~CEngineHosts() {
+        for (const char* setting : kHostSettings) {
+            qunsetenv(setting);
+        }
+    }
+    CEngineHosts(const CEngineHosts&) = delete;
+    CEngineHosts& operator=(const CEngineHosts&) = delete;
+
+  private:
+    static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
+                                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
+};
+
 // The engine simulator on loopback, for one real harvest; the engine hosts point at it meanwhile.
 class CSimulator {
   public:
     CSimulator()
         : m_process(m_record.filePath(QStringLiteral("record.jsonl")).toStdString(),
-                    {"--pages", "2", "--pictures-per-page", "3"}) {
-        for (const char* setting : kHostSettings) {
-            qputenv(setting, QByteArray::fromStdString(m_process.BaseUrl()));
-        }
-    }
-    ~CSimulator() {
-        for (const char* setting : kHostSettings) {
-            qunsetenv(setting);
-        }
-    }
+                    {"--pages", "2", "--pictures-per-page", "3"}),
+          m_clsHosts(m_process.BaseUrl()) {}
     [[nodiscard]] QString Url() const { return QString::fromStdString(m_process.BaseUrl()); }
 
   private:
-    static constexpr const char* kHostSettings[] = {"QUILLMOTH_BAIDU_HOST", "QUILLMOTH_BING_HOST",
-                                                    "QUILLMOTH_SOGOU_HOST", "QUILLMOTH_360_HOST"};
     QTemporaryDir m_record;  // the simulator's record, made before it starts
     CSimulatorProcess m_process;
+    CEngineHosts m_clsHosts;
+};
+
+// The real dialog, its crawls those of the engines, saving into a folder of its own.
+struct CRealDialog {
+    CRealDialog() {
+        dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
+        dialog.show();
+    }
+    void ClickDownload() { download->click(); }
+    // Whether the run has ended and the window shows it.
+    [[nodiscard]] bool Ended() const {
+        return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload;
+    }
+    [[nodiscard]] QString View() const { return dialog.m_editLog->toPlainText(); }
+
+    QTemporaryDir save;
+    const CFreshSettings fresh;
+    CQuillmothDlg dialog;
+    QPushButton* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
 };
 
 TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     TestApplication();
     CSimulator simulator;
     ASSERT_TRUE(simulator.Url().startsWith(QStringLiteral("http://127.0.0.1:")));
-    QTemporaryDir save;
-    CQuillmothDlg dialog;
-    dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, W(save.path()));
-    dialog.show();
-    auto* download = static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_DOWNLOAD));
-    download->click();
+    CRealDialog real;
+    CQuillmothDlg& dialog = real.dialog;
+    QTemporaryDir& save = real.save;
+    QPushButton* download = real.download;
+    real.ClickDownload();
     EXPECT_EQ(dialog.GetRunState(), RUN_STATE_RUNNING);
     const auto finished = [&] {
-        return dialog.GetRunState() == RUN_STATE_IDLE && download->text() == kDownload &&
+        return dialog.GetRunState() == RUN_STATE_IDLE && ReadCaption(download) == kDownload &&
                download->isEnabled() &&
                dialog.m_editLog->toPlainText().contains(QStringLiteral("结束!"));
     };
@@ -333,7 +514,7 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     // and end by themselves, and the last of them finishes the run.
     if (!WaitFor(finished, 60000)) {
         auto yes = AnswerBox(QStringLiteral("是"));
-        if (download->text() == kStop) {
+        if (ReadCaption(download) == kStop) {
             download->click();
         }
         ASSERT_TRUE(WaitFor(finished));
@@ -353,6 +534,43 @@ TEST(RealHarvest, DownloadFillsTheLogAndTheFoldersFromTheSimulator) {
     EXPECT_EQ(dialog.GetRunProgress().saved, 24);
     EXPECT_EQ(dialog.GetRunProgress().failed, 0);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Quillmoth"));
+    EXPECT_TRUE(
+        view.endsWith(QStringLiteral("下载完成。图片保存在：%1\n").arg(Q(dialog.m_strSavePath))))
+        << view.toStdString();
+}
+
+TEST(RealHarvest, ARunThatCouldReachNoEngineSaysItFailed) {
+    TestApplication();
+    // A loopback port nothing listens on: every first page is refused at once.
+    const CEngineHosts hosts("http://127.0.0.1:1");
+    CRealDialog real;
+    real.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return real.Ended(); }, 60000));
+    EXPECT_TRUE(real.View().endsWith(
+        QStringLiteral("下载失败：百度无法连接搜索引擎，必应无法连接搜索引擎，"
+                       "搜狗无法连接搜索引擎，360无法连接搜索引擎。没有保存图片。\n")))
+        << real.View().toStdString();
+    EXPECT_TRUE(real.dialog.m_pProgress->RowText(SEARCH_ENGINE_SOGOU)
+                    .startsWith(QStringLiteral("搜狗 已结束：无法连接搜索引擎")));
+}
+
+TEST(RealHarvest, EachEngineStopsAtTheMaximumTheUserSet) {
+    TestApplication();
+    CSimulator simulator;
+    CRealDialog real;
+    static_cast<QLineEdit*>(real.dialog.GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("2"));
+    real.ClickDownload();
+    ASSERT_TRUE(WaitFor([&] { return real.Ended() && real.View().contains("下载完成"); }, 60000))
+        << real.View().toStdString();
+    const QString names[] = {"百度", "必应", "搜狗", "360"};
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        SCOPED_TRACE(engine);
+        EXPECT_TRUE(real.View().contains(
+            QStringLiteral("*  %1下载图片成功2张，失败0张...").arg(names[engine])));
+        EXPECT_TRUE(real.dialog.m_pProgress->RowText(engine).contains(
+            QStringLiteral("已结束：已达到最多张数")));
+    }
+    EXPECT_EQ(real.dialog.GetRunProgress().saved, 8);
 }
 
 }  // namespace

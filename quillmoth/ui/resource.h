@@ -24,6 +24,13 @@ constexpr int IDC_CHECK_BING = 1010;
 constexpr int IDC_CHECK_SOGOU = 1011;
 constexpr int IDC_CHECK_360 = 1012;
 constexpr int IDC_EDIT_LOG = 1013;
+constexpr int IDC_BUTTON_OPTIONS = 1014;
+constexpr int IDC_BUTTON_OPEN_FOLDER = 1015;
+constexpr int IDC_EDIT_MAX = 1016;
+constexpr int IDC_CHECK_DEDUP = 1017;
+constexpr int IDC_EDIT_MIN_SIZE = 1018;
+constexpr int IDC_CHECK_MANIFEST = 1019;
+constexpr int IDC_EDIT_PARALLEL = 1020;
 
 // The about entry's command, on the dialog's own menu.
 constexpr unsigned IDM_ABOUTBOX = 0x0010;

@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QGuiApplication>
 #include <QVariantMap>
 #include <QWidget>
@@ -15,24 +17,16 @@ namespace {
 // The balloon's title field holds 63 units; the title's own text around the keyword takes 8.
 constexpr int kKeywordUnits = NOTIFY_INFO_TITLE_UNITS - 1 - 8;
 
-// The freedesktop notification service's Notify call; its answer is not waited for.
-void SendDesktopNotification(const QString& title, const QString& text) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
-    call << QGuiApplication::applicationDisplayName() << 0u << QStringLiteral("quillmoth") << title
-         << text << QStringList() << hints << -1;
-    QDBusConnection::sessionBus().send(call);
-}
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
 }  // namespace
 
-CRunEndNotice::CRunEndNotice(QWidget* owner) {
+CRunEndNotice::CRunEndNotice(QWidget* owner) : m_pOwner(owner) {
     m_dataIcon.hWnd = HwndFromWidget(owner);
     m_dataIcon.uID = 1;
+    m_dataIcon.uCallbackMessage = static_cast<UINT>(BalloonClickedEvent());
+    owner->installEventFilter(this);
     m_timerRemove.setSingleShot(true);
     QObject::connect(&m_timerRemove, &QTimer::timeout, [this] { RemoveIcon(); });
 }
@@ -45,6 +39,7 @@ void CRunEndNotice::Show(const CStringW& keyword, const RunProgress& progress) {
     const QString title = RunEndNoticeTitle(keyword);
     const QString text = RunEndNoticeText(progress);
     if (!m_bIconAdded) {
+        m_dataIcon.uFlags = NIF_MESSAGE;  // the balloon sets its own flags
         m_bIconAdded = Shell_NotifyIconW(NIM_ADD, &m_dataIcon) != FALSE;
     }
     if (m_bIconAdded && ShowBalloonTip(&m_dataIcon, reinterpret_cast<const char16_t*>(text.utf16()),
@@ -55,6 +50,59 @@ void CRunEndNotice::Show(const CStringW& keyword, const RunProgress& progress) {
     }
     RemoveIcon();
     SendDesktopNotification(title, text);
+}
+
+// The freedesktop notification service's Notify call, with a default action so that a click
+// on the notice is told back; nothing waits for its answer.
+void CRunEndNotice::SendDesktopNotification(const QString& title, const QString& text) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!m_bListening) {
+        m_bListening = bus.connect(QString(), kPath, kService, QStringLiteral("ActionInvoked"),
+                                   this, SLOT(OnActionInvoked(uint, QString)));
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
+    const QStringList actions{QStringLiteral("default"), QStringLiteral("显示")};
+    call << QGuiApplication::applicationDisplayName() << m_nNotification
+         << QStringLiteral("quillmoth") << title << text << actions << hints << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* answered) {
+                const QDBusPendingReply<uint> reply = *answered;
+                if (reply.isValid()) {
+                    m_nNotification = reply.value();
+                }
+                answered->deleteLater();
+            });
+}
+
+void CRunEndNotice::OnActionInvoked(uint id, const QString& action) {
+    if (id != 0 && id == m_nNotification && action == QStringLiteral("default")) {
+        BringOwnerForward();
+    }
+}
+
+QEvent::Type CRunEndNotice::BalloonClickedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+bool CRunEndNotice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pOwner && event->type() == BalloonClickedEvent()) {
+        BringOwnerForward();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CRunEndNotice::BringOwnerForward() {
+    QWidget* window = m_pOwner->window();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void CRunEndNotice::RemoveIcon() {

@@ -3,8 +3,11 @@
 // the program's notification-area icon (the library's ShowBalloonTip) where the desktop has a
 // notification area, otherwise a desktop notification (the freedesktop notification service on
 // the session bus). Nothing waits for the desktop; a desktop that offers neither shows nothing.
-// Window thread only.
+// Clicking the balloon or the desktop notification brings the owner's window forward. Window
+// thread only.
 
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QTimer>
 
@@ -16,7 +19,9 @@ class QWidget;
 
 namespace quillmoth {
 
-class CRunEndNotice {
+class CRunEndNotice : public QObject {
+    Q_OBJECT
+
   public:
     // `owner` names the icon; it must outlive the notice.
     explicit CRunEndNotice(QWidget* owner);
@@ -33,9 +38,24 @@ class CRunEndNotice {
     // How long a balloon stays up.
     static constexpr int kBalloonMilliseconds = 10000;
 
-  private:
-    void RemoveIcon();
+    // The event the tray posts the owner when its balloon is clicked (notify_icon.h).
+    [[nodiscard]] static QEvent::Type BalloonClickedEvent();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private slots:
+    // The notification service's ActionInvoked signal: "default" is a click on the notice.
+    void OnActionInvoked(uint id, const QString& action);
+
+  private:
+    void BringOwnerForward();
+    void RemoveIcon();
+    void SendDesktopNotification(const QString& title, const QString& text);
+
+    QWidget* m_pOwner;
+    uint m_nNotification = 0;  // the service's id of the last notice sent; 0 for none
+    bool m_bListening = false;
     NOTIFYICONDATAW m_dataIcon{};
     bool m_bIconAdded = false;
     QTimer m_timerRemove;

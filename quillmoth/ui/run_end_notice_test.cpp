@@ -69,6 +69,7 @@ class CNotificationService : public QDBusVirtualObject {
         QString strApplication;
         QString strSummary;
         QString strBody;
+        QStringList listActions;
     };
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -77,8 +78,8 @@ class CNotificationService : public QDBusVirtualObject {
             return false;
         }
         const QList<QVariant> arguments = message.arguments();
-        m_vecCalls.push_back(
-            {arguments[0].toString(), arguments[3].toString(), arguments[4].toString()});
+        m_vecCalls.push_back({arguments[0].toString(), arguments[3].toString(),
+                              arguments[4].toString(), arguments[5].toStringList()});
         connection.send(
             message.createReply(QVariant::fromValue(static_cast<uint>(m_vecCalls.size()))));
         return true;
@@ -184,6 +185,29 @@ TEST_F(RunEndNoticeTest, ARunThatEndsWhileTheUserIsElsewhereIsToldOf) {
     EXPECT_EQ(call.strSummary, QStringLiteral("搜索 “树莓派”结束!"));
     EXPECT_EQ(call.strBody, QStringLiteral("已下载 6 张，失败 2 张"));
     EXPECT_EQ(call.strApplication, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(call.listActions.value(0), QStringLiteral("default"));
+
+    // A click on the notice (the service's ActionInvoked with its id) brings the window forward;
+    // a click on another program's notice does not.
+    const auto click = [&](uint id) {
+        QDBusMessage invoked = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+        invoked << id << QStringLiteral("default");
+        ASSERT_TRUE(m_service->send(invoked));
+    };
+    click(99);
+    QTest::qWait(200);
+    EXPECT_TRUE(elsewhere.isActiveWindow());
+    click(1);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+
+    // Where the desktop has a tray, a click on the balloon is posted to the window (there is no
+    // tray here: the post is made as the tray makes it).
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    QCoreApplication::postEvent(m_dialog.get(), new QEvent(CRunEndNotice::BalloonClickedEvent()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
 }
 
 }  // namespace

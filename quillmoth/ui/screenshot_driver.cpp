@@ -5,13 +5,16 @@
 //         stops the run after SECONDS (default 3) as a confirmed Stop would, and saves the
 //         window with its log once the summary shows.
 //     quillmoth-screenshot --progress OUTPUT.png SAVE_FOLDER [SECONDS]
-//         after SECONDS scrolls the log up with its scroll bar as a reader would, lets more
-//         lines arrive, and saves the screen under the window's frame (title bar included,
+//         with the collector's options unfolded and each engine's maximum at 40 (so that the
+//         engines' progress shows its bars), after SECONDS scrolls the log up with its scroll bar
+//         as a reader would, lets more lines arrive, and saves the screen under the window's
+//         frame (title bar included,
 //         when a window manager draws one) while the run goes on; then stops the run and
 //         closes two seconds later. It prints "WINDOW <id>" once the window is shown, so that
 //         a script can read the title the desktop shows, and fails when the log view moved.
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -30,6 +33,8 @@ using quillmoth::CLogView;
 using quillmoth::CQuillmothApp;
 using quillmoth::CQuillmothDlg;
 using quillmoth::IDC_BUTTON_DOWNLOAD;
+using quillmoth::IDC_BUTTON_OPTIONS;
+using quillmoth::IDC_EDIT_MAX;
 using quillmoth::IDC_EDIT_SAVE_PATH;
 
 namespace {
@@ -38,6 +43,7 @@ constexpr int kStartMs = 500;
 constexpr int kReadingMs = 1200;  // new lines arrive while the user reads higher up
 constexpr int kIdleShownMs = 2000;
 constexpr int kLinesScrolledUp = 18;
+constexpr const char* kMaxPerEngine = "40";
 
 QString g_strOutput;
 QString g_strFolder;
@@ -101,6 +107,11 @@ void DriveProgress(CQuillmothDlg& dialog) {
 
 void Drive(CQuillmothDlg& dialog) {
     dialog.SetDlgItemText(IDC_EDIT_SAVE_PATH, Wide(g_strFolder));
+    if (g_bProgress) {
+        static_cast<QPushButton*>(dialog.GetDlgItem(IDC_BUTTON_OPTIONS))->setChecked(true);
+        static_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_MAX))
+            ->setText(QString::fromLatin1(kMaxPerEngine));
+    }
     QTimer::singleShot(kStartMs, &dialog, [&dialog] { ClickDownload(dialog); });
     if (g_bProgress) {
         // The window id exists once the window is shown, which happens inside the modal loop.

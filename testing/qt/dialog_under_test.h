@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -24,13 +25,22 @@
 #include "quillmoth/ui/log_view.h"
 #include "quillmoth/ui/quillmoth_dlg.h"
 #include "quillmoth/ui/resource.h"
+#include "testing/qt/fresh_settings.h"
 #include "testing/qt/widget_answers.h"
 #include "testing/wide_text.h"
 
 namespace testing_support {
 
-class CTestDlg : public quillmoth::CQuillmothDlg {
+// A button's text as the user reads it: without its accelerator ("下载(&D)" reads "下载").
+inline QString ReadCaption(const QAbstractButton* button) {
+    static const QRegularExpression accelerator(QStringLiteral("\\(&.\\)"));
+    return button->text().remove(accelerator);
+}
+
+class CTestDlg : private CFreshSettings, public quillmoth::CQuillmothDlg {
   public:
+    // Stop answers at once; the tests of the double click set the dialog's own time back.
+    CTestDlg() { m_nIgnoreAfterStart = std::chrono::milliseconds(0); }
     ~CTestDlg() override {
         // The stand-in crawl belongs to this class: no worker may still run it once it goes.
         m_bGateOpen = true;
@@ -42,7 +52,7 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
 
     QPushButton* Button(int id) const { return static_cast<QPushButton*>(GetDlgItem(id)); }
     QLineEdit* Edit(int id) const { return static_cast<QLineEdit*>(GetDlgItem(id)); }
-    QString Caption() const { return Button(quillmoth::IDC_BUTTON_DOWNLOAD)->text(); }
+    QString Caption() const { return ReadCaption(Button(quillmoth::IDC_BUTTON_DOWNLOAD)); }
     QString ViewText() const { return m_editLog->toPlainText(); }
     // The button faces once the queued updates have arrived.
     bool Face(const QString& caption, bool downloadEnabled, bool browseEnabled) const {
@@ -52,6 +62,8 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
     }
 
     std::atomic<bool> m_bEndAtOnce{false};
+    std::atomic<bool> m_bEndNow{false};       // the waiting crawls end by themselves
+    std::atomic<bool> m_bSlowPicture{false};  // each crawl has had a picture downloading for 6 s
     std::atomic<bool> m_bGateOpen{true};
     std::atomic<int> m_nCrawls{0};
     std::atomic<int> m_nSavedEach{0};   // pictures each crawl counts as saved
@@ -74,10 +86,15 @@ class CTestDlg : public quillmoth::CQuillmothDlg {
             CountPicture(engine, saved ? quillmoth::PictureOutcome::kSaved
                                        : quillmoth::PictureOutcome::kFailed);
         }
+        if (m_bSlowPicture) {
+            m_clsActivity[engine].BeginPicture(
+                1000, u"http://slow.example/1.jpg",
+                quillmoth::CEngineActivity::Clock::now() - std::chrono::seconds(6));
+        }
         if (m_bEndAtOnce) {
             return 0;
         }
-        while (GetRunState() == quillmoth::RUN_STATE_RUNNING || !m_bGateOpen) {
+        while ((GetRunState() == quillmoth::RUN_STATE_RUNNING && !m_bEndNow) || !m_bGateOpen) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return 0;
@@ -121,7 +138,8 @@ inline CMenuChoice ChooseMenuEntry(CTestDlg& dialog, const QString& text) {
 }
 
 // Every way to ask the window to close: the close box (and Alt+F4, which the window manager
-// turns into the same request), Escape, and Enter where no push button has the focus.
+// turns into the same request) and Escape where no keyword is being typed. Enter is none: it
+// presses the default button.
 struct CCloseRequest {
     const char* name;
     std::function<void(CTestDlg&)> request;
@@ -134,12 +152,10 @@ inline std::vector<CCloseRequest> CloseRequests() {
          [](CTestDlg& dialog) {
              QTest::keyClick(dialog.GetDlgItem(quillmoth::IDC_CHECK_BING), Qt::Key_Escape);
          }},
-        {"Enter in the keyword box",
+        {"Escape in the keyword box, not typed in",
          [](CTestDlg& dialog) {
-             QTest::keyClick(dialog.GetDlgItem(quillmoth::IDC_EDIT_KEYWORD), Qt::Key_Return);
+             QTest::keyClick(dialog.GetDlgItem(quillmoth::IDC_EDIT_KEYWORD), Qt::Key_Escape);
          }},
-        {"Enter on the keypad",
-         [](CTestDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Enter, Qt::KeypadModifier); }},
     };
 }
 

@@ -110,6 +110,7 @@ class CEngineCrawl {
     bool Running() const { return m_pRun->CrawlGoesOn(m_nEngine); }
 
     EngineTally& Tally() { return m_pRun->m_clsTally[m_nEngine]; }
+    CEngineActivity& Activity() const { return m_pRun->m_clsActivity[m_nEngine]; }
 
     void Log(const char16_t* format, const CStringW& reason = {}) {
         CStringW line;
@@ -158,6 +159,7 @@ class CEngineCrawl {
     // `request` asked once for page `pageNumber` and harvested.
     AskedPage AskOnce(const PageRequest& request, std::int32_t pageNumber,
                       const std::function<void()>& beforeFirst) {
+        Activity().Set(EngineActivity::kSearching);
         FetchedPage page = FetchEnginePage(m_clsConnection.get(), m_nConnectionError, request.path,
                                            request.current ? &request.headers : nullptr);
         if (page.result == 0) {
@@ -179,6 +181,7 @@ class CEngineCrawl {
             }
         }
         // A follow-up page that failed is harvested for what arrived, if anything.
+        Activity().Set(EngineActivity::kDownloading);
         const PageLinksResult harvested =
             HarvestPage(m_nEngine, m_pRun, pageNumber, page.body.get(), page.bytes,
                         m_strEngineFolder, request.asked, m_clsSeen, m_clsFlight, beforeFirst,
@@ -212,6 +215,7 @@ class CEngineCrawl {
 
     // Waits out the pause after the `refusals`-th refusal; false when the run stopped meanwhile.
     bool WaitAfterRefusal(int refusals) const {
+        Activity().Set(EngineActivity::kWaitingAfterRefusal);
         const auto waits = RefusalWaits();
         IRunClock& clock = SystemRunClock();
         return clock.WaitUntil(

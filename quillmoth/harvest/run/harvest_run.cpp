@@ -90,12 +90,14 @@ void CHarvestRun::StartRun() {
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         m_bRan[engine].store(false);
         m_clsTally[engine].Reset();
+        m_clsActivity[engine].Reset();
         m_nNumberBase[engine] = resumption != nullptr ? resumption->numberBase[engine] : 0;
         m_nPicCount[engine] = m_nNumberBase[engine];
     }
     {
         std::lock_guard<std::mutex> lock(m_logMutex);
         m_bKeepLog = m_pFrontEnd == nullptr || m_pFrontEnd->NeedsRunLogKept();
+        m_bLogReasons.store(m_pFrontEnd != nullptr && m_pFrontEnd->WantsFailureReasons());
         TellRunState(RunPhase::kRunning);
     }
     const CStringW timeString = resumption != nullptr ? resumption->time : GetCurrentTimeString(4);
@@ -210,6 +212,8 @@ RunState CHarvestRun::CurrentRunState() const {
         counts.saved = tally.saved.load();
         counts.failed = tally.failed.load();
         counts.end = tally.end.load();
+        counts.activity = m_clsActivity[engine].Get();
+        counts.slowPicture = m_clsActivity[engine].Slowest(kSlowPictureAfter);
     }
     state.totals = GetRunProgress();
     return state;

@@ -34,6 +34,7 @@
 #include "quillmoth/harvest/picture_sets/run_folder.h"
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
 #include "quillmoth/harvest/picture_sets/run_resumption.h"
+#include "quillmoth/harvest/run/engine_activity.h"
 #include "quillmoth/harvest/run/run_front_end.h"
 
 namespace platform {
@@ -195,6 +196,11 @@ class CHarvestRun {
     // What each engine's crawl did in the current run (reset when a run starts), and the
     // number its pictures were numbered after (0 unless the run goes on from an earlier one).
     EngineTally m_clsTally[SEARCH_ENGINE_COUNT];
+    // Whether the current run's failure lines carry their reasons (WantsFailureReasons); set by
+    // StartRun before any worker exists.
+    [[nodiscard]] bool LogsFailureReasons() const { return m_bLogReasons.load(); }
+    // What each engine's crawl is doing now (reset when a run starts).
+    CEngineActivity m_clsActivity[SEARCH_ENGINE_COUNT];
     std::int32_t m_nNumberBase[SEARCH_ENGINE_COUNT] = {};
 
   protected:
@@ -231,8 +237,9 @@ class CHarvestRun {
     void TakeRunFolder(const RunResumption* resumption);
 
     IRunFrontEnd* m_pFrontEnd = nullptr;
-    std::mutex m_logMutex;       // m_strLog, the two flags below and every front-end call
-    bool m_bKeepLog = true;      // m_strLog keeps the run's lines
+    std::mutex m_logMutex;   // m_strLog, the two flags below and every front-end call
+    bool m_bKeepLog = true;  // m_strLog keeps the run's lines
+    std::atomic<bool> m_bLogReasons{false};
     bool m_bLogStarted = false;  // the run has logged its first line
     std::atomic<std::thread::id> m_idFinisher{};
     std::mutex m_frameEndMutex;  // a worker's flag, end line and last-worker test

@@ -69,6 +69,7 @@ class CRecordingFrontEnd : public IRunFrontEnd {
     }
     bool IsEngineTicked(ENUM_SEARCH_ENGINE engine) override { return m_bTicked[engine]; }
     bool NeedsRunLogKept() const override { return m_bNeedsRecord; }
+    bool WantsFailureReasons() const override { return m_bWantsReasons; }
     void WaitUntil(const std::function<bool()>& ended) override {
         ++m_nWaits;
         const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -108,8 +109,9 @@ class CRecordingFrontEnd : public IRunFrontEnd {
     }
     int Waits() const { return m_nWaits.load(); }
 
-    CStringW m_strSlowLine;      // set before the run starts
-    bool m_bNeedsRecord = true;  // likewise
+    CStringW m_strSlowLine;        // set before the run starts
+    bool m_bNeedsRecord = true;    // likewise
+    bool m_bWantsReasons = false;  // likewise
 
   private:
     bool m_bTicked[SEARCH_ENGINE_COUNT] = {};
@@ -527,6 +529,42 @@ TEST_F(HarvestRunTest, StopPastItsGraceAbandonsThePictureInProgress) {
     // The next run counted from zero.
     EXPECT_EQ(run.GetRunProgress().saved, 2);
     EXPECT_EQ(run.GetRunProgress().failed, 0);
+}
+
+TEST_F(HarvestRunTest, AFailedPicturesReasonFollowsItsLineOnlyWhereTheFrontEndWantsIt) {
+    CHostileHttpServer server;
+    server.Route("/i?q=", HostileReply(200, "text/html",
+                                       So360ResultPage({server.BaseUrl() + "/gone.jpg",
+                                                        server.BaseUrl() + "/drip.jpg"})));
+    server.Route("/gone.jpg", HostileReply(404, "text/html", "<html>gone</html>"));
+    server.Route("/drip.jpg", HostileDrip(kJpegStart, 2ull << 30, 3000));
+    const CEnvironmentOverride host("QUILLMOTH_360_HOST", server.BaseUrl());
+    const CEnvironmentOverride grace("QUILLMOTH_STOP_GRACE_SECONDS", "1");
+    const std::string line =
+        "360下载“树莓派”第1页 第1张...失败! 图片URL为:" + server.BaseUrl() + "/gone.jpg";
+    for (const bool wanted : {false, true}) {
+        SCOPED_TRACE(wanted ? "wanted" : "not wanted");
+        CRecordingFrontEnd frontEnd({SEARCH_ENGINE_360});
+        frontEnd.m_bWantsReasons = wanted;
+        CHarvestRun run(&frontEnd);
+        const std::size_t asked = server.Targets().size();
+        Start(run);
+        const auto limit = std::chrono::steady_clock::now() + 20s;
+        while (server.Targets().size() < asked + 3) {
+            ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the pictures were not asked for";
+            std::this_thread::sleep_for(1ms);
+        }
+        // The second picture drips: the engine is downloading.
+        EXPECT_EQ(run.CurrentRunState().engines[SEARCH_ENGINE_360].activity,
+                  EngineActivity::kDownloading);
+        run.FinishRun();
+        const std::string view = frontEnd.View();
+        if (wanted) {
+            EXPECT_NE(view.find(line + "（原因：HTTP 状态 404）\r\n"), std::string::npos) << view;
+        } else {
+            EXPECT_NE(view.find(line + "\r\n"), std::string::npos) << view;  // byte for byte
+        }
+    }
 }
 
 // The clock pinned for one test: run folders get a name known beforehand.

@@ -88,6 +88,7 @@ bool CPictureFlight::Harvest(std::int32_t pageNumber, const PageLink& picture,
         case TakenPicture::Step::kDownload:
             break;
     }
+    m_pRun->m_clsActivity[m_nEngine].BeginPicture(taken.number, taken.link);
     const std::uint64_t id = m_nNextId++;
     m_mapFlying[id].taken = std::move(taken);
     Launch(id);

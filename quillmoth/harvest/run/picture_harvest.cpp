@@ -198,7 +198,7 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
         verdict.reason = kSeenLinkReason;
     } else if (!download->Saved()) {
         verdict.outcome = PictureOutcome::kFailed;
-        if (rules.manifest) {
+        if (rules.manifest || run->LogsFailureReasons()) {
             verdict.reason = PictureFailureReason(*download);
         }
     } else {
@@ -207,6 +207,9 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
     // The record comes before the count: a picture whose record cannot be written is removed
     // again and fails, so that the files and the records agree whatever the disk does.
     std::error_code recordError;
+    if (download != nullptr) {
+        run->m_clsActivity[engine].EndPicture(taken.number);
+    }
     ManifestRecord record = RecordOf(run, engine, taken, verdict);
     const bool recorded = RecordPicture(run, record, verdict, &recordError);
     if (!recorded && verdict.outcome == PictureOutcome::kSaved) {
@@ -227,6 +230,12 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
         line.Format(GetEngineProfile(engine).progressLine,
                     quillmoth::ShowableText(run->m_strKeyword), taken.pageNumber, taken.number,
                     OutcomeText(verdict.outcome, taken.link));
+        if (verdict.outcome == PictureOutcome::kFailed && run->LogsFailureReasons() &&
+            !verdict.reason.IsEmpty()) {
+            CStringW why;
+            why.Format(kFailureReasonAfterLine, verdict.reason);
+            line += why;
+        }
         run->AppendLog(line);
     }
     if (!recorded) {

@@ -15,6 +15,9 @@
 
 namespace quillmoth {
 
+// What follows a failed picture's line for a front end that wants the reason.
+inline constexpr const char16_t* kFailureReasonAfterLine = u"（原因：%s）";
+
 // A link taken up, and what is to become of it.
 struct TakenPicture {
     enum class Step {
@@ -65,8 +68,10 @@ struct TakenPicture {
 //    duplicate (or near-duplicate), too small or opted out; a picture it replaced moves from
 //    saved to duplicates.
 // 3. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!", "尺寸过小!", "图片已损坏!",
-//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines. The keyword and a
-//    failed link are shown with their control characters written out (outside_text.h).
+//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines; a failure's reason
+//    after it (kFailureReasonAfterLine) where the front end wants it
+//    (CHarvestRun::LogsFailureReasons). The keyword and a failed link are shown with their
+//    control characters written out (outside_text.h).
 // 4. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
 [[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,

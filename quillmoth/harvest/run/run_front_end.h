@@ -16,10 +16,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/picture_sets/run_summary.h"
+#include "quillmoth/harvest/run/engine_activity.h"
 
 namespace quillmoth {
 
@@ -52,6 +54,8 @@ struct EngineRunState {
     std::int64_t saved = 0;
     std::int64_t failed = 0;
     CrawlEnd end = CrawlEnd::kStopped;  // why its crawl ended (meaningful once it has)
+    EngineActivity activity = EngineActivity::kSearching;  // while it runs
+    std::optional<SlowPicture> slowPicture;  // one downloading for kSlowPictureAfter or more
 };
 
 // A run's state with its counts: the totals are the summary's (duplicates and pictures too
@@ -78,6 +82,11 @@ class IRunFrontEnd {
     // read back. One that only shows each line as it comes and never reads the record (the
     // console) says false, and the run keeps no text of its log at all. Asked by StartRun.
     [[nodiscard]] virtual bool NeedsRunLogKept() const { return true; }
+
+    // Whether a failed picture's line is to carry its reason after it (kFailureReasonAfterLine):
+    // a front end that shows the run to a person says true; the console, whose lines are read by
+    // programs, keeps them as they are. Asked by StartRun.
+    [[nodiscard]] virtual bool WantsFailureReasons() const { return false; }
 
     // The run has moved to `state.phase`: kRunning when it starts, kStopping when its finish
     // begins, kEnded as the last thing the finish does (the record is idle by then, and the

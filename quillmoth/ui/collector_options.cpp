@@ -1,0 +1,118 @@
+#include "quillmoth/ui/collector_options.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "quillmoth/harvest/common/outside_text.h"
+#include "quillmoth/harvest/picture_sets/picture_set_rules.h"
+#include "quillmoth/harvest/picture_sets/picture_set_values.h"
+#include "quillmoth/ui/dialog_settings.h"
+#include "quillmoth/ui/resource.h"
+
+namespace quillmoth {
+
+namespace {
+
+QString Refusal(const char* field, const QString& value, const char* form) {
+    const CStringW shown = ShowableText(CStringW(reinterpret_cast<const char16_t*>(value.utf16())));
+    return QStringLiteral("%1 的值无效：%2（应为%3）")
+        .arg(QString::fromUtf8(field), QString::fromUtf16(shown.GetString(), shown.GetLength()),
+             QString::fromUtf8(form));
+}
+
+QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+}  // namespace
+
+CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("IDC_COLLECTOR_OPTIONS"));
+    m_editMax = new QLineEdit(this);
+    m_editMax->setObjectName(QStringLiteral("IDC_EDIT_MAX"));
+    m_editMax->setProperty("controlId", IDC_EDIT_MAX);
+    m_editMax->setPlaceholderText(QStringLiteral("不限"));
+    m_editMax->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    m_editMinSize = new QLineEdit(this);
+    m_editMinSize->setObjectName(QStringLiteral("IDC_EDIT_MIN_SIZE"));
+    m_editMinSize->setProperty("controlId", IDC_EDIT_MIN_SIZE);
+    m_editMinSize->setPlaceholderText(QStringLiteral("宽x高"));
+    m_editMinSize->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000x00000")));
+    m_chkDedup = new QCheckBox(QStringLiteral("去除重复(&U)"), this);
+    m_chkDedup->setObjectName(QStringLiteral("IDC_CHECK_DEDUP"));
+    m_chkDedup->setProperty("controlId", IDC_CHECK_DEDUP);
+    m_chkManifest = new QCheckBox(QStringLiteral("记录清单(&R)"), this);
+    m_chkManifest->setObjectName(QStringLiteral("IDC_CHECK_MANIFEST"));
+    m_chkManifest->setProperty("controlId", IDC_CHECK_MANIFEST);
+
+    // Two rows: the values, then the choices.
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(Label(QStringLiteral("每个引擎最多(&M)"), m_editMax, this), 0, 0);
+    grid->addWidget(m_editMax, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("张"), this), 0, 2);
+    grid->setColumnMinimumWidth(3, fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3);
+    grid->addWidget(Label(QStringLiteral("最小尺寸(&Z)"), m_editMinSize, this), 0, 4);
+    grid->addWidget(m_editMinSize, 0, 5);
+    grid->addWidget(m_chkDedup, 1, 0, 1, 3);
+    grid->addWidget(m_chkManifest, 1, 4, 1, 2);
+    grid->setColumnStretch(6, 1);
+    QWidget::setTabOrder(m_editMax, m_editMinSize);
+    QWidget::setTabOrder(m_editMinSize, m_chkDedup);
+    QWidget::setTabOrder(m_chkDedup, m_chkManifest);
+}
+
+QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
+    PictureSetRules read = *rules;
+    const QString max = m_editMax->text().trimmed();
+    if (max.isEmpty()) {
+        read.maxSaved.reset();
+    } else if (const auto value = ReadMaxSaved(max.toStdString())) {
+        read.maxSaved = *value;
+    } else {
+        return Refusal("每个引擎最多", max, kMaxSavedForm);
+    }
+    const QString size = m_editMinSize->text().trimmed();
+    if (size.isEmpty()) {
+        read.minWidth = 0;
+        read.minHeight = 0;
+    } else if (const auto value = ReadMinimumSize(size.toStdString())) {
+        read.minWidth = value->width;
+        read.minHeight = value->height;
+    } else {
+        return Refusal("最小尺寸", size, kMinimumSizeForm);
+    }
+    read.dedup = m_chkDedup->isChecked();
+    read.manifest = m_chkManifest->isChecked();
+    *rules = read;
+    return QString();
+}
+
+void CCollectorOptions::Load(const DialogSettings& settings) {
+    m_editMax->setText(settings.strMax);
+    m_editMinSize->setText(settings.strMinSize);
+    m_chkDedup->setChecked(settings.bDedup);
+    m_chkManifest->setChecked(settings.bManifest);
+}
+
+void CCollectorOptions::Store(DialogSettings* settings) const {
+    settings->strMax = m_editMax->text();
+    settings->strMinSize = m_editMinSize->text();
+    settings->bDedup = m_chkDedup->isChecked();
+    settings->bManifest = m_chkManifest->isChecked();
+}
+
+QWidget* CCollectorOptions::FirstControl() const {
+    return m_editMax;
+}
+
+QWidget* CCollectorOptions::LastControl() const {
+    return m_chkManifest;
+}
+
+}  // namespace quillmoth

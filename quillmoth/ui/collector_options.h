@@ -1,0 +1,42 @@
+#pragma once
+// The collector's options in the dialog, a section folded away by default: each engine's
+// maximum (每个引擎最多 N 张, --max), dedup (去除重复, --dedup), the least picture size (最小尺寸,
+// --min-size) and the manifest (记录清单, --manifest). The values are kept as typed; a run's
+// start reads them with the command line's own readers (picture_set_values.h).
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace quillmoth {
+
+struct DialogSettings;
+struct PictureSetRules;
+
+class CCollectorOptions : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit CCollectorOptions(QWidget* parent = nullptr);
+
+    // Puts the options into `rules` (an empty field asks for nothing) and gives an empty text;
+    // or, for a value the command line would refuse, leaves `rules` as they were and gives why
+    // ("<field> 的值无效：<value>（应为<form>）").
+    [[nodiscard]] QString ReadRules(PictureSetRules* rules) const;
+
+    void Load(const DialogSettings& settings);
+    void Store(DialogSettings* settings) const;
+
+    // The first and last control of the section, for the tab order.
+    [[nodiscard]] QWidget* FirstControl() const;
+    [[nodiscard]] QWidget* LastControl() const;
+
+    QLineEdit* m_editMax = nullptr;
+    QLineEdit* m_editMinSize = nullptr;
+    QCheckBox* m_chkDedup = nullptr;
+    QCheckBox* m_chkManifest = nullptr;
+};
+
+}  // namespace quillmoth
