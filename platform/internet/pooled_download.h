@@ -75,6 +75,7 @@ class CPooledDownload {
     long m_nHeadStatus = 0;
     std::size_t m_nHeaderBytes = 0;
     std::optional<std::string> m_strRetryAfter;
+    std::optional<std::string> m_strRobotsTag;  // the final response's first X-Robots-Tag
 
     // The body: the file once it began, the bytes not yet judged (less than a few chunks).
     bool m_bBodyBegun = false;

@@ -52,6 +52,9 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     if (std::string retryAfter; InternetQueryHeader(address.get(), "Retry-After", &retryAfter)) {
         told.retryAfter = std::move(retryAfter);
     }
+    if (std::string robotsTag; InternetQueryHeader(address.get(), "X-Robots-Tag", &robotsTag)) {
+        told.robotsTag = std::move(robotsTag);
+    }
     // An error status announces an error page, whatever its body looks like.
     if (httpStatus < 200 || httpStatus > 299) {
         return fail(UrlFileFailure::kHttpStatus, ERROR_INVALID_DATA);

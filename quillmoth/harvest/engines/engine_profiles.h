@@ -76,6 +76,9 @@ inline constexpr const char16_t* kOutcomeFailure = u"失败! 图片URL为:%s";
 // already, and one smaller than the least size or length asked for.
 inline constexpr const char16_t* kOutcomeDuplicate = u"重复!";
 inline constexpr const char16_t* kOutcomeTooSmall = u"尺寸过小!";
+inline constexpr const char16_t* kOutcomeCorrupt = u"图片已损坏!";
+inline constexpr const char16_t* kOutcomeNearDuplicate = u"近似重复!";
+inline constexpr const char16_t* kOutcomeOptedOut = u"不许用于AI!";
 // The engine's name, its folder and the reason the folder cannot take pictures.
 inline constexpr const char16_t* kFolderUnusableLine = u"%s图片保存目录无法使用：%s，原因是：%s";
 

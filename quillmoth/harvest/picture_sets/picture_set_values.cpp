@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "quillmoth/harvest/common/plain_text.h"
+#include "quillmoth/harvest/picture_quality/hash_bands.h"
 
 namespace quillmoth {
 namespace {
@@ -55,6 +56,14 @@ std::optional<std::chrono::milliseconds> ReadHostDelay(std::string_view text) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(*number);
+}
+
+std::optional<int> ReadNearDistance(std::string_view text) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 0, kMaxNearDistance);
+    if (!number) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
 }
 
 }  // namespace quillmoth

@@ -40,4 +40,8 @@ inline constexpr const char* kRetriesForm = " 0 到 100 的整数";
 [[nodiscard]] std::optional<std::chrono::milliseconds> ReadHostDelay(std::string_view text);
 inline constexpr const char* kHostDelayForm = " 0 到 3600000 的毫秒数";
 
+// --near-dedup's distance: a whole number of bits from 0 to kMaxNearDistance.
+inline constexpr int kDefaultNearDistance = 6;
+[[nodiscard]] std::optional<int> ReadNearDistance(std::string_view text);
+
 }  // namespace quillmoth

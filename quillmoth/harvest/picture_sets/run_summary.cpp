@@ -48,6 +48,7 @@ std::string RunSummaryJson(const RunSummary& summary) {
                                                    {"failed", counts.failed},
                                                    {"duplicates", counts.duplicates},
                                                    {"too_small", counts.tooSmall},
+                                                   {"opted_out", counts.optedOut},
                                                    {"end", CrawlEndName(counts.end)}};
     }
     const json text = {
