@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Near-duplicate look-up in the archive at 10k, 100k and 1M pictures: the banded index
 // (CPictureArchive::NearestSaved: four 16-bit bands, the probes within floor(D / 4) bits, the
 // candidates' true distance) against the peer that reads every saved hash and counts bits, in

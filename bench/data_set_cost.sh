@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the decode check and the perceptual hash cost a whole run: quillmoth-cli with
 # `--manifest --verify --near-dedup` against the same run with `--manifest` alone, on loopback,
 # every picture a real 200 KB JPEG (900x700, made by ImageMagick), in alternating rounds (the

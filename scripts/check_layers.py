@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Proves that every project include points down the architecture and that no header cycle exists.
 
 The layers, from the bottom up: platform, brasswick, the harvest's folders in the order of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/made_pictures.h"
 
 #include "testing/tool_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: real pictures made at test time by ImageMagick (its built-in pictures and
 // fractal plasma of fixed seeds, all photographs or drawings of their own), and copies of them

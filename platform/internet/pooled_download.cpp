@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/pooled_download.h"
 
 #include <algorithm>

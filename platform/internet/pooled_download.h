@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One download of the download pool (download_pool.h): its easy handle's options, the judging of
 // its answer and body as DownloadUrlToFile judges them, its file, and its watch on silence and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one-shot download of an address into a file, behind the library's DownloadUrlFile and the
 // harvest's picture downloads: one session and one connection per call, user agent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests through quillmoth-cli with the data-set checks, against the engine simulator
 // serving real pictures made by ImageMagick for the test: --verify over broken and cut-short
 // bodies and the true size of a TIFF, --near-dedup over resized and re-encoded copies (the

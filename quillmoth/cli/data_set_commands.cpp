@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/data_set_commands.h"
 
 #include "quillmoth/harvest/picture_archive/archive_merge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The commands of quillmoth-cli that work on what runs left instead of harvesting:
 //   --merge-archive A B...   merges the archives A, B, ... into the --archive FILE and lists

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The collector's options in the dialog, a section folded away by default: each engine's
 // maximum (每个引擎最多 N 张, --max), dedup (去除重复, --dedup), the least picture size (最小尺寸,

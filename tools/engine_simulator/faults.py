@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Broken and odd responses, served at /fault/NAME[/FILE][?PARAMS] and as
 engine-page or picture faults of a scenario.
 

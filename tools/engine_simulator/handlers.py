@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the simulator answers: engine pages, pictures, faults and a few
 control paths.  Every request gets one record entry (see README)."""
 

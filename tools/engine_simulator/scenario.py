@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the simulator serves: pages, pictures and faults per engine.
 
 A scenario starts from the defaults (or the demo preset), takes a JSON

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine profile table: everything in which the four engines differ, as data. The crawl
 // (engine_crawl.h), the page harvest (page_harvest.h) and the run control read it; a new engine

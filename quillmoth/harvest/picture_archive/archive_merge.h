@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Merging the archives of several machines (after a --shard job) into one, and the
 // near-duplicates across them: pictures that two archives each kept as new.

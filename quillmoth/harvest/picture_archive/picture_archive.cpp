@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_archive/picture_archive.h"
 
 #include <unistd.h>

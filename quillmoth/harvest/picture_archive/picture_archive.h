@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The archive of pictures across runs, keywords and machines (--archive FILE): one SQLite
 // database in which every picture a run decides is a row (keyword, engine, link, file, digest,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Owners of SQLite's connection and statement handles, and statements whose values are only
 // ever bound, never written into the SQL text.

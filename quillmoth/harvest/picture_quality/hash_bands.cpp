@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_quality/hash_bands.h"
 
 #include <algorithm>

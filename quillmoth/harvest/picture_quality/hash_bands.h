@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Finding the hashes near one hash among very many, by bands: a 64-bit hash is four bands of
 // 16 bits, and two hashes at most D bits apart agree within floor(D / 4) bits in at least one

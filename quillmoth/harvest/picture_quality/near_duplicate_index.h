@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The perceptual hashes of the pictures a run has kept, for the nearest one to a new picture
 // (hash_bands.h: exact, and fast at any size). Not locked: its owner serialises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_quality/near_duplicate_index.h"
 
 #include <gtest/gtest.h>

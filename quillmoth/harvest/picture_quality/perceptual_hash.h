@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A 64-bit perceptual hash of a picture and the distance between two of them.
 //

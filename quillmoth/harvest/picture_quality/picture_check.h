@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The decode check of a saved picture (--verify) and its perceptual hash (--near-dedup), both
 // through libvips: the picture is decoded whole, but through shrink-on-load (a JPEG at 1/8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_quality/picture_check.h"
 
 #include <gtest/gtest.h>

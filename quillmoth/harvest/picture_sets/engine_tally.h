@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one engine's crawl has done in the current run: its pages, its links, what became of its
 // pictures, and why it ended. Written by the engine's worker, read by any thread (a status line

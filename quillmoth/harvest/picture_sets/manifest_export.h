@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One table of a whole save folder (--export-manifest): the records of every run's
 // manifest.jsonl below it, one row per record, for the data-set tools people use next. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/manifest_export.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture's server asking that it not be used to train AI: the X-Robots-Tag directives
 // "noai" and "noimageai" (the convention img2dataset and others honour), in a data-set run

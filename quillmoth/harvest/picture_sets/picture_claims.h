@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures a run has kept as the near-duplicate check (--near-dedup) and the archive
 // (--archive) know them: the last claims a saved picture makes before it stays. Made by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What was learnt of a saved picture's body; each only when something needed it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether a picture just saved stays: the decode check (--verify), the run's least size and
 // length (--min-size, --min-bytes), its duplicate check by content (--dedup) and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the workers of one run share to build a picture set by its rules (picture_set_rules.h):
 // the links and pictures the run already has, the pace towards each picture host, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The values a front end may give the rules of a picture set (picture_set_rules.h), read from
 // text: the command line's options, and the dialog's fields where it asks for the same. Each

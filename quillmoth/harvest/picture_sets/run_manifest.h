@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The manifest of a run: manifest.jsonl in the run folder, one JSON object per picture, written
 // as each picture is decided, so that a run cut short keeps the record of what it did and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // summary.json in the run folder, written once at the end of a run: per engine that ran, how
 // many pages it fetched and links it found, what became of the pictures, and why its crawl
