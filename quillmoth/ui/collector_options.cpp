@@ -2,6 +2,7 @@
 #include "quillmoth/ui/collector_options.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +17,17 @@ namespace quillmoth {
 
 namespace {
 
-QString Refusal(const char* field, const QString& value, const char* form) {
+// The forms the harvest names in its refusals, for the catalog to carry their English.
+[[maybe_unused]] constexpr const char* kFormTexts[] = {
+    QT_TRANSLATE_NOOP("quillmoth::CCollectorOptions", " 1 到 2147483647 的整数"),
+    QT_TRANSLATE_NOOP("quillmoth::CCollectorOptions", "宽x高，例如 640x480"),
+};
+
+QString Refusal(const QString& field, const QString& value, const char* form) {
     const CStringW shown = ShowableText(CStringW(reinterpret_cast<const char16_t*>(value.utf16())));
-    return QStringLiteral("%1 的值无效：%2（应为%3）")
-        .arg(QString::fromUtf8(field), QString::fromUtf16(shown.GetString(), shown.GetLength()),
-             QString::fromUtf8(form));
+    return QCoreApplication::translate("quillmoth::CCollectorOptions", "%1 的值无效：%2（应为%3）")
+        .arg(field, QString::fromUtf16(shown.GetString(), shown.GetLength()),
+             QCoreApplication::translate("quillmoth::CCollectorOptions", form));
 }
 
 QLabel* Label(const QString& text, QWidget* buddy, QWidget* parent) {
@@ -36,17 +43,21 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     m_editMax = new QLineEdit(this);
     m_editMax->setObjectName(QStringLiteral("IDC_EDIT_MAX"));
     m_editMax->setProperty("controlId", IDC_EDIT_MAX);
-    m_editMax->setPlaceholderText(QStringLiteral("不限"));
+    m_editMax->setPlaceholderText(
+        QCoreApplication::translate("quillmoth::CCollectorOptions", "不限"));
     m_editMax->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     m_editMinSize = new QLineEdit(this);
     m_editMinSize->setObjectName(QStringLiteral("IDC_EDIT_MIN_SIZE"));
     m_editMinSize->setProperty("controlId", IDC_EDIT_MIN_SIZE);
-    m_editMinSize->setPlaceholderText(QStringLiteral("宽x高"));
+    m_editMinSize->setPlaceholderText(
+        QCoreApplication::translate("quillmoth::CCollectorOptions", "宽x高"));
     m_editMinSize->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000x00000")));
-    m_chkDedup = new QCheckBox(QStringLiteral("去除重复(&U)"), this);
+    m_chkDedup = new QCheckBox(
+        QCoreApplication::translate("quillmoth::CCollectorOptions", "去除重复(&U)"), this);
     m_chkDedup->setObjectName(QStringLiteral("IDC_CHECK_DEDUP"));
     m_chkDedup->setProperty("controlId", IDC_CHECK_DEDUP);
-    m_chkManifest = new QCheckBox(QStringLiteral("记录清单(&R)"), this);
+    m_chkManifest = new QCheckBox(
+        QCoreApplication::translate("quillmoth::CCollectorOptions", "记录清单(&R)"), this);
     m_chkManifest->setObjectName(QStringLiteral("IDC_CHECK_MANIFEST"));
     m_chkManifest->setProperty("controlId", IDC_CHECK_MANIFEST);
 
@@ -54,11 +65,18 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
-    grid->addWidget(Label(QStringLiteral("每个引擎最多(&M)"), m_editMax, this), 0, 0);
+    grid->addWidget(
+        Label(QCoreApplication::translate("quillmoth::CCollectorOptions", "每个引擎最多(&M)"),
+              m_editMax, this),
+        0, 0);
     grid->addWidget(m_editMax, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("张"), this), 0, 2);
+    grid->addWidget(
+        new QLabel(QCoreApplication::translate("quillmoth::CCollectorOptions", "张"), this), 0, 2);
     grid->setColumnMinimumWidth(3, fontMetrics().horizontalAdvance(QLatin1Char('0')) * 3);
-    grid->addWidget(Label(QStringLiteral("最小尺寸(&Z)"), m_editMinSize, this), 0, 4);
+    grid->addWidget(
+        Label(QCoreApplication::translate("quillmoth::CCollectorOptions", "最小尺寸(&Z)"),
+              m_editMinSize, this),
+        0, 4);
     grid->addWidget(m_editMinSize, 0, 5);
     grid->addWidget(m_chkDedup, 1, 0, 1, 3);
     grid->addWidget(m_chkManifest, 1, 4, 1, 2);
@@ -76,7 +94,8 @@ QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
     } else if (const auto value = ReadMaxSaved(max.toStdString())) {
         read.maxSaved = *value;
     } else {
-        return Refusal("每个引擎最多", max, kMaxSavedForm);
+        return Refusal(QCoreApplication::translate("quillmoth::CCollectorOptions", "每个引擎最多"),
+                       max, kMaxSavedForm);
     }
     const QString size = m_editMinSize->text().trimmed();
     if (size.isEmpty()) {
@@ -86,7 +105,8 @@ QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
         read.minWidth = value->width;
         read.minHeight = value->height;
     } else {
-        return Refusal("最小尺寸", size, kMinimumSizeForm);
+        return Refusal(QCoreApplication::translate("quillmoth::CCollectorOptions", "最小尺寸"),
+                       size, kMinimumSizeForm);
     }
     read.dedup = m_chkDedup->isChecked();
     read.manifest = m_chkManifest->isChecked();

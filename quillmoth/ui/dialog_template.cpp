@@ -2,6 +2,7 @@
 #include "quillmoth/ui/dialog_template.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,7 +29,7 @@ struct ControlTemplate {
     enum Kind { CHECK_BOX, EDIT, GROUP_BOX, PUSH_BUTTON, STATIC_TEXT, KEYWORD_EDIT, LOG_EDIT };
     int id;
     Kind kind;
-    const char16_t* text;
+    const char* text;  // the design's caption, the source of its translation
     int x, y, width, height;
     const char* name;
     unsigned anchors;
@@ -40,35 +41,44 @@ namespace {
 constexpr unsigned kBesideLog = ANCHOR_RIGHT | ANCHOR_BOTTOM | ANCHOR_BELOW_SECTIONS;
 
 constexpr ControlTemplate kControls[] = {
-    {IDC_EDIT_KEYWORD, ControlTemplate::KEYWORD_EDIT, u"", 68, 60, 144, 12, "IDC_EDIT_KEYWORD",
+    {IDC_EDIT_KEYWORD, ControlTemplate::KEYWORD_EDIT, "", 68, 60, 144, 12, "IDC_EDIT_KEYWORD",
      ANCHOR_WIDER, 0},
-    {IDC_CHECK_BAIDU, ControlTemplate::CHECK_BOX, u"百度(&1)", 30, 28, 44, 10, "IDC_CHECK_BAIDU",
+    {IDC_CHECK_BAIDU, ControlTemplate::CHECK_BOX,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "百度(&1)"), 30, 28, 44, 10, "IDC_CHECK_BAIDU",
      ANCHOR_FIXED, 0},
-    {IDC_CHECK_BING, ControlTemplate::CHECK_BOX, u"必应(&2)", 80, 28, 44, 10, "IDC_CHECK_BING",
+    {IDC_CHECK_BING, ControlTemplate::CHECK_BOX,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "必应(&2)"), 80, 28, 44, 10, "IDC_CHECK_BING",
      ANCHOR_FIXED, 0},
-    {IDC_CHECK_SOGOU, ControlTemplate::CHECK_BOX, u"搜狗(&3)", 130, 28, 44, 10, "IDC_CHECK_SOGOU",
+    {IDC_CHECK_SOGOU, ControlTemplate::CHECK_BOX,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "搜狗(&3)"), 130, 28, 44, 10, "IDC_CHECK_SOGOU",
      ANCHOR_FIXED, 0},
-    {IDC_CHECK_360, ControlTemplate::CHECK_BOX, u"360(&4)", 180, 28, 44, 10, "IDC_CHECK_360",
+    {IDC_CHECK_360, ControlTemplate::CHECK_BOX,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "360(&4)"), 180, 28, 44, 10, "IDC_CHECK_360",
      ANCHOR_FIXED, 0},
-    {IDC_EDIT_SAVE_PATH, ControlTemplate::EDIT, u"", 22, 99, 217, 12, "IDC_EDIT_SAVE_PATH",
+    {IDC_EDIT_SAVE_PATH, ControlTemplate::EDIT, "", 22, 99, 217, 12, "IDC_EDIT_SAVE_PATH",
      ANCHOR_WIDER, 0},
-    {0, ControlTemplate::GROUP_BOX, u"搜索引擎（多选）", 15, 15, 279, 31, "IDC_GROUP_ENGINES",
-     ANCHOR_WIDER, 0},
-    {IDC_BUTTON_BROWSE, ControlTemplate::PUSH_BUTTON, u"浏览(&B)...", 243, 95, 48, 18,
+    {0, ControlTemplate::GROUP_BOX,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "搜索引擎（多选）"), 15, 15, 279, 31,
+     "IDC_GROUP_ENGINES", ANCHOR_WIDER, 0},
+    {IDC_BUTTON_BROWSE, ControlTemplate::PUSH_BUTTON,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "浏览(&B)..."), 243, 95, 48, 18,
      "IDC_BUTTON_BROWSE", ANCHOR_RIGHT, 0},
-    {0, ControlTemplate::GROUP_BOX, u"保存目录(&S)", 15, 84, 279, 36, "IDC_GROUP_SAVE_PATH",
-     ANCHOR_WIDER, IDC_EDIT_SAVE_PATH},
-    {IDC_BUTTON_OPTIONS, ControlTemplate::PUSH_BUTTON, u"收集选项(&C)", 222, 58, 66, 16,
+    {0, ControlTemplate::GROUP_BOX, QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "保存目录(&S)"),
+     15, 84, 279, 36, "IDC_GROUP_SAVE_PATH", ANCHOR_WIDER, IDC_EDIT_SAVE_PATH},
+    {IDC_BUTTON_OPTIONS, ControlTemplate::PUSH_BUTTON,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "收集选项(&C)"), 222, 58, 66, 16,
      "IDC_BUTTON_OPTIONS", ANCHOR_RIGHT, 0},
-    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON, u"下载(&D)", 237, 176, 54, 30,
+    {IDC_BUTTON_DOWNLOAD, ControlTemplate::PUSH_BUTTON,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "下载(&D)"), 237, 176, 54, 30,
      "IDC_BUTTON_DOWNLOAD", kBesideLog, 0},
-    {IDC_BUTTON_OPEN_FOLDER, ControlTemplate::PUSH_BUTTON, u"打开文件夹(&O)", 237, 142, 54, 28,
+    {IDC_BUTTON_OPEN_FOLDER, ControlTemplate::PUSH_BUTTON,
+     QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "打开文件夹(&O)"), 237, 142, 54, 28,
      "IDC_BUTTON_OPEN_FOLDER", kBesideLog, 0},
-    {0, ControlTemplate::STATIC_TEXT, u"关键字(&K)：", 22, 62, 44, 8, "IDC_STATIC_KEYWORD",
-     ANCHOR_FIXED, IDC_EDIT_KEYWORD},
-    {IDC_EDIT_LOG, ControlTemplate::LOG_EDIT, u"", 15, 123, 213, 102, "IDC_EDIT_LOG",
+    {0, ControlTemplate::STATIC_TEXT, QT_TRANSLATE_NOOP("quillmoth::CQuillmothDlg", "关键字(&K)："),
+     22, 62, 44, 8, "IDC_STATIC_KEYWORD", ANCHOR_FIXED, IDC_EDIT_KEYWORD},
+    {IDC_EDIT_LOG, ControlTemplate::LOG_EDIT, "", 15, 123, 213, 102, "IDC_EDIT_LOG",
      ANCHOR_WIDER | ANCHOR_TALLER | ANCHOR_BELOW_SECTIONS, 0},
-    {0, ControlTemplate::GROUP_BOX, u"", 15, 46, 279, 33, "IDC_GROUP_KEYWORD", ANCHOR_WIDER, 0},
+    {0, ControlTemplate::GROUP_BOX, "", 15, 46, 279, 33, "IDC_GROUP_KEYWORD", ANCHOR_WIDER, 0},
 };
 
 // A group box whose accelerator gives the focus to the control it frames (the controls are its
@@ -99,7 +109,7 @@ TemplateControls CreateTemplateControls(QWidget* dialog, const CDialogUnits& uni
     std::vector<QWidget*> frames;
     std::vector<std::pair<QWidget*, int>> buddies;
     for (const ControlTemplate& control : kControls) {
-        const QString text = QString::fromUtf16(control.text);
+        const QString text = QCoreApplication::translate("quillmoth::CQuillmothDlg", control.text);
         QWidget* widget = nullptr;
         switch (control.kind) {
             case ControlTemplate::CHECK_BOX:

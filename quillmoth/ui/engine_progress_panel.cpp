@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillmoth/ui/engine_progress_panel.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -56,7 +57,8 @@ void CEngineProgressPanel::ShowRows(const EngineProgressRows& rows) {
             part->setVisible(shown.bShown);
         }
         row.pState->setText(shown.strState);
-        row.pCounts->setText(QStringLiteral("已读 %1 页，已保存 %2 张，失败 %3 张")
+        row.pCounts->setText(QCoreApplication::translate("quillmoth::CEngineProgressPanel",
+                                                         "已读 %1 页，已保存 %2 张，失败 %3 张")
                                  .arg(shown.nPages)
                                  .arg(shown.nSaved)
                                  .arg(shown.nFailed));
@@ -71,7 +73,9 @@ void CEngineProgressPanel::ShowRows(const EngineProgressRows& rows) {
         row.pSlow->setText(
             shown.strSlowLink.isEmpty()
                 ? QString()
-                : QStringLiteral("%1 秒：%2").arg(shown.nSlowSeconds).arg(shown.strSlowLink));
+                : QCoreApplication::translate("quillmoth::CEngineProgressPanel", "%1 秒：%2")
+                      .arg(shown.nSlowSeconds)
+                      .arg(shown.strSlowLink));
         row.pSlow->setToolTip(shown.strSlowLink);
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillmoth/ui/message_box.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,20 +15,24 @@ int QuillmothMessageBox(QWidget* owner, const QString& text, ENUM_MESSAGE_BUTTON
     if (shown != nullptr) {
         *shown = &box;
     }
-    box.setWindowTitle(QStringLiteral("提示"));
+    box.setWindowTitle(QCoreApplication::translate("quillmoth::CQuillmothDlg", "提示"));
     box.setText(text);
     box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     if (buttons == MESSAGE_BUTTONS_OK) {
         box.setIcon(QMessageBox::Warning);
-        QPushButton* ok = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        QPushButton* ok =
+            box.addButton(QCoreApplication::translate("quillmoth::CQuillmothDlg", "确定"),
+                          QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         box.exec();
         return IDOK;
     }
     box.setIcon(QMessageBox::Question);
-    QPushButton* yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(QCoreApplication::translate("quillmoth::CQuillmothDlg", "是"),
+                                     QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("quillmoth::CQuillmothDlg", "否"),
+                                    QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

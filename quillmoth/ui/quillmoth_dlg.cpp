@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -58,15 +59,20 @@ CStringW ToCString(const QString& text) {
 }
 
 const QString kTitle = QStringLiteral("Quillmoth");
-const QString kStopQuestion = QStringLiteral("是否需要停止下载？");
+QString StopQuestion() {
+    return QCoreApplication::translate("quillmoth::CQuillmothDlg", "是否需要停止下载？");
+}
 
 // The button's caption for the run's, with its accelerator.
 QString RunButtonText(const CStringW& caption) {
     if (caption == CStringW(kCaptionDownload)) {
-        return QStringLiteral("下载(&D)");
+        return QCoreApplication::translate("quillmoth::CQuillmothDlg", "下载(&D)");
     }
     if (caption == CStringW(kCaptionStop)) {
-        return QStringLiteral("停止(&T)");
+        return QCoreApplication::translate("quillmoth::CQuillmothDlg", "停止(&T)");
+    }
+    if (caption == CStringW(kCaptionStopping)) {
+        return QCoreApplication::translate("quillmoth::CQuillmothDlg", "正在停止..");
     }
     return ToQString(caption);
 }
@@ -160,13 +166,15 @@ bool CQuillmothDlg::OnInitDialog() {
     // The window managers of this platform take no entries into the window menu, so the about
     // entry heads the dialog's own menu and has its mnemonic as a shortcut.
     m_menuSystem = new QMenu(this);
-    m_actAbout = m_menuSystem->addAction(QStringLiteral("关于 Quillmoth(&A)..."));
+    m_actAbout = m_menuSystem->addAction(
+        QCoreApplication::translate("quillmoth::CQuillmothDlg", "关于 Quillmoth(&A)..."));
     m_actAbout->setShortcut(QKeySequence(Qt::ALT | Qt::Key_A));
     m_actAbout->setShortcutContext(Qt::WindowShortcut);
     addAction(m_actAbout);
     connect(m_actAbout, &QAction::triggered, this, [this] { OnSysCommand(IDM_ABOUTBOX); });
     m_menuSystem->addSeparator();
-    m_actOpenFolder = m_menuSystem->addAction(QStringLiteral("打开保存目录"));
+    m_actOpenFolder = m_menuSystem->addAction(
+        QCoreApplication::translate("quillmoth::CQuillmothDlg", "打开保存目录"));
     m_actOpenFolder->setEnabled(false);  // until there is a run folder
     Button(IDC_BUTTON_OPEN_FOLDER)->setEnabled(false);
     connect(m_actOpenFolder, &QAction::triggered, this, &CQuillmothDlg::OnOpenSaveFolder);
@@ -234,7 +242,9 @@ void CQuillmothDlg::OnSysCommand(unsigned id) {
 
 void CQuillmothDlg::OnBnClickedBrowse() {
     char16_t folder[kPathUnits] = {};
-    if (ChooseDirPath(HwndFromWidget(this), folder, u"请选择保存图片的位置：") != 0) {
+    const QString prompt = tr("请选择保存图片的位置：");
+    if (ChooseDirPath(HwndFromWidget(this), folder,
+                      reinterpret_cast<const char16_t*>(prompt.utf16())) != 0) {
         SetDlgItemText(IDC_EDIT_SAVE_PATH, CStringW(folder));
         StoreSettings();
     }
@@ -245,17 +255,22 @@ bool CQuillmothDlg::CheckRunInput() {
     const QString folder = ToQString(GetDlgItemText(IDC_EDIT_SAVE_PATH));
     QString refusal;
     if (folder.isEmpty() || keyword.isEmpty()) {
-        refusal = QStringLiteral("请填写搜索关键字和保存图片文件夹路径！");
+        refusal = QCoreApplication::translate("quillmoth::CQuillmothDlg",
+                                              "请填写搜索关键字和保存图片文件夹路径！");
     } else if (std::none_of(std::begin(m_chkEngine), std::end(m_chkEngine),
                             [](const QCheckBox* box) { return box->isChecked(); })) {
-        refusal = QStringLiteral("请至少勾选一个搜索引擎！");
+        refusal =
+            QCoreApplication::translate("quillmoth::CQuillmothDlg", "请至少勾选一个搜索引擎！");
     } else if (!RunFolderNameFits(ToCString(keyword))) {
-        refusal = QStringLiteral("关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
+        refusal = QCoreApplication::translate("quillmoth::CQuillmothDlg",
+                                              "关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
                       .arg(kLongestFolderName);
     } else if (const QString wrong = m_pOptions->ReadRules(&m_clsRules); !wrong.isEmpty()) {
         refusal = wrong;
     } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
-        refusal = QStringLiteral("保存目录无法写入：%1，原因是：%2").arg(folder, reason);
+        refusal = QCoreApplication::translate("quillmoth::CQuillmothDlg",
+                                              "保存目录无法写入：%1，原因是：%2")
+                      .arg(folder, reason);
     }
     if (!refusal.isEmpty()) {
         QuillmothMessageBox(this, refusal, MESSAGE_BUTTONS_OK);
@@ -297,7 +312,7 @@ void CQuillmothDlg::OnBnClickedDownload() {
 }
 
 bool CQuillmothDlg::AskToStop() {
-    return QuillmothMessageBox(this, kStopQuestion, MESSAGE_BUTTONS_YES_NO, &m_pStopQuestion) ==
+    return QuillmothMessageBox(this, StopQuestion(), MESSAGE_BUTTONS_YES_NO, &m_pStopQuestion) ==
                IDYES &&
            GetRunState() == RUN_STATE_RUNNING;
 }
@@ -320,9 +335,11 @@ void CQuillmothDlg::OnOpenSaveFolder() {
             QCoreApplication::instance(),
             [folder, self] {
                 if (self != nullptr) {
-                    QuillmothMessageBox(
-                        self, QStringLiteral("无法打开保存目录：%1").arg(ToQString(folder)),
-                        MESSAGE_BUTTONS_OK);
+                    QuillmothMessageBox(self,
+                                        QCoreApplication::translate("quillmoth::CQuillmothDlg",
+                                                                    "无法打开保存目录：%1")
+                                            .arg(ToQString(folder)),
+                                        MESSAGE_BUTTONS_OK);
                 }
             },
             Qt::QueuedConnection);
@@ -476,7 +493,8 @@ void CQuillmothDlg::contextMenuEvent(QContextMenuEvent* event) {
 
 void CQuillmothDlg::ResetLogView(const CStringW& text) {
     // The first line of a run, from StartRun on this thread once the run folder is named.
-    m_editLog->ResetText(QStringLiteral("图片保存到：%1\n").arg(ToQString(m_strSavePath)) +
+    m_editLog->ResetText(QCoreApplication::translate("quillmoth::CQuillmothDlg", "图片保存到：%1\n")
+                             .arg(ToQString(m_strSavePath)) +
                          ToQString(text));
 }
 

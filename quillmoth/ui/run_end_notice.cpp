@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillmoth/ui/run_end_notice.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -65,7 +66,8 @@ void CRunEndNotice::SendDesktopNotification(const QString& title, const QString&
         QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
-    const QStringList actions{QStringLiteral("default"), QStringLiteral("显示")};
+    const QStringList actions{QStringLiteral("default"),
+                              QCoreApplication::translate("quillmoth::CRunEndNotice", "显示")};
     call << QGuiApplication::applicationDisplayName() << m_nNotification
          << QStringLiteral("quillmoth") << title << text << actions << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
@@ -123,11 +125,13 @@ QString RunEndNoticeTitle(const CStringW& keyword) {
         }
         shown = shown.left(kept) + QChar(0x2026);
     }
-    return QStringLiteral("搜索 “%1”结束!").arg(shown);
+    return QCoreApplication::translate("quillmoth::CRunEndNotice", "搜索 “%1”结束!").arg(shown);
 }
 
 QString RunEndNoticeText(const RunProgress& progress) {
-    return QStringLiteral("已下载 %1 张，失败 %2 张").arg(progress.saved).arg(progress.failed);
+    return QCoreApplication::translate("quillmoth::CRunEndNotice", "已下载 %1 张，失败 %2 张")
+        .arg(progress.saved)
+        .arg(progress.failed);
 }
 
 }  // namespace quillmoth

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "quillmoth/ui/run_texts.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include "quillmoth/harvest/engines/engine_profiles.h"
@@ -12,11 +13,11 @@ namespace {
 QString ActivityText(EngineActivity activity) {
     switch (activity) {
         case EngineActivity::kSearching:
-            return QStringLiteral("正在搜索");
+            return QCoreApplication::translate("quillmoth::RunTexts", "正在搜索");
         case EngineActivity::kDownloading:
-            return QStringLiteral("正在下载");
+            return QCoreApplication::translate("quillmoth::RunTexts", "正在下载");
         case EngineActivity::kWaitingAfterRefusal:
-            return QStringLiteral("等待（被拒绝后）");
+            return QCoreApplication::translate("quillmoth::RunTexts", "等待（被拒绝后）");
     }
     return QString();
 }
@@ -31,19 +32,19 @@ bool IsFailure(CrawlEnd end) {
 QString CrawlEndText(CrawlEnd end) {
     switch (end) {
         case CrawlEnd::kMax:
-            return QStringLiteral("已达到最多张数");
+            return QCoreApplication::translate("quillmoth::RunTexts", "已达到最多张数");
         case CrawlEnd::kDry:
-            return QStringLiteral("没有更多图片");
+            return QCoreApplication::translate("quillmoth::RunTexts", "没有更多图片");
         case CrawlEnd::kRefused:
-            return QStringLiteral("被搜索引擎拒绝");
+            return QCoreApplication::translate("quillmoth::RunTexts", "被搜索引擎拒绝");
         case CrawlEnd::kUnreachable:
-            return QStringLiteral("无法连接搜索引擎");
+            return QCoreApplication::translate("quillmoth::RunTexts", "无法连接搜索引擎");
         case CrawlEnd::kFolder:
-            return QStringLiteral("保存目录无法写入");
+            return QCoreApplication::translate("quillmoth::RunTexts", "保存目录无法写入");
         case CrawlEnd::kStopped:
-            return QStringLiteral("已停止");
+            return QCoreApplication::translate("quillmoth::RunTexts", "已停止");
         case CrawlEnd::kNumbers:
-            return QStringLiteral("图片编号已用完");
+            return QCoreApplication::translate("quillmoth::RunTexts", "图片编号已用完");
     }
     return QString();
 }
@@ -54,8 +55,10 @@ EngineProgressRows ProgressRowsOf(const RunState& state, std::optional<std::int3
         const EngineRunState& from = state.engines[engine];
         EngineProgressRow& row = rows[engine];
         row.bShown = from.ran;
-        row.strState = from.running ? ActivityText(from.activity)
-                                    : QStringLiteral("已结束：") + CrawlEndText(from.end);
+        row.strState = from.running
+                           ? ActivityText(from.activity)
+                           : QCoreApplication::translate("quillmoth::RunTexts", "已结束：") +
+                                 CrawlEndText(from.end);
         row.nPages = from.pagesFetched;
         row.nSaved = from.saved;
         row.nFailed = from.failed;
@@ -71,10 +74,12 @@ EngineProgressRows ProgressRowsOf(const RunState& state, std::optional<std::int3
 }
 
 QString RunEndLine(const RunState& state, const QString& runFolder, bool folderKept) {
-    const QString where = folderKept ? QStringLiteral("图片保存在：%1").arg(runFolder)
-                                     : QStringLiteral("没有保存图片。");
+    const QString where =
+        folderKept
+            ? QCoreApplication::translate("quillmoth::RunTexts", "图片保存在：%1").arg(runFolder)
+            : QCoreApplication::translate("quillmoth::RunTexts", "没有保存图片。");
     if (state.end == RunEnd::kStopped) {
-        return QStringLiteral("下载已停止。") + where;
+        return QCoreApplication::translate("quillmoth::RunTexts", "下载已停止。") + where;
     }
     QStringList failures;
     bool anyRan = false;
@@ -92,9 +97,11 @@ QString RunEndLine(const RunState& state, const QString& runFolder, bool folderK
         }
     }
     if (anyRan && allFailed) {
-        return QStringLiteral("下载失败：%1。").arg(failures.join(QStringLiteral("，"))) + where;
+        return QCoreApplication::translate("quillmoth::RunTexts", "下载失败：%1。")
+                   .arg(failures.join(QCoreApplication::translate("quillmoth::RunTexts", "，"))) +
+               where;
     }
-    return QStringLiteral("下载完成。") + where;
+    return QCoreApplication::translate("quillmoth::RunTexts", "下载完成。") + where;
 }
 
 }  // namespace quillmoth
