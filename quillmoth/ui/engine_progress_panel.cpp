@@ -14,8 +14,17 @@ namespace quillmoth {
 
 namespace {
 
+// The engines' names as the harvest gives them, for the catalog to carry their English.
+[[maybe_unused]] constexpr const char* kEngineNames[] = {
+    QT_TRANSLATE_NOOP("quillmoth::CEngineProgressPanel", "百度"),
+    QT_TRANSLATE_NOOP("quillmoth::CEngineProgressPanel", "必应"),
+    QT_TRANSLATE_NOOP("quillmoth::CEngineProgressPanel", "搜狗"),
+    QT_TRANSLATE_NOOP("quillmoth::CEngineProgressPanel", "360"),
+};
+
 QString EngineName(ENUM_SEARCH_ENGINE engine) {
-    return QString::fromUtf16(GetEngineProfile(engine).name);
+    const QByteArray name = QString::fromUtf16(GetEngineProfile(engine).name).toUtf8();
+    return QCoreApplication::translate("quillmoth::CEngineProgressPanel", name.constData());
 }
 
 }  // namespace

@@ -77,6 +77,22 @@
         <source>%1 秒：%2</source>
         <translation>%1 s: %2</translation>
     </message>
+    <message>
+        <source>百度</source>
+        <translation>Baidu</translation>
+    </message>
+    <message>
+        <source>必应</source>
+        <translation>Bing</translation>
+    </message>
+    <message>
+        <source>搜狗</source>
+        <translation>Sogou</translation>
+    </message>
+    <message>
+        <source>360</source>
+        <translation type="unfinished">360(&amp;4) {360?}</translation>
+    </message>
 </context>
 <context>
     <name>quillmoth::CQuillmothDlg</name>
