@@ -91,7 +91,7 @@
     </message>
     <message>
         <source>360</source>
-        <translation type="unfinished">360(&amp;4) {360?}</translation>
+        <translation>360</translation>
     </message>
 </context>
 <context>
