@@ -164,8 +164,10 @@ TEST_F(DialogLanguageTest, SpeaksEnglishUnderAnEnglishLocale) {
     ASSERT_TRUE(stop->bShown);
     EXPECT_EQ(stop->strText, QStringLiteral("Stop the download?"));
     EXPECT_EQ(stop->listButtons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
-    ASSERT_TRUE(WaitFor([&] { return dialog.GetRunState() == RUN_STATE_IDLE; }));
-    EXPECT_EQ(dialog.Button(IDC_BUTTON_DOWNLOAD)->text(), QStringLiteral("&Download"));
+    ASSERT_TRUE(WaitFor([&] {
+        return dialog.GetRunState() == RUN_STATE_IDLE &&
+               dialog.Button(IDC_BUTTON_DOWNLOAD)->text() == QStringLiteral("&Download");
+    })) << dialog.Button(IDC_BUTTON_DOWNLOAD)->text().toStdString();
     // The log keeps the harvest's Chinese lines, which scripts and the manifest rely on.
     EXPECT_TRUE(HasCjk(dialog.ViewText()));
 }
