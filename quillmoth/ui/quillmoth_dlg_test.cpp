@@ -134,8 +134,8 @@ TEST_F(IdleDialogTest, ControlsKeepTheirTextsGeometryAndTabOrder) {
         }
         at = at->nextInFocusChain();
     } while (at != dialog.GetDlgItem(IDC_EDIT_KEYWORD) && order.size() < 30);
-    EXPECT_EQ(order, (QList<int>{1008, 1009, 1010, 1011, 1012, 1004, 1005, 1014, 1016, 1018, 1017,
-                                 1019, 1007, 1015, 1013}));
+    EXPECT_EQ(order, (QList<int>{1008, 1009, 1010, 1011, 1012, 1004, 1005, 1014, 1016, 1018, 1020,
+                                 1017, 1019, 1007, 1015, 1013}));
 
     QStringList frames;
     for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
