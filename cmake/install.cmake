@@ -1,7 +1,9 @@
+# SPDX-License-Identifier: MIT
 # Installing: the programs, the library for other programs (its header and the stand-ins it
-# names, a pkg-config file and a CMake package, both relocatable), the desktop entry and the
-# icon in the hicolor theme. The library, its headers and the programs install from their own
-# folders.
+# names, a pkg-config file and a CMake package, both relocatable), the man pages, the shell
+# completions of quillmoth-cli, the desktop entry, its AppStream metadata and the icon in the
+# hicolor theme, and the licence. The library, its headers and the programs install from their
+# own folders.
 include(CMakePackageConfigHelpers)
 
 set(BRASSWICK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Brasswick)
@@ -34,9 +36,25 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/BrasswickConfigVersion.cmak
 install(FILES ${CMAKE_BINARY_DIR}/BrasswickConfig.cmake
     ${CMAKE_BINARY_DIR}/BrasswickConfigVersion.cmake DESTINATION ${BRASSWICK_CMAKE_DIR})
 
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# zsh has no folder of its own for packages everywhere: Debian reads vendor-completions, most
+# others site-functions.
+set(QUILLMOTH_ZSH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/zsh/site-functions" CACHE STRING
+    "Folder (relative to the prefix) of the zsh completion of quillmoth-cli")
+set(quillmoth_cli_dir ${PROJECT_SOURCE_DIR}/quillmoth/cli)
+install(FILES ${quillmoth_cli_dir}/quillmoth-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${quillmoth_cli_dir}/completion/quillmoth-cli.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quillmoth-cli)
+install(FILES ${quillmoth_cli_dir}/completion/quillmoth-cli.zsh
+    DESTINATION ${QUILLMOTH_ZSH_COMPLETION_DIR} RENAME _quillmoth-cli)
+
 if(TARGET quillmoth)
     install(TARGETS quillmoth RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     set(quillmoth_ui_dir ${PROJECT_SOURCE_DIR}/quillmoth/ui)
+    install(FILES ${quillmoth_ui_dir}/quillmoth.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${quillmoth_ui_dir}/org.quillmoth.Quillmoth.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${quillmoth_ui_dir}/quillmoth.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     foreach(size 16 24 32 48 64 128 256)

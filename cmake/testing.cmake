@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quillmoth_add_test(NAME name SOURCES a.cpp b.cpp LIBS x y [ENV "A=b" ...] [LABELS l])
 # One GoogleTest program, registered with CTest as one test per test case. Every test program
 # links the test support library (testing/); a source that does not exist fails the configure.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SHGetSpecialFolderPathW for the folders the program asks for, as the desktop's settings name
 // them (XDG user directories): the user's desktop folder ($HOME/Desktop when they name none) and

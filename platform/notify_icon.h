@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Notification-area icons (Shell_NotifyIconW) over QSystemTrayIcon.
 //

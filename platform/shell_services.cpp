@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/shell_services.h"
 
 #include <dlfcn.h>
@@ -12,7 +13,10 @@
 namespace platform {
 namespace {
 
-// The plugin beside the object that holds this code.
+// The plugin is no library for programs to link: it lives in a folder of its own below the one
+// of the object that holds this code, as distributions keep private objects.
+constexpr const char* kPluginBelowLibrary = "brasswick/libbrasswick-shell.so";
+
 std::string PluginPath() {
     const char* setting = std::getenv("BRASSWICK_SHELL_PLUGIN");
     if (setting != nullptr && *setting != 0) {
@@ -21,12 +25,12 @@ std::string PluginPath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<const void*>(&PluginPath), &info) == 0 ||
         info.dli_fname == nullptr) {
-        return "libbrasswick-shell.so";
+        return kPluginBelowLibrary;
     }
     std::string path = info.dli_fname;
     const std::size_t slash = path.rfind('/');
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-           "libbrasswick-shell.so";
+           kPluginBelowLibrary;
 }
 
 const ShellServices* Load() {

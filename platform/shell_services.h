@@ -1,10 +1,12 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shell's desktop services that need Qt Widgets (the folder picker, tray balloons, bitmaps)
-// live in a plugin, libbrasswick-shell.so, beside libbrasswick-platform.so. It is loaded on the
+// live in a plugin, brasswick/libbrasswick-shell.so in the folder of libbrasswick-platform.so
+// (lib/brasswick/ in the build tree and installed alike). It is loaded on the
 // first call of such a service, so a program that never calls one never loads Qt.
 //
-// BRASSWICK_SHELL_PLUGIN, when set, names the plugin's file in place of the one beside the
-// library (for packagers and tests).
+// BRASSWICK_SHELL_PLUGIN, when set, names the plugin's file in place of the one below the
+// library's folder (for packagers and tests).
 
 #include "platform/bitmap.h"
 #include "platform/folder_picker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This program links no Qt: the shell services must bring it in themselves, and only when one
 // of them is called.
 
@@ -47,7 +48,8 @@ TEST(ShellServices, LoadQtOnlyOnTheirFirstCall) {
     const auto bitmap = static_cast<HBITMAP>(
         LoadImageW(nullptr, swatch.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_TRUE(Loaded("libbrasswick-shell.so"));
+    // From its private folder, where the install puts it too.
+    EXPECT_TRUE(Loaded("/brasswick/libbrasswick-shell.so"));
     EXPECT_TRUE(Loaded("libQt6Widgets"));
     CBitmap held;
     ASSERT_TRUE(held.Attach(bitmap));

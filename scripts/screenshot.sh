@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshots of the real dialog against the local engine simulator (no
 # internet), under Xvfb.
 #

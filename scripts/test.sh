@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layout of every tracked C++ source against .clang-format,
-# then builds and runs every test: a normal (Release) build, checked by .clang-tidy on the
-# changed sources, an AddressSanitizer + UndefinedBehaviorSanitizer build, the threaded tests
-# under ThreadSanitizer, a clang build and a short run of the fuzz target. Warnings are errors in
-# all of them.
+# SPDX-License-Identifier: MIT
+# Installs what is missing, checks the layout of every tracked C++ source against .clang-format
+# and the SPDX line of every source, then builds and runs every test: a normal (Release) build,
+# checked by .clang-tidy (the whole tree in CI, else the changed sources), then the install check
+# and the Debian packages under lintian, an AddressSanitizer + UndefinedBehaviorSanitizer build,
+# the threaded tests under ThreadSanitizer, a clang build and a short run of the fuzz target.
+# Warnings are errors in all of them. After each ctest run, one line per skipped test says why it
+# was skipped.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/install_deps.sh"
@@ -37,15 +40,33 @@ fi
 
 # Every include points down the architecture, and no header cycle exists.
 python3 "$here/scripts/check_layers.py" || status=1
+# Every source, script and CMake file names the licence in its SPDX line.
+python3 "$here/scripts/check_spdx.py" || status=1
+
+# ctest over a build, then one line per test that was skipped, saying why.
+run_tests() {  # BUILD_DIR [ctest options...]
+    local dir="$1" result=0
+    shift
+    (cd "$dir" && ctest --output-on-failure --output-junit ctest_results.xml "$@") || result=1
+    python3 "$here/scripts/skipped_tests.py" "$dir/ctest_results.xml" || true
+    return $result
+}
 
 # The normal build is a Release build (-O3), the packagers' build, where GCC warns most.
 build "$out/normal" -DCMAKE_BUILD_TYPE=Release
-(cd "$out/normal" && ctest --output-on-failure -j "$jobs") || status=1
-# The .clang-tidy checks on the sources changed against main (scripts/clang_tidy.sh --all checks
-# the whole tree), over the normal build's compile commands.
-bash "$here/scripts/clang_tidy.sh" "$out/normal" "$jobs" || status=1
+run_tests "$out/normal" -j "$jobs" || status=1
+# The .clang-tidy checks over the normal build's compile commands: on a branch, the sources it
+# changes against main; in CI, and on a checkout with no commit besides main's, where nothing
+# differs from main, every source the build compiles.
+tidy_scope=()
+if [ "${CI:-}" = "true" ] || git -C "$here" merge-base --is-ancestor HEAD main 2>/dev/null; then
+    tidy_scope=(--all)
+fi
+bash "$here/scripts/clang_tidy.sh" "${tidy_scope[@]}" "$out/normal" "$jobs" || status=1
 # The library as others use it: installed, found through pkg-config and find_package.
 bash "$here/scripts/check_install.sh" "$out/normal" || status=1
+# The packages a distribution would make of the tree, and lintian's word on them.
+QUILLMOTH_JOBS="$jobs" bash "$here/scripts/build_deb.sh" "$out/deb" || status=1
 
 # The sanitizer and clang builds keep to -O1 with line tables only: they are there for what
 # they report, and compile in a good deal less time on a small machine.
@@ -53,8 +74,8 @@ quick=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 
 build "$out/asan" "${quick[@]}" -DBRASSWICK_SANITIZE=address,undefined
-(cd "$out/asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j "$jobs") || status=1
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$out/asan" -j "$jobs" ||
+    status=1
 
 if ctest --test-dir "$out/normal" -N -L threaded | grep -q 'Total Tests: [1-9]'; then
     build "$out/tsan" "${quick[@]}" -DBRASSWICK_SANITIZE=thread -DQUILLMOTH_BUILD_UI=OFF
@@ -64,7 +85,7 @@ fi
 
 # clang warns where GCC does not; its build runs the tests once.
 build "$out/clang" "${quick[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-(cd "$out/clang" && ctest --output-on-failure -j "$jobs") || status=1
+run_tests "$out/clang" -j "$jobs" || status=1
 
 # The picture-header reader under libFuzzer for a short while, so that its fuzz target keeps
 # building and a fault that shows quickly is caught here; fuzz_picture_header.sh runs it longer.

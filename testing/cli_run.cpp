@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/cli_run.h"
 
 #include <signal.h>
@@ -32,10 +33,15 @@ std::string ProgressLine(int engine, int page, int number, const std::string& ou
            "页 第" + std::to_string(number) + "张..." + outcome;
 }
 
-std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]) {
+std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4],
+                    const std::string& engines) {
     std::string text =
         "*******************************************\n*  搜索 “" + keyword + "”结束!\n";
+    const std::string list = "," + engines + ",";
     for (int engine = 0; engine < 4; ++engine) {
+        if (list.find(std::string(",") + kEngineKeys[engine] + ",") == std::string::npos) {
+            continue;
+        }
         text += std::string("*  ") + kEngineNames[engine] + "下载图片成功" +
                 std::to_string(saved[engine]) + "张，失败" + std::to_string(failed[engine]) +
                 "张...\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support for whole harvests through a console program against the engine simulator, both
 // as child processes on loopback: a fixture that starts them, with every wait bounded, and the
@@ -29,8 +30,10 @@ std::string Joined(const std::vector<std::string>& lines);
 std::string ProgressLine(int engine, int page, int number, const std::string& outcome,
                          const std::string& keyword = "树莓派");
 
-// The summary a run prints last, for the keyword and the saved and failed counts per engine.
-std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4]);
+// The summary a run prints last, for the keyword and the saved and failed counts per engine,
+// with a line for each engine of `engines` (as --engines lists them).
+std::string Summary(const std::string& keyword, const int (&saved)[4], const int (&failed)[4],
+                    const std::string& engines = "baidu,bing,sogou,360");
 
 // A JSON file parsed (a discarded value when it is not JSON), and the lines of a run folder's
 // manifest.jsonl each parsed (every line must be JSON).

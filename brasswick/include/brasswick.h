@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Brasswick: the exported interface of libbrasswick.so.
 //
@@ -640,3 +641,8 @@ constexpr std::int32_t WAV_ERROR_COPY_SAMPLES = -6;    // reading or writing the
 // partial one is created. A null or empty path counts as one that cannot be opened.
 [[nodiscard]] BRASSWICK_API std::int32_t a_law_pcm_to_wav(const char* inputPath,
                                                           const char* outputPath);
+
+// ---- the library itself ----------------------------------------------------------------------
+// The version of the libbrasswick.so that runs ("1.0"), which may be newer than the header a
+// program was built with. A text of the library's, for as long as it is loaded.
+BRASSWICK_API const char* GetBrasswickVersion();

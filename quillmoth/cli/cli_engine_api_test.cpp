@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests through quillmoth-cli against the engine simulator playing today's engines: the
 // three engine APIs, the switch of auto, cookies, refusals and engines that repeat themselves.
 
@@ -332,7 +333,8 @@ TEST_F(CliEngineApiTest, RefusalsAreWaitedOutOrEndTheCrawlWithTheirReason) {
         }
         auto cli = StartCli({"--dir", (m_dir / "pics" / row.name).string(), "--engine-api", row.api,
                              "--engines", row.engine});
-        ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+        // A refusal that ends the crawl ends the engine short.
+        ASSERT_EQ(cli->Wait(120s), row.reason != nullptr ? 1 : 0) << cli->Errors();
         const std::string out = cli->Output();
         const std::string name = kEngineNames[row.engineIndex];
         const std::vector<json> pages = Pages(row.engine);
@@ -343,7 +345,7 @@ TEST_F(CliEngineApiTest, RefusalsAreWaitedOutOrEndTheCrawlWithTheirReason) {
         EXPECT_EQ(refused, row.refusedRequests) << out;
         if (row.reason != nullptr) {
             // Three answers, each refused; nothing downloaded; the line, then the end line.
-            EXPECT_EQ(TextLines(out).size(), 3u + 8u) << out;
+            EXPECT_EQ(TextLines(out).size(), 3u + 5u) << out;
             EXPECT_EQ(TextLines(out).at(1), name + "图片搜索被拒绝，原因是：" + row.reason) << out;
             EXPECT_EQ(pages.size(), 3u);
             for (const json& page : pages) {
@@ -373,10 +375,10 @@ TEST_F(CliEngineApiTest, AStopEndsTheWaitAfterARefusal) {
     }
     std::this_thread::sleep_for(200ms);
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(30s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(30s), 130) << cli->Errors();
     const int zero[4] = {0, 0, 0, 0};
-    EXPECT_EQ(cli->Output(),
-              "百度图片下载线程开启...\n百度图片下载结束...\n" + Summary("树莓派", zero, zero));
+    EXPECT_EQ(cli->Output(), "百度图片下载线程开启...\n百度图片下载结束...\n" +
+                                 Summary("树莓派", zero, zero, "baidu"));
     EXPECT_EQ(Pages("baidu").size(), 1u) << "not asked again after the stop";
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli over many keywords and many runs, against the engine simulator: a keywords file,
 // its shards, --resume after a stop in the middle of a page (and where an earlier run cannot be
 // gone on from), and the status line on a terminal.
@@ -74,7 +75,7 @@ std::vector<std::string> FoldersOf(const std::vector<std::string>& folders,
 std::string SummaryOf(const std::string& keyword, int saved360) {
     const int saved[4] = {0, 0, 0, saved360};
     const int failed[4] = {0, 0, 0, 0};
-    return Summary(keyword, saved, failed);
+    return Summary(keyword, saved, failed, "360");
 }
 
 TEST_F(CliKeywordListTest, AKeywordsFileRunsEachKeywordOnceIntoTheSameSaveFolder) {
@@ -105,6 +106,60 @@ TEST_F(CliKeywordListTest, AKeywordsFileRunsEachKeywordOnceIntoTheSameSaveFolder
         EXPECT_EQ(FilesBelow(m_dir / "pics" / own[0]),
                   (std::vector<std::string>{"360/1_page1-1.jpg", "360/2_page1-2.jpg"}));
     }
+}
+
+TEST_F(CliKeywordListTest, KeywordsComeFromAnyStreamThatCanBeRead) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "1"});
+    struct Row {
+        const char* name;
+        const char* script;  // "$0" is quillmoth-cli, "$@" its options
+    };
+    const Row rows[] = {
+        {"a pipe as -", "printf '猫\\n# 注释\\n狗\\n' | \"$0\" \"$@\" --keywords-file -"},
+        {"/dev/stdin", "printf '猫\\n狗\\n' | \"$0\" \"$@\" --keywords-file /dev/stdin"},
+        {"a process substitution", "\"$0\" \"$@\" --keywords-file <(printf '猫\\n狗\\n')"},
+    };
+    int folder = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path save = m_dir / "pics" / std::to_string(folder++);
+        fs::create_directories(save);
+        CSpawnedProgram cli({"/bin/bash", "-c", row.script, QUILLMOTH_CLI_PATH, "--dir",
+                             save.string(), "--engines", "360"},
+                            m_environment);
+        ASSERT_EQ(cli.Wait(120s), 0) << cli.Errors();
+        EXPECT_EQ(cli.Errors(), "");
+        EXPECT_EQ(CountOf(cli.Output(), SummaryOf("猫", 1)), 1) << cli.Output();
+        EXPECT_EQ(CountOf(cli.Output(), SummaryOf("狗", 1)), 1) << cli.Output();
+        const std::vector<std::string> made = RunFolders(save);
+        ASSERT_EQ(made.size(), 2u);
+        EXPECT_EQ(FoldersOf(made, "猫").size(), 1u);
+        EXPECT_EQ(FoldersOf(made, "狗").size(), 1u);
+    }
+}
+
+TEST_F(CliKeywordListTest, AStopInAListNamesTheKeywordsItLeftOut) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "3", "--picture-delay", "0.5"});
+    const fs::path file = KeywordsFile("猫\n狗\n# 注释\n鸟\n");
+    struct Row {
+        int signalNumber;
+        int status;
+    };
+    for (const Row row : {Row{SIGTERM, 143}, Row{SIGINT, 130}}) {
+        SCOPED_TRACE(row.status);
+        const fs::path save = m_dir / "pics" / std::to_string(row.status);
+        fs::create_directories(save);
+        auto cli = StartCli(
+            {"--dir", save.string(), "--engines", "360", "--keywords-file", file.string()});
+        ASSERT_TRUE(cli->WaitForOutput("360图片下载线程开启...\n", 30s)) << cli->Errors();
+        cli->Signal(row.signalNumber);
+        ASSERT_EQ(cli->Wait(60s), row.status) << cli->Errors();
+        // One line that counts them, then each a line, for a job to run them again.
+        EXPECT_EQ(cli->Errors(), "已停止，以下 2 个关键字未下载：\n狗\n鸟\n");
+        EXPECT_EQ(CountOf(cli->Output(), "*  搜索 “猫”结束!\n"), 1);
+        EXPECT_EQ(CountOf(cli->Output(), "狗"), 0);
+    }
+    EXPECT_EQ(KeywordsAsked(), std::vector<std::string>{"猫"});
 }
 
 TEST_F(CliKeywordListTest, ShardsSplitTheListSoThatEveryKeywordRunsOnce) {
@@ -161,7 +216,7 @@ TEST_F(CliKeywordListTest, ResumeGoesOnAfterAStopInTheMiddleOfAPage) {
     ASSERT_TRUE(first->WaitForOutput("360下载“树莓派”第1页 第3张...成功!\n", 60s))
         << first->Errors();
     first->Signal(SIGINT);
-    ASSERT_EQ(first->Wait(60s), 0) << first->Errors();
+    ASSERT_EQ(first->Wait(60s), 130) << first->Errors();
     const fs::path run = RunFolder();
     const std::vector<json> before = ManifestEntries(run);
     ExpectManifestMatchesDisk(run, before);
@@ -308,7 +363,7 @@ TEST_F(CliKeywordListTest, TheStatusLineIsDrawnOnATerminalOnlyAndErasedBeforeThe
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     const std::string drawn = cli->Errors();
     // Drawings in place: back to the line's start, the counts, the rest of the line cleared.
-    EXPECT_EQ(drawn.rfind("\r360 ", 0), 0u) << drawn;
+    EXPECT_EQ(drawn.rfind("\r树莓派 1/1 | 360 ", 0), 0u) << drawn;
     EXPECT_NE(drawn.find("页 成功"), std::string::npos) << drawn;
     EXPECT_NE(drawn.find(" 失败0 重复0\x1B[K"), std::string::npos) << drawn;
     EXPECT_EQ(drawn.find('\n'), std::string::npos) << "never a line of its own";

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/cli_option_table.h"
 
 #include <algorithm>
 #include <iterator>
 #include <optional>
 
+#include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
@@ -70,15 +72,20 @@ CliParse ApplyFolder(const CliOptionSpec&, const std::string& value, CliOptions*
     return CliParse::Ok;
 }
 
-CliParse ApplyEngines(const CliOptionSpec&, const std::string& value, CliOptions* options,
-                      std::string*) {
-    return ParseEngines(value, options->engines) ? CliParse::Ok : CliParse::Usage;
+CliParse ApplyEngines(const CliOptionSpec& option, const std::string& value, CliOptions* options,
+                      std::string* reason) {
+    if (!ParseEngines(value, options->engines)) {
+        *reason = InvalidCliValue(option, value);
+        return CliParse::Usage;
+    }
+    return CliParse::Ok;
 }
 
-CliParse ApplyEngineApi(const CliOptionSpec&, const std::string& value, CliOptions* options,
-                        std::string*) {
+CliParse ApplyEngineApi(const CliOptionSpec& option, const std::string& value, CliOptions* options,
+                        std::string* reason) {
     ENUM_ENGINE_API api = kDefaultEngineApi;
     if (!ParseEngineApi(value, &api)) {
+        *reason = InvalidCliValue(option, value);
         return CliParse::Usage;
     }
     options->engineApi = api;
@@ -88,7 +95,7 @@ CliParse ApplyEngineApi(const CliOptionSpec&, const std::string& value, CliOptio
 CliParse ApplyKeywordsFile(const CliOptionSpec&, const std::string& value, CliOptions* options,
                            std::string* reason) {
     if (value.empty()) {
-        *reason = "--keywords-file 需要文件名";
+        *reason = CliText("--keywords-file 需要文件名");
         return CliParse::Invalid;
     }
     options->keywordsFile = value;
@@ -122,122 +129,144 @@ constexpr CliOptionGroup kSet = CliOptionGroup::kPictureSet;
 
 constexpr CliOptionSpec kOptions[] = {
     {.name = "--keyword",
-     .valueName = "关键字",
-     .help = "搜索关键字（默认: 树莓派）",
+     .shortName = 'k',
+     .valueName = CliTextMark("关键字"),
+     .help = CliTextMark("搜索关键字（默认: 树莓派）"),
      .apply = &ApplyKeyword},
     {.name = "--dir",
-     .valueName = "文件夹",
-     .help = "保存图片的文件夹（默认: 桌面文件夹）",
+     .shortName = 'd',
+     .valueName = CliTextMark("文件夹"),
+     .help = CliTextMark("保存图片的文件夹（默认: 桌面文件夹）"),
      .apply = &ApplyFolder},
     {.name = "--engines",
-     .valueName = "列表",
-     .help = "逗号分隔的搜索引擎: baidu,bing,sogou,360（默认: 全部）",
-     .apply = &ApplyEngines},
+     .shortName = 'e',
+     .valueName = CliTextMark("列表"),
+     .help = CliTextMark("逗号分隔的搜索引擎: baidu,bing,sogou,360（默认: 全部）"),
+     .apply = &ApplyEngines,
+     .form = CliTextMark("逗号分隔的 baidu、bing、sogou、360")},
     {.name = "--engine-api",
-     .valueName = "接口",
-     .help = "搜索接口: classic（旧版）、current（新版）或 auto（先旧版，\n"
-             "无结果时改用新版）（默认: 环境变量 QUILLMOTH_ENGINE_API，\n"
-             "未设定时为 auto）",
-     .apply = &ApplyEngineApi},
+     .valueName = CliTextMark("接口"),
+     .help = CliTextMark("搜索接口: classic（旧版）、current（新版）或 auto（先旧版，\n"
+                         "无结果时改用新版）（默认: 环境变量 QUILLMOTH_ENGINE_API，\n"
+                         "未设定时为 auto）"),
+     .apply = &ApplyEngineApi,
+     .form = CliTextMark(" classic、current 或 auto")},
+    {.name = "--dry-run",
+     .help = CliTextMark("取得结果页，列出将下载的每个链接及其编号和文件名，\n"
+                         "不下载图片、不写任何文件（不能与 --manifest 或\n"
+                         "--resume 同用）"),
+     .apply = &RaiseFlag<&CliOptions::dryRun>},
     {.name = "--parallel",
      .valueName = "N",
-     .help = "每个搜索引擎同时下载的图片数（默认: 环境变量 QUILLMOTH_PARALLEL，\n"
-             "未设定时为 32）；1 即逐张下载，与对话框旧时的下载相同",
+     .help = CliTextMark("每个搜索引擎同时下载的图片数（默认: 环境变量 QUILLMOTH_PARALLEL，\n"
+                         "未设定时为 32）；1 即逐张下载，与对话框旧时的下载相同"),
      .apply = &ReadInto<&ReadParallel, &CliOptions::parallel>,
      .form = kParallelForm},
     {.name = "--check-engines",
-     .help = "检查所选搜索引擎：按关键字在每种接口下取第一页，每个引擎每种\n"
-             "接口一行（能否连接、是否被拒绝、页面格式、链接数、第一个链接），\n"
-             "不下载图片；所选引擎在运行所用的接口下都给出链接时退出状态为 0，\n"
-             "否则为 1。搜索引擎不好用时请附上它的输出",
+     .help = CliTextMark("检查所选搜索引擎：按关键字在每种接口下取第一页，每个引擎每种\n"
+                         "接口一行（能否连接、是否被拒绝、页面格式、链接数、第一个链接），\n"
+                         "不下载图片；所选引擎在运行所用的接口下都给出链接时退出状态为 0，\n"
+                         "否则为 1。搜索引擎不好用时请附上它的输出"),
      .apply = &RaiseFlag<&CliOptions::checkEngines>},
     {.name = "--help",
      .shortName = 'h',
-     .help = "显示本说明",
+     .help = CliTextMark("显示本说明"),
      .apply = &RaiseFlag<&CliOptions::help>},
+    {.name = "--version",
+     .shortName = 'V',
+     .help = CliTextMark("显示本程序、libbrasswick 和 libcurl 的版本"),
+     .apply = &RaiseFlag<&CliOptions::version>},
     {.name = "--keywords-file",
-     .valueName = "文件",
-     .help = "每行一个关键字（UTF-8；空行和以 # 开头的行跳过），\n"
-             "依次下载到同一保存文件夹；不能与 --keyword 同用",
+     .valueName = CliTextMark("文件"),
+     .help = CliTextMark("每行一个关键字（UTF-8；空行和以 # 开头的行跳过），\n"
+                         "依次下载到同一保存文件夹；不能与 --keyword 同用"),
      .group = kSet,
      .apply = &ApplyKeywordsFile},
     {.name = "--shard",
      .valueName = "K/N",
-     .help = "只下载关键字文件的第 K 份（共 N 份）：第 K、K+N、\n"
-             "K+2N… 行上的关键字（行号从 0 数起时除以 N 余 K-1）",
+     .help = CliTextMark("只下载关键字文件的第 K 份（共 N 份）：第 K、K+N、\n"
+                         "K+2N… 行上的关键字（行号从 0 数起时除以 N 余 K-1）"),
      .group = kSet,
      .apply = &ApplyShard,
-     .form = " K/N，1 ≤ K ≤ N ≤ 1000000"},
+     .form = CliTextMark(" K/N，1 ≤ K ≤ N ≤ 1000000")},
     {.name = "--max",
+     .shortName = 'n',
      .valueName = "N",
-     .help = "每个搜索引擎保存 N 张图片后结束（与 --resume 同用时\n"
-             "含以前保存的）",
+     .help = CliTextMark("每个搜索引擎保存 N 张图片后结束（与 --resume 同用时\n"
+                         "含以前保存的）"),
      .group = kSet,
      .apply = &ReadInto<&ReadMaxSaved, &CliOptions::maxPictures>,
      .form = kMaxSavedForm},
     {.name = "--min-size",
-     .valueName = "宽x高",
-     .help = "宽或高小于此值的图片删除（读取图片头，不解码图片；记为\n"
-             "“尺寸过小!”）；图片头读不出尺寸的也删除，TIFF、ICO、\n"
-             "HEIF 和 SVG 的尺寸不读，保留",
+     .valueName = CliTextMark("宽x高"),
+     .help = CliTextMark("宽或高小于此值的图片删除（读取图片头，不解码图片；记为\n"
+                         "“尺寸过小!”）；图片头读不出尺寸的也删除，TIFF、ICO、\n"
+                         "HEIF 和 SVG 的尺寸不读，保留"),
      .group = kSet,
      .apply = &ApplyMinimumSize,
      .form = kMinimumSizeForm},
     {.name = "--min-bytes",
      .valueName = "N",
-     .help = "小于 N 字节的图片删除（记为“尺寸过小!”）",
+     .help = CliTextMark("小于 N 字节的图片删除（记为“尺寸过小!”）"),
      .group = kSet,
      .apply = &ReadInto<&ReadMinBytes, &CliOptions::minBytes>,
      .form = kMinBytesForm},
     {.name = "--dedup",
-     .help = "本次运行中任一搜索引擎已见过的链接不再下载，\n"
-             "内容（SHA-256）与已保存图片相同的图片删除（记为“重复!”）",
+     .help = CliTextMark("本次运行中任一搜索引擎已见过的链接不再下载，\n"
+                         "内容（SHA-256）与已保存图片相同的图片删除（记为“重复!”）"),
      .group = kSet,
      .apply = &RaiseFlag<&CliOptions::dedup>},
     {.name = "--manifest",
-     .help = "在运行文件夹中写 manifest.jsonl（每张图片一行 JSON）\n"
-             "和 summary.json（各搜索引擎的统计与结束原因）",
+     .help = CliTextMark("在运行文件夹中写 manifest.jsonl（每张图片一行 JSON）\n"
+                         "和 summary.json（各搜索引擎的统计与结束原因）"),
      .group = kSet,
      .apply = &RaiseFlag<&CliOptions::manifest>},
     {.name = "--resume",
-     .help = "沿用每个关键字最新的运行文件夹，跳过其清单中已保存的链接，\n"
-             "编号接着已用的最大编号（含 --manifest）；清单损坏的关键字\n"
-             "跳过（退出状态 1），没有清单的新建运行文件夹",
+     .help = CliTextMark("沿用每个关键字最新的运行文件夹，跳过其清单中已保存的链接，\n"
+                         "编号接着已用的最大编号（含 --manifest）；清单损坏的关键字\n"
+                         "跳过（退出状态 1），没有清单的新建运行文件夹"),
      .group = kSet,
      .apply = &RaiseFlag<&CliOptions::resume>},
     {.name = "--retries",
      .valueName = "N",
-     .help = "因超时、连接重置、HTTP 429 或 5xx 失败的图片最多重试 N 次\n"
-             "（默认 0；等待 1、2、4…秒，至多 30 秒，或按 Retry-After 至多 60 秒）",
+     .help = CliTextMark("因超时、连接重置、HTTP 429 或 5xx 失败的图片最多重试 N 次\n"
+                         "（默认 0；等待 1、2、4…秒，至多 30 秒，或按 Retry-After 至多 60 秒）"),
      .group = kSet,
      .apply = &ReadInto<&ReadRetries, &CliOptions::retries>,
      .form = kRetriesForm},
     {.name = "--host-delay",
-     .valueName = "毫秒",
-     .help = "对同一图片主机的两次请求至少相隔这么多毫秒",
+     .valueName = CliTextMark("毫秒"),
+     .help = CliTextMark("对同一图片主机的两次请求至少相隔这么多毫秒"),
      .group = kSet,
      .apply = &ReadInto<&ReadHostDelay, &CliOptions::hostDelay>,
      .form = kHostDelayForm},
     {.name = "--quiet",
-     .help = "标准输出不写每张图片的进度行（其余各行和汇总照写）",
+     .shortName = 'q',
+     .help = CliTextMark("标准输出不写每张图片的进度行（其余各行和汇总照写）"),
      .group = kSet,
      .apply = &RaiseFlag<&CliOptions::quiet>},
 };
 
-constexpr const char* kUsageHead =
-    "用法: quillmoth-cli [--keyword 关键字] [--dir 文件夹] [--engines 列表]\n"
-    "                     [--engine-api 接口] [选项...]\n";
-constexpr const char* kPictureSetHeading = "建立图片数据集的选项（不给出时与对话框的下载相同）:\n";
-constexpr const char* kUsageTail =
-    "每张图片一行进度写到标准输出，最后是汇总；汇总的成功和失败不含重复和尺寸过小的\n"
-    "图片。标准错误是终端时，其上有一行各搜索引擎的状态。Ctrl+C 停止下载（当前图片\n"
-    "下载完毕后），关键字文件中其后的关键字不再下载。\n"
+constexpr const char* kUsageHead = CliTextMark(
+    "用法: quillmoth-cli [-k 关键字 | --keywords-file 文件] [-d 文件夹] [-e 列表]\n"
+    "                     [选项...]\n"
+    "      quillmoth-cli --help | --version\n");
+constexpr const char* kPictureSetHeading =
+    CliTextMark("建立图片数据集的选项（不给出时与对话框的下载相同）:\n");
+constexpr const char* kUsageTail = CliTextMark(
+    "每张图片一行进度写到标准输出，最后是汇总（每个所选的搜索引擎一行）；汇总的成功和\n"
+    "失败不含重复和尺寸过小的图片。进度行和汇总在任何语言环境下都是中文。标准错误是\n"
+    "终端时，其上有一行关键字（k/N）和各搜索引擎的状态。Ctrl+C 停止下载（当前图片\n"
+    "下载完毕后），关键字文件中其后的关键字不再下载，标准错误列出这些关键字。\n"
+    "退出状态: 0 所选搜索引擎都正常结束；1 有关键字或搜索引擎未完成（无法连接、被拒绝、\n"
+    "文件夹或清单无法使用、所试图片全部失败）；2 输入有误；130、143 被 SIGINT、SIGTERM\n"
+    "停止（汇总之后）。\n"
     "搜索引擎主机由环境变量 QUILLMOTH_BAIDU_HOST、QUILLMOTH_BING_HOST、\n"
-    "QUILLMOTH_SOGOU_HOST、QUILLMOTH_360_HOST 设定（scheme://host[:port]）。\n";
+    "QUILLMOTH_SOGOU_HOST、QUILLMOTH_360_HOST 设定（scheme://host[:port]）。\n");
 
 // The help column starts here; a name and value wider than leaves two blanks before it stand
-// on a line of their own.
-constexpr std::size_t kHelpColumn = 21;
+// on a line of their own. Names stand after their short alias ("-k, "), or where one would.
+constexpr std::size_t kHelpColumn = 26;
 
 // The columns `text` (UTF-8) takes on a terminal: a character outside ASCII, as every one the
 // value names use (CJK), takes two.
@@ -255,11 +284,12 @@ std::size_t TerminalWidth(std::string_view text) {
 }
 
 void AppendRow(const CliOptionSpec& option, std::string* usage) {
-    std::string left = "  ";
+    std::string left = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
+                                             : std::string("      ");
     left += option.name;
     if (option.TakesValue()) {
         left += ' ';
-        left += option.valueName;
+        left += CliText(option.valueName.data());
     }
     const std::size_t width = TerminalWidth(left);
     *usage += left;
@@ -269,7 +299,7 @@ void AppendRow(const CliOptionSpec& option, std::string* usage) {
         *usage += '\n';
         usage->append(kHelpColumn, ' ');
     }
-    std::string_view help = option.help;
+    std::string_view help = CliText(option.help.data());
     for (;;) {
         const std::size_t end = help.find('\n');
         *usage += help.substr(0, end);
@@ -299,22 +329,25 @@ const CliOptionSpec* FindCliOption(std::string_view argument) {
 }
 
 std::string InvalidCliValue(const CliOptionSpec& option, const std::string& value) {
-    return std::string(option.name) + " 的值无效：" +
-           quillmoth::Utf8Of(quillmoth::ShowableText(quillmoth::WideOfUtf8(value))) + "（应为" +
-           option.form + "）";
+    return CliFormat("%s 的值无效：%s（应为%s）", std::string(option.name).c_str(),
+                     ShownValue(value).c_str(), CliText(option.form));
+}
+
+std::string ShownValue(const std::string& value) {
+    return quillmoth::Utf8Of(quillmoth::ShowableText(quillmoth::WideOfUtf8(value)));
 }
 
 std::string FormatCliUsage() {
-    std::string usage = kUsageHead;
+    std::string usage = CliText(kUsageHead);
     bool headingShown = false;
     for (const CliOptionSpec& option : kOptions) {
         if (option.group == CliOptionGroup::kPictureSet && !headingShown) {
-            usage += kPictureSetHeading;
+            usage += CliText(kPictureSetHeading);
             headingShown = true;
         }
         AppendRow(option, &usage);
     }
-    usage += kUsageTail;
+    usage += CliText(kUsageTail);
     return usage;
 }
 

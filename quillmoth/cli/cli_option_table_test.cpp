@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/cli_option_table.h"
 
 #include <gtest/gtest.h>
@@ -58,20 +59,28 @@ TEST(CliOptionTable, UsageListsTheRowsInOrder) {
     const std::string usage = FormatCliUsage();
     std::size_t last = 0;
     for (const CliOptionSpec& option : CliOptionTable()) {
-        const std::string line = "\n  " + std::string(option.name);
+        // Its short alias first, or the room for one.
+        const std::string line =
+            (option.shortName != 0 ? std::string("\n  -") + option.shortName + ", "
+                                   : std::string("\n      ")) +
+            std::string(option.name);
         SCOPED_TRACE(line);
         const std::size_t at = usage.find(line);
         ASSERT_NE(at, std::string::npos);
         EXPECT_GT(at, last);
         last = at;
     }
-    EXPECT_NE(usage.find("\n  --help             显示本说明\n"), std::string::npos);
-    EXPECT_NE(usage.find("\n  --keywords-file 文件\n                     每行一个关键字"),
+    EXPECT_NE(usage.find("\n  -h, --help              显示本说明\n"), std::string::npos);
+    EXPECT_NE(usage.find("\n      --keywords-file 文件\n                          每行一个关键字"),
               std::string::npos);
-    EXPECT_NE(usage.find("\n  --min-size 宽x高   宽或高小于此值的图片删除"), std::string::npos);
-    EXPECT_NE(usage.find("同用时\n                     含以前保存的）\n"), std::string::npos);
-    EXPECT_LT(usage.find("建立图片数据集的选项"), usage.find("\n  --keywords-file"));
-    EXPECT_GT(usage.find("建立图片数据集的选项"), usage.find("\n  --help"));
+    EXPECT_NE(usage.find("\n      --min-size 宽x高    宽或高小于此值的图片删除"),
+              std::string::npos);
+    EXPECT_NE(usage.find("同用时\n                          含以前保存的）\n"), std::string::npos);
+    EXPECT_LT(usage.find("建立图片数据集的选项"), usage.find("\n      --keywords-file"));
+    EXPECT_GT(usage.find("建立图片数据集的选项"), usage.find("\n  -h, --help"));
+    // The exit statuses are part of the usage.
+    EXPECT_NE(usage.find("退出状态: 0 "), std::string::npos);
+    EXPECT_NE(usage.find("130、143 被 SIGINT、SIGTERM"), std::string::npos);
     EXPECT_EQ(CliUsage(), usage);
 }
 

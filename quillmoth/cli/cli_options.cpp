@@ -1,14 +1,22 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/cli_options.h"
 
 #include <string>
 
 #include "quillmoth/cli/cli_option_table.h"
+#include "quillmoth/cli/cli_texts.h"
 
 namespace quillmoth {
 
 CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* options,
                          std::string* error) {
     std::string reason;
+    const auto refuse = [error](std::string why) {
+        if (error != nullptr) {
+            *error = std::move(why);
+        }
+        return CliParse::Usage;
+    };
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         std::string name = arguments[index];
         std::string value;
@@ -20,31 +28,38 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
         }
         const CliOptionSpec* option = FindCliOption(name);
         if (option == nullptr) {
-            return CliParse::Usage;
+            return refuse(CliFormat(
+                name.starts_with("-") ? CliTextMark("未知选项 %s") : CliTextMark("多余的参数 %s"),
+                ShownValue(name).c_str()));
         }
         if (!option->TakesValue()) {
             if (hasValue) {
-                return CliParse::Usage;  // a flag takes no value
+                return refuse(CliFormat("%s 不带值", name.c_str()));
             }
         } else if (!hasValue) {
             if (index + 1 >= arguments.size()) {
-                return CliParse::Usage;
+                return refuse(
+                    CliFormat("%s 缺少值（%s）", name.c_str(), CliText(option->valueName.data())));
             }
             value = arguments[++index];
         }
         const CliParse parse = option->apply(*option, value, options, &reason);
         if (parse == CliParse::Usage) {
-            return parse;
+            return refuse(reason);
         }
         if (parse == CliParse::Invalid) {
             break;
         }
     }
     if (reason.empty() && options->keywordsFile && options->keywordGiven) {
-        reason = "--keyword 与 --keywords-file 只能用其一";
+        reason = CliText("--keyword 与 --keywords-file 只能用其一");
     }
     if (reason.empty() && options->shard && !options->keywordsFile) {
-        reason = "--shard 只能与 --keywords-file 一起用";
+        reason = CliText("--shard 只能与 --keywords-file 一起用");
+    }
+    // A dry run writes nothing, and a manifest is a file it would write.
+    if (reason.empty() && options->dryRun && (options->manifest || options->resume)) {
+        reason = CliText("--dry-run 不写任何文件，不能与 --manifest 或 --resume 同用");
     }
     if (!reason.empty()) {
         if (error != nullptr) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The command line of quillmoth-cli: its options are the rows of cli_option_table.h, which
 // say each one's name, value and help. The defaults are the dialog's: keyword 树莓派, the user's
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
@@ -26,6 +28,7 @@ struct CliOptions {
     bool engines[SEARCH_ENGINE_COUNT] = {true, true, true, true};
     std::optional<ENUM_ENGINE_API> engineApi;  // none: the setting's
     bool help = false;
+    bool version = false;       // --version
     bool checkEngines = false;  // --check-engines: ask each engine's first page, download nothing
 
     std::optional<std::string> keywordsFile;       // --keywords-file, UTF-8
@@ -40,6 +43,7 @@ struct CliOptions {
     std::int32_t retries = 0;                      // --retries
     std::chrono::milliseconds hostDelay{0};        // --host-delay
     bool quiet = false;                            // --quiet
+    bool dryRun = false;                           // --dry-run
     std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
 };
 
@@ -49,9 +53,14 @@ enum class CliParse {
     Invalid,  // an option's value out of its form or range, or options that exclude each other
 };
 
+// The line quillmoth-cli writes after a refused command line, pointing to its usage.
+inline constexpr const char* kUsageHintText = CliTextMark("用 quillmoth-cli --help 查看用法。");
+
 // Parses `arguments` (without the program name; UTF-8) into `options`, which holds the defaults
-// on entry. Invalid: *error (when given) says why, in UTF-8, the value shown with its control
-// characters written out. Usage and Invalid: `options` may be partly changed.
+// on entry. Usage and Invalid: *error (when given) names what is wrong in one line, in the
+// program's language (cli_texts.h) and UTF-8, a value shown with its control characters written
+// out ("未知选项 --foo", "--dir 缺少值（文件夹）", "--max 的值无效：0（应为 1 到 2147483647 的
+// 整数）"); `options` may be partly changed.
 [[nodiscard]] CliParse ParseCliOptions(const std::vector<std::string>& arguments,
                                        CliOptions* options, std::string* error = nullptr);
 
@@ -59,10 +68,11 @@ enum class CliParse {
 [[nodiscard]] const char* CliUsage();
 
 // The texts of the input checks (the dialog's), UTF-8.
-inline constexpr const char* kMissingInputText = "请填写搜索关键字和保存图片文件夹路径！";
-inline constexpr const char* kNoEngineText = "请至少勾选一个搜索引擎！";
+inline constexpr const char* kMissingInputText =
+    CliTextMark("请填写搜索关键字和保存图片文件夹路径！");
+inline constexpr const char* kNoEngineText = CliTextMark("请至少勾选一个搜索引擎！");
 // The text for a QUILLMOTH_ENGINE_API of another value, UTF-8.
 inline constexpr const char* kBadEngineApiSettingText =
-    "QUILLMOTH_ENGINE_API 的值无效（应为 classic、current 或 auto）";
+    CliTextMark("QUILLMOTH_ENGINE_API 的值无效（应为 classic、current 或 auto）");
 
 }  // namespace quillmoth

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/cli_options.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -119,6 +121,41 @@ TEST(ParseCliOptions, OptionsAndDefaults) {
         EXPECT_EQ(options.engineApi, row.api);
         EXPECT_EQ(options.checkEngines, row.checkEngines);
     }
+}
+
+TEST(ParseCliOptions, ShortOptionsAreTheirLongOnes) {
+    CliOptions shortly;
+    CliOptions longly;
+    ASSERT_EQ(
+        ParseCliOptions({"-k", "猫", "-d", "/tmp/p", "-e", "bing,360", "-n", "5", "-q", "-V", "-h"},
+                        &shortly),
+        CliParse::Ok);
+    ASSERT_EQ(ParseCliOptions({"--keyword", "猫", "--dir", "/tmp/p", "--engines", "bing,360",
+                               "--max", "5", "--quiet", "--version", "--help"},
+                              &longly),
+              CliParse::Ok);
+    for (const CliOptions* options : {&shortly, &longly}) {
+        EXPECT_EQ(U8(options->keyword), "猫");
+        EXPECT_EQ(U8(options->folder), "/tmp/p");
+        EXPECT_EQ(std::vector<bool>(std::begin(options->engines), std::end(options->engines)),
+                  (std::vector<bool>{false, true, false, true}));
+        EXPECT_EQ(options->maxPictures, 5);
+        EXPECT_TRUE(options->quiet);
+        EXPECT_TRUE(options->version);
+        EXPECT_TRUE(options->help);
+    }
+    // A short option is one letter after one dash: no bundles, no "=".
+    CliOptions options;
+    EXPECT_EQ(ParseCliOptions({"-qV"}, &options), CliParse::Usage);
+    EXPECT_EQ(ParseCliOptions({"-n=5"}, &options), CliParse::Usage);
+}
+
+TEST(ParseCliOptions, AKeywordsFileMayBeStandardInputAndADryRunIsAFlag) {
+    CliOptions options;
+    ASSERT_EQ(ParseCliOptions({"--keywords-file", "-", "--dry-run"}, &options), CliParse::Ok);
+    EXPECT_EQ(options.keywordsFile, "-");
+    EXPECT_TRUE(options.dryRun);
+    EXPECT_FALSE(options.manifest);
 }
 
 TEST(ParseCliOptions, OptionsForPictureSets) {
@@ -294,9 +331,29 @@ TEST(ParseCliOptions, RefusalsSayWhat) {
          {"--keywords-file="},
          CliParse::Invalid,
          "--keywords-file 需要文件名"},
-        {"a flag with a value", {"--dedup=yes"}, CliParse::Usage, ""},
-        {"a value option without its value", {"--max"}, CliParse::Usage, ""},
-        {"an option misspelt", {"--max-pictures", "5"}, CliParse::Usage, ""},
+        {"a dry run that would write a manifest",
+         {"--dry-run", "--resume"},
+         CliParse::Invalid,
+         "--dry-run 不写任何文件，不能与 --manifest 或 --resume 同用"},
+        // The usage's refusals name what is wrong as well.
+        {"a flag with a value", {"--dedup=yes"}, CliParse::Usage, "--dedup 不带值"},
+        {"a value option without its value", {"--max"}, CliParse::Usage, "--max 缺少值（N）"},
+        {"a short option without its value", {"-d"}, CliParse::Usage, "-d 缺少值（文件夹）"},
+        {"an option misspelt", {"--max-pictures", "5"}, CliParse::Usage, "未知选项 --max-pictures"},
+        {"an unknown short option", {"-x"}, CliParse::Usage, "未知选项 -x"},
+        {"a word that is no option", {"cat"}, CliParse::Usage, "多余的参数 cat"},
+        {"an unknown option with control characters",
+         {"--\x1B[2J"},
+         CliParse::Usage,
+         "未知选项 --\\x1B[2J"},
+        {"an unknown engine",
+         {"-e", "baidu,google"},
+         CliParse::Usage,
+         "--engines 的值无效：baidu,google（应为逗号分隔的 baidu、bing、sogou、360）"},
+        {"an unknown API",
+         {"--engine-api=new"},
+         CliParse::Usage,
+         "--engine-api 的值无效：new（应为 classic、current 或 auto）"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests with several pictures of each engine in flight (--parallel), against the engine
 // simulator and the tests' hostile server: they save what one picture after another saves, under
 // the same numbers and names and with the same lines (in the order the pictures are decided);
@@ -115,7 +116,8 @@ TEST_F(CliParallelTest, MaxStaysExactWithSeveralInFlight) {
     const RunOutcome outcome = Harvest("max", "sogou,360", {"--parallel", "16", "--max", "7"});
     const int saved[4] = {0, 0, 7, 7};
     const int failed[4] = {0, 0, 2, 0};
-    EXPECT_EQ(outcome.output.substr(outcome.output.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_EQ(outcome.output.substr(outcome.output.find("****")),
+              Summary("树莓派", saved, failed, "sogou,360"));
     EXPECT_EQ(outcome.files.size(), 14u);
 }
 
@@ -136,11 +138,11 @@ TEST_F(CliParallelHostileTest, AStopGivesEveryDownloadInFlightItsGraceThenCounts
         StartCli({"--dir", (m_dir / "pics").string(), "--engines", "360", "--parallel", "4"});
     WaitForRequests(5);  // the page and all four pictures at once
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();  // stopped by Ctrl+C, after the summary
     const std::string out = cli->Output();
     const int saved[4] = {0, 0, 0, 1};
     const int failed[4] = {0, 0, 0, 3};
-    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "360"));
     const std::map<int, std::string> abandoned = {
         {1, "/drip1.jpg"}, {3, "/drip2.jpg"}, {4, "/drip3.jpg"}};
     for (const auto& [number, path] : abandoned) {

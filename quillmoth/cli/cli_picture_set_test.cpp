@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests through quillmoth-cli that build picture sets, against the engine simulator and
 // the tests' hostile server: --max, --manifest (read back as JSON and checked against the files
 // on disk), --dedup across engines, --min-size and --min-bytes, --retries, --host-delay and
@@ -86,7 +87,7 @@ TEST_F(CliPictureSetTest, ARunWithoutTheOptionsIsTheDialogsToTheByte) {
             ProgressLine(3, 1, 2, "成功!") + "\n" +
             ProgressLine(3, 2, 3, "失败! 图片URL为:" + m_baseUrl + "/fault/status/page2-1.jpg") +
             "\n" + ProgressLine(3, 2, 4, "成功!") + "\n360图片下载结束...\n" +
-            Summary("树莓派", saved, failed));
+            Summary("树莓派", saved, failed, "360"));
     // Only the pictures: no manifest, no summary file, nothing else.
     EXPECT_EQ(
         FilesBelow(RunFolder()),
@@ -212,7 +213,8 @@ TEST_F(CliPictureSetTest, TheSummaryFileSaysWhyEachCrawlEnded) {
                             std::to_string(UnusedLoopbackPort()));
     m_environment.push_back("no_proxy=127.0.0.1");
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--manifest", "--max", "1"});
-    ASSERT_EQ(cli->Wait(120s), 0) << cli->Errors();
+    // Two engines ended short: the exit status says so.
+    ASSERT_EQ(cli->Wait(120s), 1) << cli->Errors();
     const std::string out = cli->Output();
     EXPECT_EQ(CountOf(out, "百度图片搜索页无法打开，原因是："), 1) << out;
     EXPECT_EQ(CountOf(out, "必应图片搜索被拒绝，原因是：HTTP 状态 403\n"), 1) << out;
@@ -277,7 +279,7 @@ TEST_F(CliPictureSetTest, DedupRemovesThePictureAnotherEngineSavedUnderAnotherLi
     EXPECT_EQ(bing["failed"], 0);
     const int saved[4] = {baidu["saved"], bing["saved"], 0, 0};
     const int failed[4] = {0, 0, 0, 0};
-    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "baidu,bing"));
 }
 
 class CliHostilePictureSetTest : public CCliHostileRunTest {
@@ -402,7 +404,7 @@ TEST_F(CliHostilePictureSetTest, SmallPicturesAreRemovedByTheirHeadersAndLengths
         const int saved[4] = {0, 0, 0, kept};
         const int failed[4] = {0, 0, 0, 0};
         const std::string out = cli->Output();
-        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "360"));
         const json counts = JsonFile(RunFolder(name) / "summary.json")["engines"]["360"];
         EXPECT_EQ(counts["saved"], kept);
         EXPECT_EQ(counts["too_small"], 6 - kept);
@@ -484,7 +486,7 @@ TEST_F(CliHostilePictureSetTest, RetriesAskAgainForFailuresThatPass) {
                                                        {"/text.jpg", Asked("/text.jpg")}};
             const std::string name = std::to_string(folder++);
             auto cli = Harvest(name, row.options);
-            ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+            const int status = cli->Wait(60s);
             for (const auto& [picture, times] : row.asked) {
                 EXPECT_EQ(Asked(picture) - before.at(picture), times) << picture;
             }
@@ -502,10 +504,13 @@ TEST_F(CliHostilePictureSetTest, RetriesAskAgainForFailuresThatPass) {
                     }
                 }
             }
+            // Every picture failed without retries: an engine that ended short.
+            EXPECT_EQ(status, saved == 0 ? 1 : 0) << cli->Errors();
             const int savedCounts[4] = {0, 0, 0, saved};
             const int failedCounts[4] = {0, 0, 0, 5 - saved};
             const std::string out = cli->Output();
-            EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", savedCounts, failedCounts));
+            EXPECT_EQ(out.substr(out.find("****")),
+                      Summary("树莓派", savedCounts, failedCounts, "360"));
         }
     }
 }
@@ -526,14 +531,14 @@ TEST_F(CliHostilePictureSetTest, RetryAfterIsWaitedForAndAStopEndsTheWait) {
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(Asked("/busy.jpg"), 1) << "asked again before the server's wait was over";
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(30s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(30s), 130) << cli->Errors();
     EXPECT_EQ(Asked("/busy.jpg"), 1);
     const int saved[4] = {0, 0, 0, 0};
     const int failed[4] = {0, 0, 0, 1};
     EXPECT_EQ(cli->Output(),
               "360图片下载线程开启...\n" +
                   ProgressLine(3, 1, 1, "失败! 图片URL为:" + m_server.BaseUrl() + "/busy.jpg") +
-                  "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+                  "\n360图片下载结束...\n" + Summary("树莓派", saved, failed, "360"));
     const std::vector<json> entries = ManifestEntries(RunFolder("busy"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["reason"], "HTTP 状态 503");
@@ -566,7 +571,7 @@ TEST_F(CliPictureSetTest, QuietLeavesOutOnlyThePictureLines) {
     const std::string out = cli->Output();
     const int saved[4] = {0, 4, 0, 4};
     const int failed[4] = {0, 0, 0, 0};
-    const std::string summary = Summary("树莓派", saved, failed);
+    const std::string summary = Summary("树莓派", saved, failed, "bing,360");
     ASSERT_GE(out.size(), summary.size());
     EXPECT_EQ(out.substr(out.size() - summary.size()), summary);
     const std::vector<std::string> lines = TextLines(out.substr(0, out.size() - summary.size()));

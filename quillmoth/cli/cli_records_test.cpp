@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli's records under faults, against the engine simulator: a file system that fills
 // up, manifests that are no files, run folders of other users, picture numbers at their end,
 // and --resume of a keyword that is done.
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,7 +125,14 @@ TEST_F(CliRecordsTest, AFullFileSystemLeavesEveryFileWithItsRecord) {
         const std::vector<std::string> arguments = {"--dir", save.string(), "--engines", "360,bing",
                                                     "--manifest"};
         auto cli = StartCli(arguments);
-        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        // An engine whose folder or manifest could not take what it had, or whose every picture
+        // failed, ends short.
+        const int status = cli->Wait(60s);
+        const std::string& out = cli->Output();
+        const bool endedShort = out.find("图片清单无法写入：") != std::string::npos ||
+                                out.find("图片保存目录无法使用：") != std::string::npos ||
+                                std::regex_search(out, std::regex("下载图片成功0张，失败[1-9]"));
+        ASSERT_EQ(status, endedShort ? 1 : 0) << cli->Errors() << cli->Output();
         const fs::path run = RunFolder(save.filename().string());
         ExpectManifestMatchesDisk(run, ManifestEntries(run));
 
@@ -264,7 +273,8 @@ TEST_F(CliRecordsTest, PictureNumbersEndAtTheHighestAndNeverTurnNegative) {
     std::ofstream(file, std::ios::binary) << "甲\n乙\n";
     auto cli = StartCli(
         {"--dir", save.string(), "--engines", "360", "--keywords-file", file.string(), "--resume"});
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    // An engine that can number no more pictures ends short of its results.
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
     const std::string out = cli->Output();
     EXPECT_EQ(out.find("第-"), std::string::npos) << out;
     const std::string line = "360图片编号已到 2147483647，无法再为图片编号：此搜索引擎停止下载。\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole harvests through quillmoth-cli against the engine simulator, both as child processes on
 // loopback. Every wait is bounded.
 
@@ -125,17 +126,18 @@ TEST_F(CliRunTest, StopDuringSlowDownloadCompletesItThenSummarises) {
     }
     std::this_thread::sleep_for(500ms);
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    // A stop by Ctrl+C tells a script so, after the summary.
+    ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
     const std::string out = cli->Output();
     const std::vector<std::string> lines = TextLines(out);
-    ASSERT_EQ(lines.size(), 3u + 8u) << out;
+    ASSERT_EQ(lines.size(), 3u + 5u) << out;
     EXPECT_EQ(lines[0], "360图片下载线程开启...");
     EXPECT_EQ(lines[1], "360下载“树莓派”第1页 第1张...成功!");
     EXPECT_EQ(lines[2], "360图片下载结束...");
     const int saved[4] = {0, 0, 0, 1};
     const int failed[4] = {0, 0, 0, 0};
-    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed));
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "360"));
     EXPECT_TRUE(fs::exists(RunFolder() / "360" / "1_page1-1.jpg"));
     EXPECT_FALSE(fs::exists(RunFolder() / "360" / "2_page1-2.jpg"));
     int pictures = 0;
@@ -179,7 +181,7 @@ TEST_F(CliRunTest, SigtermIsAStopToo) {
     ASSERT_TRUE(cli->WaitForOutput("必应图片下载线程开启...\n", 20s));
     std::this_thread::sleep_for(300ms);
     cli->Signal(SIGTERM);
-    ASSERT_EQ(cli->Wait(60s), 0);
+    ASSERT_EQ(cli->Wait(60s), 143);
     EXPECT_EQ(CountOf(cli->Output(), "*  搜索 “树莓派”结束!\n"), 1);
     EXPECT_EQ(CountOf(cli->Output(), "图片下载结束...\n"), 2);
 }
@@ -187,11 +189,12 @@ TEST_F(CliRunTest, SigtermIsAStopToo) {
 TEST_F(CliRunTest, EngineWithoutResultsFinishesTheRunByItself) {
     StartSimulator({"--no-results", "bing"});
     auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing"});
+    // Results that ran out at once are a normal end.
     ASSERT_EQ(cli->Wait(60s), 0);
     const int zero[4] = {0, 0, 0, 0};
     EXPECT_EQ(cli->Output(),
               "必应图片下载线程开启...\n必应图片无任何搜索结果...\n必应图片下载结束...\n" +
-                  Summary("树莓派", zero, zero));
+                  Summary("树莓派", zero, zero, "bing"));
     // Its folder and the run folder held no picture: neither is left behind.
     EXPECT_TRUE(fs::is_empty(m_dir / "pics"));
 }
@@ -255,7 +258,7 @@ TEST_F(CliRunTest, UnreachableEnginesSayWhy) {
             m_environment.push_back(std::string(setting) + "=" + row.host);
         }
         auto cli = StartCli({"--dir", (m_dir / "pics").string()});
-        ASSERT_EQ(cli->Wait(120s), 0);
+        ASSERT_EQ(cli->Wait(120s), 1);  // a failed shard shows
         const std::string out = cli->Output();
         // Each engine's reason stands between its start and end lines, and nothing claims that
         // the engines found nothing.
@@ -317,11 +320,12 @@ TEST_F(CliHostileRunTest, OnlyPicturesAreKept) {
     ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
     const int saved[4] = {0, 0, 0, 2};
     const int failed[4] = {0, 0, 0, 4};
-    EXPECT_EQ(cli->Output(),
-              "360图片下载线程开启...\n" + Line(1, Failed("/error.png")) + "\n" +
-                  Line(2, Failed("/empty.jpg")) + "\n" + Line(3, Failed("/page.jpg")) + "\n" +
-                  Line(4, Failed("/reset.jpg")) + "\n" + Line(5, "成功!") + "\n" +
-                  Line(6, "成功!") + "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+    EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/error.png")) + "\n" +
+                                 Line(2, Failed("/empty.jpg")) + "\n" +
+                                 Line(3, Failed("/page.jpg")) + "\n" +
+                                 Line(4, Failed("/reset.jpg")) + "\n" + Line(5, "成功!") + "\n" +
+                                 Line(6, "成功!") + "\n360图片下载结束...\n" +
+                                 Summary("树莓派", saved, failed, "360"));
     EXPECT_EQ(Files(), (std::vector<std::string>{"5_good.jpg", "6_good.gif"}));
 }
 
@@ -351,12 +355,13 @@ TEST_F(CliHostileRunTest, StopAbandonsAStalledPictureAfterItsGrace) {
     auto cli = StartHarvest();
     WaitForRequests(2);
     cli->Signal(SIGINT);
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
     EXPECT_EQ(cli->Errors(), "");
     const int saved[4] = {0, 0, 0, 0};
     const int failed[4] = {0, 0, 0, 1};
     EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
-                                 "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+                                 "\n360图片下载结束...\n" +
+                                 Summary("树莓派", saved, failed, "360"));
     EXPECT_EQ(m_server.Targets().size(), 2u) << "the next picture was not asked for";
     EXPECT_TRUE(Files().empty()) << "no partial picture, no temporary";
 }
@@ -374,12 +379,14 @@ TEST_F(CliHostileRunTest, SecondSignalAbandonsAtOnce) {
         cli->Signal(SIGINT);
         std::this_thread::sleep_for(300ms);
         cli->Signal(second);
-        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        // The first signal, the stop, gives the status.
+        ASSERT_EQ(cli->Wait(60s), 130) << cli->Errors();
         const int saved[4] = {0, 0, 0, 0};
         const int failed[4] = {0, 0, 0, 1};
         // While the stop waited, nothing was printed.
         EXPECT_EQ(cli->Output(), "360图片下载线程开启...\n" + Line(1, Failed("/drip.jpg")) +
-                                     "\n360图片下载结束...\n" + Summary("树莓派", saved, failed));
+                                     "\n360图片下载结束...\n" +
+                                     Summary("树莓派", saved, failed, "360"));
         EXPECT_TRUE(Files().empty());
         fs::remove_all(m_dir / "pics");
         fs::create_directories(m_dir / "pics");
@@ -478,7 +485,7 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
     } else {
         cli = StartCli(arguments);
     }
-    ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
     ::chmod(save.c_str(), 0755);
     const std::string out = cli->Output();
     for (int engine = 0; engine < 4; ++engine) {
@@ -499,6 +506,90 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
     // Not one request: neither a page nor a picture.
     EXPECT_EQ(Records(), std::vector<std::string>());
     EXPECT_TRUE(fs::is_empty(save));
+}
+
+TEST_F(CliRunTest, AnEngineWhosePicturesAllFailEndsShort) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2", "--picture-fault",
+                    "bing:1:1=status", "--picture-fault", "bing:1:2=status"});
+    auto cli = StartCli({"--dir", (m_dir / "pics").string(), "--engines", "bing,360"});
+    ASSERT_EQ(cli->Wait(60s), 1) << cli->Errors();
+    const int saved[4] = {0, 0, 0, 2};
+    const int failed[4] = {0, 2, 0, 0};
+    const std::string out = cli->Output();
+    EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", saved, failed, "bing,360"));
+}
+
+TEST_F(CliRunTest, ADryRunListsWhatWouldBeDownloadedAndWritesNothing) {
+    StartSimulator({"--pages", "2", "--pictures-per-page", "2", "--link-suffix", "?w=1"});
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        int listed;  // per engine
+    };
+    const Row rows[] = {
+        {"every link", {}, 4},
+        {"--max counts the links", {"--max", "3"}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::size_t recordsBefore = Records().size();
+        std::vector<std::string> arguments = {"--dir", (m_dir / "pics").string(), "--engines",
+                                              "bing,360", "--dry-run"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        auto cli = StartCli(arguments);
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        EXPECT_EQ(cli->Errors(), "");
+        const std::string out = cli->Output();
+        for (const int engine : {1, 3}) {
+            SCOPED_TRACE(kEngineKeys[engine]);
+            for (int number = 1; number <= 4; ++number) {
+                const std::string stem = "page" + std::to_string((number + 1) / 2) + "-" +
+                                         std::to_string((number + 1) % 2 + 1) + ".jpg";
+                // The link as a download would ask for it, the name it would be saved under
+                // (Bing's keeps the page's query).
+                const std::string name = engine == 1 ? stem + "?w=1" : stem;
+                const std::string line = std::string(kEngineKeys[engine]) + "\t" +
+                                         std::to_string(number) + "\t" + std::to_string(number) +
+                                         "_" + name + "\t" + m_baseUrl + "/pic/" +
+                                         kEngineKeys[engine] + "/" + stem + "\n";
+                EXPECT_EQ(CountOf(out, line), number <= row.listed ? 1 : 0) << line << out;
+            }
+        }
+        EXPECT_EQ(CountOf(out, "下载“"), 0) << "no progress line: nothing was downloaded";
+        const int zero[4] = {0, 0, 0, 0};
+        EXPECT_EQ(out.substr(out.find("****")), Summary("树莓派", zero, zero, "bing,360"));
+        // Not a file, not a folder, not one request for a picture; the pages were asked for.
+        EXPECT_TRUE(fs::is_empty(m_dir / "pics"));
+        int pictures = 0;
+        int pages = 0;
+        const std::vector<std::string> records = Records();
+        for (std::size_t at = recordsBefore; at < records.size(); ++at) {
+            pictures += records[at].find(R"("kind": "picture")") != std::string::npos ? 1 : 0;
+            pages += records[at].find(R"("kind": "page")") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(pictures, 0);
+        EXPECT_GT(pages, 0);
+    }
+}
+
+TEST_F(CliRunTest, TheProgressLinesAndTheSummaryAreChineseInEveryLocale) {
+    StartSimulator({"--pages", "1", "--pictures-per-page", "2"});
+    std::string chinese;
+    for (const char* locale : {"LANG=C", "LANG=en_US.UTF-8", "LANG=de_DE.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const fs::path save = m_dir / "pics" / std::string(locale).substr(5);
+        fs::create_directories(save);
+        m_environment.push_back(locale);
+        m_environment.push_back("LC_ALL=");
+        auto cli = StartCli({"--dir", save.string(), "--engines", "360"});
+        ASSERT_EQ(cli->Wait(60s), 0) << cli->Errors();
+        m_environment.resize(m_environment.size() - 2);
+        if (chinese.empty()) {
+            chinese = cli->Output();
+            EXPECT_EQ(CountOf(chinese, "360下载“树莓派”第1页 第2张...成功!\n"), 1) << chinese;
+        }
+        EXPECT_EQ(cli->Output(), chinese);
+    }
 }
 
 TEST_F(CliRunTest, InputChecksAndUsage) {
@@ -529,7 +620,10 @@ TEST_F(CliRunTest, InputChecksAndUsage) {
         auto cli = StartCli(arguments);
         ASSERT_EQ(cli->Wait(20s), row.status);
         if (row.err == "usage") {
-            EXPECT_NE(cli->Errors().find("--engines"), std::string::npos);
+            // The option or engine named, and the way to the usage, in two lines.
+            EXPECT_EQ(cli->Errors().rfind("quillmoth-cli: ", 0), 0u) << cli->Errors();
+            EXPECT_EQ(CountOf(cli->Errors(), "\n"), 2) << cli->Errors();
+            EXPECT_NE(cli->Errors().find(row.arguments.back()), std::string::npos);
             EXPECT_TRUE(cli->Output().empty());
         } else if (row.usageOnStdout) {
             EXPECT_NE(cli->Output().find("--keyword"), std::string::npos);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/console_front_end.h"
 
 #include <signal.h>
@@ -70,6 +71,13 @@ void CConsoleFrontEnd::ShowProgressOn(CProgressLine* line, bool sharesTerminal) 
     std::lock_guard<std::mutex> lock(m_outputMutex);
     m_pProgress = line;
     m_bSharesTerminal = sharesTerminal;
+}
+
+void CConsoleFrontEnd::SetProgressHeading(std::string heading) {
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    if (m_pProgress != nullptr) {
+        m_pProgress->SetHeading(std::move(heading));
+    }
 }
 
 void CConsoleFrontEnd::ShowProgress(const EngineProgressTable& engines) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The console as the front end of a run: the log goes to stdout, one text per log line, as
 // UTF-8 with every CR LF written as a newline; nothing else is written there. The run's state
@@ -43,6 +44,9 @@ class CConsoleFrontEnd : public IRunFrontEnd {
     // goes to the same terminal, so the line is erased before each text of the log and drawn
     // again after it when its time has come. Before the first run.
     void ShowProgressOn(CProgressLine* line, bool sharesTerminal);
+
+    // What the status line shows before the counts (CProgressLine::SetHeading). Any thread.
+    void SetProgressHeading(std::string heading);
 
     // The latest counts for the status line, drawn when their time has come (a poll). Any
     // thread; nothing happens without a line or while no run goes on.

@@ -1,21 +1,20 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/keyword_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <system_error>
 
 #include "platform/utf8_check.h"
+#include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/harvest/common/plain_text.h"
-#include "quillmoth/harvest/common/system_reason.h"
 #include "quillmoth/harvest/common/utf8_text.h"
 
 namespace quillmoth {
 namespace {
-
-std::string ReasonText(const std::error_code& error) {
-    return Utf8Of(quillmoth::SystemReasonText(error));
-}
 
 bool ParseCount(std::string_view digits, int* value) {
     if (!IsDecimalDigits(digits) || digits.size() > 9) {
@@ -44,11 +43,11 @@ bool ParseKeywordList(std::string_view text, std::vector<ListedKeyword>* keyword
             line.remove_suffix(1);
         }
         if (!platform::IsWellFormedUtf8(line.data(), line.size())) {
-            *error = "关键字文件第" + std::to_string(number) + "行不是 UTF-8 文本";
+            *error = CliFormat("关键字文件第%zu行不是 UTF-8 文本", number);
             return false;
         }
         if (line.find('\0') != std::string_view::npos) {
-            *error = "关键字文件第" + std::to_string(number) + "行含有零字节";
+            *error = CliFormat("关键字文件第%zu行含有零字节", number);
             return false;
         }
         line = TrimBlanks(line);
@@ -63,29 +62,47 @@ bool ParseKeywordList(std::string_view text, std::vector<ListedKeyword>* keyword
 bool ReadKeywordList(const std::filesystem::path& file, std::vector<ListedKeyword>* keywords,
                      std::string* error) {
     keywords->clear();
+    const bool standardInput = file == kStandardInputName;
+    const std::string shown = standardInput ? CliText("标准输入") : file.string();
     const auto refuse = [&](int errnoValue) {
-        *error = "关键字文件无法读取：" + file.string() + "，原因是：" +
-                 ReasonText(std::error_code(errnoValue, std::generic_category()));
+        *error = CliFormat(
+            "关键字文件无法读取：%s，原因是：%s", shown.c_str(),
+            CliSystemReason(std::error_code(errnoValue, std::generic_category())).c_str());
         return false;
     };
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return refuse(errno != 0 ? errno : ENOENT);
+    // Read to its end rather than by its size: a pipe, /dev/stdin or <(...) has none.
+    const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return refuse(errno);
     }
-    std::error_code failure;
-    const std::uintmax_t size = std::filesystem::file_size(file, failure);
-    if (failure) {
-        return refuse(failure.value());  // a folder, for instance
+    std::string text;
+    char block[65536];
+    int failure = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            failure = got < 0 ? errno : 0;
+            break;
+        }
+        if (text.size() + static_cast<std::size_t>(got) > kMaxKeywordsFileBytes) {
+            failure = EFBIG;
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(got));
     }
-    if (size > kMaxKeywordsFileBytes) {
-        *error = "关键字文件过大：" + file.string() + "（最多 " +
-                 std::to_string(kMaxKeywordsFileBytes / (1024 * 1024)) + " MiB）";
+    if (!standardInput) {
+        (void)::close(fd);
+    }
+    if (failure == EFBIG) {
+        *error = CliFormat("关键字文件过大：%s（最多 %d MiB）", shown.c_str(),
+                           static_cast<int>(kMaxKeywordsFileBytes / (1024 * 1024)));
         return false;
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        return refuse(EIO);
+    if (failure != 0) {
+        return refuse(failure);  // a folder, for instance
     }
     return ParseKeywordList(text, keywords, error);
 }

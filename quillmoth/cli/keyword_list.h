@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Many keywords for one run of quillmoth-cli (--keywords-file FILE), and the share of them that
 // one of several machines takes (--shard K/N).
@@ -28,8 +29,13 @@ inline constexpr std::uintmax_t kMaxKeywordsFileBytes = 16 * 1024 * 1024;
 [[nodiscard]] bool ParseKeywordList(std::string_view text, std::vector<ListedKeyword>* keywords,
                                     std::string* error);
 
-// The keywords of `file`. False, with the reason in *error (UTF-8, naming the file), when it
-// cannot be read, is larger than kMaxKeywordsFileBytes, or a line is refused.
+// The name that stands for standard input.
+inline constexpr const char* kStandardInputName = "-";
+
+// The keywords of `file`: a file or any stream that can be read to its end (a pipe, /dev/stdin,
+// a process substitution), or standard input for kStandardInputName. False, with the reason in
+// *error (UTF-8, naming the file), when it cannot be read, holds more than
+// kMaxKeywordsFileBytes, or a line is refused.
 [[nodiscard]] bool ReadKeywordList(const std::filesystem::path& file,
                                    std::vector<ListedKeyword>* keywords, std::string* error);
 

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/keyword_list.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <string>
@@ -104,6 +106,50 @@ TEST(ReadKeywordList, ReadsTheFileOrSaysWhyNot) {
         EXPECT_EQ(error.substr(0, row.error.size()), row.error);
         EXPECT_TRUE(keywords.empty());
     }
+}
+
+namespace {
+
+// A pipe's read end whose writer has written `text` and closed; -1 when no pipe can be made.
+int PipeHolding(const std::string& text) {
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        return -1;
+    }
+    const bool written =
+        ::write(ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(ends[1]);
+    if (!written) {
+        ::close(ends[0]);
+        return -1;
+    }
+    return ends[0];
+}
+
+}  // namespace
+
+TEST(ReadKeywordList, ReadsAnyStreamToItsEnd) {
+    // A pipe has no size: /dev/fd/N stands for <(...), "-" for standard input.
+    const int named = PipeHolding("猫\n# skipped\n狗\n");
+    ASSERT_GE(named, 0);
+    std::vector<ListedKeyword> keywords;
+    std::string error;
+    EXPECT_TRUE(quillmoth::ReadKeywordList("/dev/fd/" + std::to_string(named), &keywords, &error))
+        << error;
+    EXPECT_EQ(Texts(keywords), (std::vector<std::string>{"猫@1", "狗@3"}));
+    ::close(named);
+
+    const int input = PipeHolding("银杏\r\n");
+    ASSERT_GE(input, 0);
+    const int savedInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(savedInput, 0);
+    ASSERT_EQ(::dup2(input, STDIN_FILENO), STDIN_FILENO);
+    const bool read = quillmoth::ReadKeywordList(quillmoth::kStandardInputName, &keywords, &error);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(input);
+    EXPECT_TRUE(read) << error;
+    EXPECT_EQ(Texts(keywords), (std::vector<std::string>{"银杏@1"}));
 }
 
 TEST(ParseKeywordShard, TakesKOfN) {

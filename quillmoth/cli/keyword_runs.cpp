@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/keyword_runs.h"
 
 #include <time.h>
@@ -5,6 +6,8 @@
 #include <chrono>
 #include <map>
 
+#include "quillmoth/cli/cli_texts.h"
+#include "quillmoth/cli/exit_status.h"
 #include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
@@ -14,14 +17,6 @@
 
 namespace quillmoth {
 namespace {
-
-// `format` (printf's, with UTF-8 texts) filled in.
-template <typename... Args>
-std::string Formatted(const char* format, const Args&... args) {
-    CStringA text;
-    text.Format(format, args...);
-    return std::move(text).Str();
-}
 
 // Text from outside as a line on the terminal shows it: control characters written out.
 std::string Shown(const CStringW& text) {
@@ -33,24 +28,24 @@ void Say(std::FILE* errors, const std::string& line) {
     std::fflush(errors);
 }
 
-// Whether a stop signal is waiting, taking it.
-bool StopPending(const sigset_t& stopSignals) {
+// The stop signal that is waiting, taken, or 0.
+int StopPending(const sigset_t& stopSignals) {
     const timespec now{0, 0};
     for (;;) {
         const int signalNumber = sigtimedwait(&stopSignals, nullptr, &now);
         if (signalNumber == SIGINT || signalNumber == SIGTERM) {
-            return true;
+            return signalNumber;
         }
         if (signalNumber < 0) {
-            return false;  // none waiting; a run-ended signal left over is taken and dropped
+            return 0;  // none waiting; a run-ended signal left over is taken and dropped
         }
     }
 }
 
-// Waits for the run to end; true when a stop signal ended it.
-bool WaitForRun(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& options,
-                const sigset_t& stopSignals) {
-    bool stopped = false;
+// Waits for the run to end; the stop signal that ended it, or 0.
+int WaitForRun(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& options,
+               const sigset_t& stopSignals) {
+    int stopped = 0;
     constexpr auto kPoll =
         std::chrono::duration_cast<std::chrono::nanoseconds>(kProgressRedrawInterval / 2);
     while (run.GetRunState() != RUN_STATE_IDLE) {
@@ -59,11 +54,34 @@ bool WaitForRun(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& 
         const timespec poll{0, static_cast<long>(kPoll.count())};
         const int signalNumber = sigtimedwait(&stopSignals, nullptr, &poll);
         if (signalNumber == SIGINT || signalNumber == SIGTERM) {
-            stopped = true;
+            stopped = signalNumber;
             run.FinishRun();
         }
     }
     return stopped;
+}
+
+// Whether an engine the run was asked for ended short (exit_status.h).
+bool RunEndedShort(const CHarvestRun& run, const CliOptions& options) {
+    for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
+        const EngineTally& tally = run.m_clsTally[engine];
+        if (options.engines[engine] &&
+            EngineEndedShort({tally.end.load(), tally.saved.load(), tally.failed.load()})) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Says which keywords of the list a stop left out, one a line after a line that counts them.
+void SayNotRun(std::FILE* errors, const std::vector<CStringW>& keywords, std::size_t next) {
+    if (next >= keywords.size()) {
+        return;
+    }
+    Say(errors, CliFormat(kStopLeftOutText, keywords.size() - next));
+    for (std::size_t index = next; index < keywords.size(); ++index) {
+        Say(errors, Shown(keywords[index]));
+    }
 }
 
 // kResumeTooLargeText names the bound.
@@ -72,19 +90,24 @@ static_assert(kMaxManifestBytes == 256ULL << 20);
 enum class Preparation { kHarvest, kSkip, kStop };
 
 // Sets run.m_clsResumption for `keyword` as --resume finds it: kSkip when the keyword is not to
-// be harvested, kStop when a stop signal came while its manifest was read.
+// be harvested, kStop when a stop signal came while its manifest was read (*stopSignal is then
+// that signal).
 Preparation PrepareResumption(CHarvestRun& run, const CliOptions& options, const CStringW& keyword,
-                              const sigset_t& stopSignals, std::FILE* errors) {
+                              const sigset_t& stopSignals, std::FILE* errors, int* stopSignal) {
     RunResumption resumption;
     std::size_t badLine = 0;
     const ResumeFinding finding =
-        FindResumption(options.folder, keyword, &resumption, &badLine,
-                       [&stopSignals] { return StopPending(stopSignals); });
+        FindResumption(options.folder, keyword, &resumption, &badLine, [&stopSignals, stopSignal] {
+            if (const int taken = StopPending(stopSignals)) {
+                *stopSignal = taken;
+            }
+            return *stopSignal != 0;
+        });
     const CStringW runFolder = BuildRunFolder(options.folder, keyword, resumption.time);
     CStringW manifest = runFolder;
     manifest += WideOfUtf8(kManifestFileName);
     const auto say = [&](const char* text, const CStringW& path) {
-        Say(errors, Formatted(text, Shown(keyword).c_str(), Shown(path).c_str()));
+        Say(errors, CliFormat(text, Shown(keyword).c_str(), Shown(path).c_str()));
     };
     switch (finding) {
         case ResumeFinding::kResumed:
@@ -99,7 +122,7 @@ Preparation PrepareResumption(CHarvestRun& run, const CliOptions& options, const
             say(kResumeUnreadableText, manifest);
             return Preparation::kSkip;
         case ResumeFinding::kCorrupt:
-            Say(errors, Formatted(kResumeCorruptText, Shown(keyword).c_str(),
+            Say(errors, CliFormat(kResumeCorruptText, Shown(keyword).c_str(),
                                   Shown(manifest).c_str(), badLine));
             return Preparation::kSkip;
         case ResumeFinding::kNotRegular:
@@ -137,7 +160,7 @@ bool KeywordsToHarvest(const CliOptions& options, std::vector<CStringW>* keyword
     for (const ListedKeyword& keyword : listed) {
         const auto [first, isNew] = firstLine.try_emplace(keyword.text, keyword.line);
         if (!isNew) {
-            notes->push_back(Formatted(kRepeatedKeywordText, keyword.line,
+            notes->push_back(CliFormat(kRepeatedKeywordText, keyword.line,
                                        Shown(WideOfUtf8(keyword.text)).c_str(), first->second));
             continue;
         }
@@ -163,6 +186,8 @@ PictureSetRules PictureSetRulesOf(const CliOptions& options) {
     rules.retries = options.retries;
     rules.hostDelay = options.hostDelay;
     rules.pictureLines = !options.quiet;
+    rules.dryRun = options.dryRun;
+    rules.summaryOfAskedEnginesOnly = true;
     return rules;
 }
 
@@ -179,29 +204,40 @@ EngineProgressTable ProgressOf(const CHarvestRun& run, const CliOptions& options
 int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd, const CliOptions& options,
                     const std::vector<CStringW>& keywords, const sigset_t& stopSignals,
                     std::FILE* errors) {
-    int status = 0;
-    for (const CStringW& keyword : keywords) {
+    int status = kExitDone;
+    for (std::size_t index = 0; index < keywords.size(); ++index) {
+        const CStringW& keyword = keywords[index];
         // A stop between two runs is a stop of them all.
-        if (StopPending(stopSignals)) {
-            break;
+        if (const int stop = StopPending(stopSignals)) {
+            SayNotRun(errors, keywords, index);
+            return ExitStatusOfSignal(stop);
         }
         run.m_clsResumption.reset();
         if (options.resume) {
+            int stop = 0;
             const Preparation preparation =
-                PrepareResumption(run, options, keyword, stopSignals, errors);
+                PrepareResumption(run, options, keyword, stopSignals, errors, &stop);
             if (preparation == Preparation::kStop) {
-                break;
+                SayNotRun(errors, keywords, index);
+                return ExitStatusOfSignal(stop);
             }
             if (preparation == Preparation::kSkip) {
-                status = 1;
+                status = kExitShort;
                 continue;
             }
         }
+        frontEnd.SetProgressHeading(
+            CProgressLine::KeywordHeading(Shown(keyword), index + 1, keywords.size()));
         run.m_strKeyword = keyword;
         run.m_strSavePath = options.folder;
         run.StartRun();
-        if (WaitForRun(run, frontEnd, options, stopSignals)) {
-            break;
+        const int stop = WaitForRun(run, frontEnd, options, stopSignals);
+        if (stop != 0) {
+            SayNotRun(errors, keywords, index + 1);
+            return ExitStatusOfSignal(stop);
+        }
+        if (RunEndedShort(run, options)) {
+            status = kExitShort;
         }
     }
     return status;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The runs of one quillmoth-cli invocation: its keywords (--keyword, or a keywords file and its
 // shard), the picture-set rules its options ask for, and the runs themselves, one keyword after
@@ -11,6 +12,7 @@
 
 #include "platform/cstring.h"
 #include "quillmoth/cli/cli_options.h"
+#include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
@@ -40,8 +42,11 @@ namespace quillmoth {
 // whose newest run folder has no manifest starts a new one, and one whose manifest cannot be
 // read, is damaged, is no regular file or is longer than kMaxManifestBytes, or whose run folder
 // belongs to another user, is not harvested at all; each is said on `errors` (UTF-8). A stop
-// signal while a manifest is read ends its reading within moments and starts no run. Returns
-// the exit status: 0, or 1 when a keyword was not harvested for its manifest.
+// signal while a manifest is read ends its reading within moments and starts no run. The status
+// line is headed by the keyword and its place in the list. Returns the exit status
+// (exit_status.h): 0; 1 when a keyword was not harvested for its manifest or an engine asked
+// ended short; 128 + the signal after a stop, which says on `errors` which keywords of the list
+// it left out (kStopLeftOutText, then one keyword a line).
 [[nodiscard]] int HarvestKeywords(CHarvestRun& run, CConsoleFrontEnd& frontEnd,
                                   const CliOptions& options, const std::vector<CStringW>& keywords,
                                   const sigset_t& stopSignals, std::FILE* errors);
@@ -49,21 +54,24 @@ namespace quillmoth {
 // What --resume says on standard error, UTF-8; "%s" the keyword, then the manifest's path, and
 // for a damaged one the number of its first bad line.
 inline constexpr const char* kResumeNoManifestText =
-    "关键字“%s”最新的运行文件夹中没有清单 %s，无从得知已保存哪些图片：新建运行文件夹";
-inline constexpr const char* kResumeUnreadableText = "关键字“%s”的清单 %s 无法读取：跳过此关键字";
+    CliTextMark("关键字“%s”最新的运行文件夹中没有清单 %s，无从得知已保存哪些图片：新建运行文件夹");
+inline constexpr const char* kResumeUnreadableText =
+    CliTextMark("关键字“%s”的清单 %s 无法读取：跳过此关键字");
 inline constexpr const char* kResumeCorruptText =
-    "关键字“%s”的清单 %s 第 %zu 行不是有效的记录：跳过此关键字";
-inline constexpr const char* kResumeNotRegularText =
-    "关键字“%s”的清单 %s 不是普通文件（而是符号链接、管道、设备或文件夹），不予读取：跳过此关键字";
+    CliTextMark("关键字“%s”的清单 %s 第 %zu 行不是有效的记录：跳过此关键字");
+inline constexpr const char* kResumeNotRegularText = CliTextMark(
+    "关键字“%s”的清单 %s 不是普通文件（而是符号链接、管道、设备或文件夹），不予读取：跳过此关键字");
 inline constexpr const char* kResumeTooLargeText =
-    "关键字“%s”的清单 %s 超过 256 MiB，不予读取：跳过此关键字";
+    CliTextMark("关键字“%s”的清单 %s 超过 256 MiB，不予读取：跳过此关键字");
 // "%s" the keyword, then the run folder.
 inline constexpr const char* kResumeNotOwnedText =
-    "关键字“%s”最新的运行文件夹 %s 属于另一个用户，不在其中继续：跳过此关键字";
+    CliTextMark("关键字“%s”最新的运行文件夹 %s 属于另一个用户，不在其中继续：跳过此关键字");
+// A stop in a list: the number of keywords it left out, which follow one a line.
+inline constexpr const char* kStopLeftOutText = CliTextMark("已停止，以下 %zu 个关键字未下载：");
 // A keywords file (or its shard) that leaves nothing to harvest.
-inline constexpr const char* kNoKeywordsText = "关键字文件中没有要下载的关键字";
+inline constexpr const char* kNoKeywordsText = CliTextMark("关键字文件中没有要下载的关键字");
 // A keyword that a keywords file repeats: the keyword, its line, the line it came first.
 inline constexpr const char* kRepeatedKeywordText =
-    "关键字文件第 %zu 行的“%s”与第 %zu 行重复，只下载一次";
+    CliTextMark("关键字文件第 %zu 行的“%s”与第 %zu 行重复，只下载一次");
 
 }  // namespace quillmoth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli: the harvest of the dialog, run in a terminal.
 
 #include <signal.h>
@@ -12,8 +13,11 @@
 #include "brasswick.h"
 #include "platform/known_folder.h"
 #include "quillmoth/cli/cli_options.h"
+#include "quillmoth/cli/cli_texts.h"
+#include "quillmoth/cli/cli_version.h"
 #include "quillmoth/cli/console_front_end.h"
 #include "quillmoth/cli/engine_check_report.h"
+#include "quillmoth/cli/exit_status.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
 #include "quillmoth/harvest/engines/engine_host.h"
@@ -21,8 +25,11 @@
 
 using quillmoth::CConsoleFrontEnd;
 using quillmoth::CHarvestRun;
+using quillmoth::CliFormat;
+using quillmoth::CliLocaleFolder;
 using quillmoth::CliOptions;
 using quillmoth::CliParse;
+using quillmoth::CliText;
 using quillmoth::CliUsage;
 using quillmoth::CProgressLine;
 using quillmoth::EngineApiSetting;
@@ -33,20 +40,22 @@ using quillmoth::ENUM_SEARCH_ENGINE;
 using quillmoth::HarvestKeywords;
 using quillmoth::kAllEngines;
 using quillmoth::kBadEngineApiSettingText;
+using quillmoth::kExitDone;
+using quillmoth::kExitUsage;
 using quillmoth::KeywordsToHarvest;
 using quillmoth::kMissingInputText;
 using quillmoth::kNoEngineText;
 using quillmoth::kNoKeywordsText;
 using quillmoth::kRunEndedSignal;
+using quillmoth::kUsageHintText;
 using quillmoth::ParseCliOptions;
 using quillmoth::PictureSetRulesOf;
+using quillmoth::SetUpCliTexts;
 
 using platform::CSIDL_DESKTOPDIRECTORY;
 using platform::SHGetSpecialFolderPathW;
 
 namespace {
-
-constexpr int kExitUsage = 2;
 
 CStringW DesktopFolder() {
     char16_t path[260] = {};
@@ -62,8 +71,10 @@ bool CheckHostSettings(const CliOptions& options) {
         const EngineProfile& profile = GetEngineProfile(engine);
         EngineHost host;
         if (options.engines[engine] && !GetEngineHost(profile, &host)) {
-            std::fprintf(stderr, "%s 的值无效（应为 http://主机[:端口] 或 https://主机[:端口]）\n",
-                         profile.hostSetting);
+            std::fprintf(stderr, "%s\n",
+                         CliFormat("%s 的值无效（应为 http://主机[:端口] 或 https://主机[:端口]）",
+                                   profile.hostSetting)
+                             .c_str());
             return false;
         }
     }
@@ -77,7 +88,7 @@ bool SomeEngineChosen(const CliOptions& options) {
             return true;
         }
     }
-    std::fprintf(stderr, "%s\n", kNoEngineText);
+    std::fprintf(stderr, "%s\n", CliText(kNoEngineText));
     return false;
 }
 
@@ -87,7 +98,7 @@ std::optional<ENUM_ENGINE_API> ChosenApi(const CliOptions& options) {
     bool settingValid = true;
     const ENUM_ENGINE_API api = options.engineApi.value_or(EngineApiSetting(&settingValid));
     if (!options.engineApi && !settingValid) {
-        std::fprintf(stderr, "%s\n", kBadEngineApiSettingText);
+        std::fprintf(stderr, "%s\n", CliText(kBadEngineApiSettingText));
         return std::nullopt;
     }
     return api;
@@ -96,7 +107,7 @@ std::optional<ENUM_ENGINE_API> ChosenApi(const CliOptions& options) {
 // --check-engines: the engines' first pages judged, no folder needed, nothing downloaded.
 int CheckEngines(const CliOptions& options) {
     if (options.keyword.IsEmpty()) {
-        std::fprintf(stderr, "%s\n", kMissingInputText);
+        std::fprintf(stderr, "%s\n", CliText(kMissingInputText));
         return kExitUsage;
     }
     if (!SomeEngineChosen(options) || !CheckHostSettings(options)) {
@@ -113,6 +124,7 @@ int CheckEngines(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpCliTexts(quillmoth::TextLanguageOfEnvironment(), CliLocaleFolder());
     CliOptions options;
     options.folder = DesktopFolder();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -121,22 +133,26 @@ int main(int argc, char** argv) {
         case CliParse::Ok:
             break;
         case CliParse::Usage:
-            std::fputs(CliUsage(), stderr);
-            return kExitUsage;
         case CliParse::Invalid:
-            std::fprintf(stderr, "%s\n", refusal.c_str());
+            // What is wrong, and where to read on: the usage itself is for --help.
+            std::fprintf(stderr, "quillmoth-cli: %s\n%s\n", refusal.c_str(),
+                         CliText(kUsageHintText));
             return kExitUsage;
     }
     if (options.help) {
         std::fputs(CliUsage(), stdout);
-        return 0;
+        return kExitDone;
+    }
+    if (options.version) {
+        std::fputs(quillmoth::CliVersionText().c_str(), stdout);
+        return kExitDone;
     }
     if (options.checkEngines) {
         return CheckEngines(options);
     }
     // A keywords file brings its own keywords.
     if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
-        std::fprintf(stderr, "%s\n", kMissingInputText);
+        std::fprintf(stderr, "%s\n", CliText(kMissingInputText));
         return kExitUsage;
     }
     if (!SomeEngineChosen(options) || !CheckHostSettings(options)) {
@@ -157,8 +173,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
     if (keywords.empty()) {
-        std::fprintf(stderr, "%s\n", kNoKeywordsText);
-        return 0;  // a shard may well be empty when the list is shorter than the machines
+        std::fprintf(stderr, "%s\n", CliText(kNoKeywordsText));
+        return kExitDone;  // a shard may well be empty when the list is shorter than the machines
     }
 
     // SIGINT and SIGTERM are taken here, on the thread that started the run, as a confirmed

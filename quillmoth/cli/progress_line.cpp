@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/progress_line.h"
 
 #include <errno.h>
@@ -39,6 +40,22 @@ std::string Segment(ENUM_SEARCH_ENGINE engine, const EngineProgress& progress) {
            " 重复" + std::to_string(progress.duplicates);
 }
 
+// The first characters of `text` (UTF-8) that take at most `room` columns.
+std::string CutToColumns(const std::string& text, int room) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        std::size_t next = end + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+            ++next;
+        }
+        if (ColumnsOf(text.substr(0, next)) > room) {
+            break;
+        }
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 CProgressLine::CProgressLine(int fd, Clock clock, int columns)
@@ -51,10 +68,11 @@ bool CProgressLine::BelongsOn(int fd) {
     return ::isatty(fd) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0);
 }
 
-std::string CProgressLine::Render(const EngineProgressTable& engines, int columns) {
+std::string CProgressLine::Render(const EngineProgressTable& engines, int columns,
+                                  const std::string& heading) {
     // The last column stays free: a line that fills it makes some terminals wrap.
     const int room = columns - 1;
-    std::string line;
+    std::string line = CutToColumns(heading, room);
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         if (!engines[engine].shown) {
             continue;
@@ -66,6 +84,19 @@ std::string CProgressLine::Render(const EngineProgressTable& engines, int column
         line += segment;
     }
     return line;
+}
+
+std::string CProgressLine::KeywordHeading(const std::string& keyword, std::size_t number,
+                                          std::size_t count) {
+    return keyword + " " + std::to_string(number) + "/" + std::to_string(count);
+}
+
+void CProgressLine::SetHeading(std::string heading) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (heading != m_strHeading) {
+        m_strHeading = std::move(heading);
+        m_bPending = true;
+    }
 }
 
 void CProgressLine::Update(const EngineProgressTable& engines) {
@@ -101,7 +132,7 @@ void CProgressLine::DrawIfDueLocked() {
 void CProgressLine::DrawLocked() {
     // Built by appending: GCC 12 misjudges "..." + std::string at -O3 (-Wrestrict).
     std::string drawing = kLineStart;
-    drawing += Render(m_latest, Columns());
+    drawing += Render(m_latest, Columns(), m_strHeading);
     drawing += kClearToEnd;
     WriteAll(drawing);
     m_bDrawn = true;

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// The status line of quillmoth-cli on a terminal: one line on standard error with every engine's
-// pages, saved, failed and duplicate pictures, redrawn in place at most 10 times a second and
-// erased before the summary or anything else is written to the same terminal. It never wraps:
-// it is cut to the terminal's width.
+// The status line of quillmoth-cli on a terminal: one line on standard error with the keyword and
+// its place in the list (k/N), then every engine's pages, saved, failed and duplicate pictures,
+// redrawn in place at most 10 times a second and erased before the summary or anything else is
+// written to the same terminal. It never wraps: it is cut to the terminal's width.
 
 #include <array>
 #include <chrono>
@@ -51,9 +52,20 @@ class CProgressLine {
     // Clears the line if one is drawn; the next due drawing puts it back. Any thread.
     void Erase();
 
+    // What the line shows before the engines from its next drawing on (UTF-8, no control
+    // characters), such as KeywordHeading gives. Any thread.
+    void SetHeading(std::string heading);
+
     // The line's text for `engines` within `columns` (ASCII one column, every other character
-    // two): "百度 3页 成功12 失败1 重复2 | 必应 ...", cut before the engine that no longer fits.
-    [[nodiscard]] static std::string Render(const EngineProgressTable& engines, int columns);
+    // two): "<heading> | 百度 3页 成功12 失败1 重复2 | 必应 ...", cut before the engine that no
+    // longer fits; a heading wider than the line is cut to it.
+    [[nodiscard]] static std::string Render(const EngineProgressTable& engines, int columns,
+                                            const std::string& heading = {});
+
+    // The heading of keyword `number` (from 1) of `count`: "猫 2/5" (the keyword UTF-8, its
+    // control characters written out by the caller).
+    [[nodiscard]] static std::string KeywordHeading(const std::string& keyword, std::size_t number,
+                                                    std::size_t count);
 
   private:
     void DrawIfDueLocked();
@@ -66,6 +78,7 @@ class CProgressLine {
     const int m_nColumns;
     std::mutex m_mutex;
     EngineProgressTable m_latest{};
+    std::string m_strHeading;
     bool m_bPending = false;  // m_latest differs from what is drawn
     bool m_bDrawn = false;    // a line stands on the terminal
     bool m_bEverDrawn = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/progress_line.h"
 
 #include <fcntl.h>
@@ -63,6 +64,29 @@ std::string Drawing(const EngineProgressTable& counts) {
 
 EngineProgressTable Counts(std::int64_t saved) {
     return {{{true, 3, saved, 1, 2}, {true, 1, 0, 0, 0}, {false, 0, 0, 0, 0}, {true, 2, 7, 0, 1}}};
+}
+
+TEST(ProgressLine, NamesTheKeywordAndItsPlaceBeforeTheEngines) {
+    const EngineProgressTable counts = Counts(12);
+    const std::string heading = CProgressLine::KeywordHeading("猫猫", 2, 5);
+    EXPECT_EQ(heading, "猫猫 2/5");
+    struct Row {
+        int columns;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {200,
+         "猫猫 2/5 | 百度 3页 成功12 失败1 重复2 | 必应 1页 成功0 失败0 重复0 | 360 2页 成功7 "
+         "失败0 重复1"},
+        {40, "猫猫 2/5 | 百度 3页 成功12 失败1 重复2"},
+        {9, "猫猫 2/5"},  // exactly its 8 columns
+        {6, "猫猫 "},     // cut between characters, never inside one
+        {4, "猫"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.columns);
+        EXPECT_EQ(CProgressLine::Render(counts, row.columns, heading), row.expected);
+    }
 }
 
 TEST(ProgressLine, RendersEveryEngineShownWithinTheWidth) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/about_dlg.h"
 
 #include <QLabel>
@@ -11,7 +12,7 @@ namespace quillmoth {
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("IDD_ABOUTBOX"));
-    setWindowTitle(QStringLiteral("关于 Quillmoth"));
+    setWindowTitle(tr("关于 Quillmoth"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(DialogFont());
@@ -23,11 +24,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(AppIcon().pixmap(32, 32));
     icon->setObjectName(QStringLiteral("IDR_MAINFRAME"));
 
-    auto* version = new QLabel(QStringLiteral("Quillmoth，1.0 版"), this);
+    auto* version = new QLabel(tr("Quillmoth，1.0 版"), this);
     version->setGeometry(units.Rect(53, 19, 114, 8));
     version->setObjectName(QStringLiteral("IDC_STATIC_VERSION"));
 
-    m_btnOk = new QPushButton(QStringLiteral("确定"), this);
+    m_btnOk = new QPushButton(tr("确定"), this);
     m_btnOk->setGeometry(units.Rect(132, 62, 50, 14));
     m_btnOk->setObjectName(QStringLiteral("IDOK"));
     m_btnOk->setDefault(true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/about_dlg.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <QPushButton>
 
 #include "quillmoth/ui/dialog_units.h"
+#include "quillmoth/ui/ui_translations.h"
 #include "testing/qt/widget_answers.h"
 
 using namespace testing_support;
@@ -37,6 +39,27 @@ TEST(CAboutDlg, ShowsIconNameAndVersionAndClosesOnOk) {
     QTimer::singleShot(0, &about, [&about] { about.OkButton()->click(); });
     EXPECT_EQ(about.exec(), QDialog::Accepted);
     EXPECT_FALSE(about.isVisible());
+}
+
+// Under a locale of another language the box speaks English, and Chinese again once the
+// translations are gone.
+TEST(CAboutDlg, SpeaksTheLanguageOfTheTranslationsInstalled) {
+    TestApplication();
+    {
+        const CUiTranslations english(TEXT_LANGUAGE_ENGLISH);
+        ASSERT_TRUE(english.EnglishInstalled());
+        CAboutDlg about;
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("About Quillmoth"));
+        auto* version = about.findChild<QLabel*>(QStringLiteral("IDC_STATIC_VERSION"));
+        ASSERT_NE(version, nullptr);
+        EXPECT_EQ(version->text(), QStringLiteral("Quillmoth, version 1.0"));
+        EXPECT_EQ(about.OkButton()->text(), QStringLiteral("OK"));
+    }
+    const CUiTranslations chinese(TEXT_LANGUAGE_CHINESE);
+    EXPECT_FALSE(chinese.EnglishInstalled());
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("关于 Quillmoth"));
+    EXPECT_EQ(about.OkButton()->text(), QStringLiteral("确定"));
 }
 
 }  // namespace

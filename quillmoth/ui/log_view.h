@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The progress log's view: a read-only text view that any thread may feed.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/message_box.h"
 
 #include <QMessageBox>

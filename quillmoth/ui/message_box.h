@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's message boxes: caption "提示", buttons in Chinese, modal to their owner.
 

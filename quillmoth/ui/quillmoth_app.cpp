@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/quillmoth_app.h"
 
-#include <QLibraryInfo>
-#include <QLocale>
-
+#include "quillmoth/harvest/common/text_language.h"
 #include "quillmoth/ui/app_icon.h"
 #include "quillmoth/ui/quillmoth_dlg.h"
+#include "quillmoth/ui/ui_translations.h"
 
 namespace quillmoth {
 
@@ -20,12 +20,8 @@ bool CQuillmothApp::InitInstance(void (*shown)(CQuillmothDlg&)) {
     // " — <display name>" to each title that does not end with it ("提示 — Quillmoth").
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmoth"));
     QGuiApplication::setWindowIcon(AppIcon());
-    // Qt's own dialogs (the folder picker) speak Chinese like the rest of the program.
-    if (m_translatorQt.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                            QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&m_translatorQt);
-    }
+    // The program's texts and Qt's own dialogs (the folder picker) in the locale's language.
+    const CUiTranslations translations(TextLanguageOfEnvironment());
 
     CQuillmothDlg dialog;
     if (shown != nullptr) {

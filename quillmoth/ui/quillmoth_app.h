@@ -1,8 +1,8 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application object: sets up Qt, runs the main window modally, and ends with it.
 
 #include <QApplication>
-#include <QTranslator>
 
 namespace quillmoth {
 
@@ -21,7 +21,6 @@ class CQuillmothApp {
 
   private:
     QApplication m_app;
-    QTranslator m_translatorQt;
 };
 
 }  // namespace quillmoth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: it runs the main window and ends with it.
 
 #include "quillmoth/ui/quillmoth_app.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window: engine boxes, keyword, save folder, the collector's options (folded away
 // until 收集选项 unfolds them), the Download/Stop button, 打开文件夹 and the log. It holds the

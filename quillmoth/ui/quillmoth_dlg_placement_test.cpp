@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the dialog shows itself: wholly on the screen, at whatever scale the desktop runs
 // (this program is run at QT_SCALE_FACTOR 1 and 2), its title bar in any case. One case runs
 // the dialog under a real window manager (openbox on Xvfb), which frames the window only once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog through runs: the button faces, Stop, closing during a run and while stopping, a
 // run that ends by itself, and a real harvest against the engine simulator.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog while idle: controls, defaults, input checks, browse, the about box, closing.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The notice that a run has ended, for a user who is not looking at the window: a balloon on
 // the program's notification-area icon (the library's ShowBalloonTip) where the desktop has a

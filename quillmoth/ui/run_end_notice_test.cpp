@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The notice at the end of a run: its texts, and the desktop notification a run that ends
 // while the user is elsewhere sends, received by a notification service of the test's own on a
 // private session bus. A program of its own: the bus must be set before Qt first uses one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the real dialog for a screenshot: points the folder box at a folder, starts a harvest
 // (the engine hosts come from the environment, normally the engine simulator), and saves a PNG.
 //

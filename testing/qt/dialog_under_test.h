@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real dialog with a stand-in crawl, for tests that need runs but no engines: each worker
 // logs one line and counts the pictures it was told to (saved and failed) in the run's

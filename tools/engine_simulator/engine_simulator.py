@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Local stand-in for the four image-search engines (Baidu, Bing, Sogou,
 360) on loopback, for tests and for harvesting without the internet.
 
@@ -13,6 +14,7 @@ sys.dont_write_bytecode = True  # keep the source folder clean when run by hand
 
 import argparse  # noqa: E402
 import os  # noqa: E402
+import shutil  # noqa: E402
 import signal  # noqa: E402
 import ssl  # noqa: E402
 import threading  # noqa: E402
@@ -139,13 +141,37 @@ def _wait_for_stop(max_seconds):
             return
 
 
+# Where the project's own scripts build quillmoth-cli, relative to the checkout.
+CLI_BUILD_PLACES = ("build/release/bin/quillmoth-cli", "build/normal/bin/quillmoth-cli")
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def cli_command(checkout=CHECKOUT):
+    """How to run quillmoth-cli from here: its name when it is on the PATH, else the path of a
+    build of this checkout (relative to the working folder where that is shorter), else None."""
+    if shutil.which("quillmoth-cli"):
+        return "quillmoth-cli"
+    for place in CLI_BUILD_PLACES:
+        program = os.path.join(checkout, place)
+        if os.access(program, os.X_OK):
+            relative = os.path.relpath(program)
+            return relative if len(relative) < len(program) else program
+    return None
+
+
 def print_demo_help(host):
+    cli = cli_command()
+    if cli is None:
+        run = ("  quillmoth-cli is not built yet: bash scripts/run.sh builds it as\n"
+               "  %s\n" % os.path.join(CHECKOUT, CLI_BUILD_PLACES[0]))
+    else:
+        run = "  %s --keyword 树莓派 --dir /tmp/pics\n" % cli
     sys.stderr.write(
         "Engine simulator demo: serving all four engines at %s until Ctrl+C.\n"
         "In another terminal:\n"
         "  export QUILLMOTH_BAIDU_HOST=%s QUILLMOTH_BING_HOST=%s\n"
         "  export QUILLMOTH_SOGOU_HOST=%s QUILLMOTH_360_HOST=%s\n"
-        "  quillmoth-cli --keyword 树莓派 --dir /tmp/pics\n" % (host, host, host, host, host))
+        "%s" % (host, host, host, host, host, run))
     sys.stderr.flush()
 
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Self-test of the running engine simulator: the engines' pages and request
 checks, the record, the faults, scenarios and the start-up protocol.
 Standard library only; every exchange is on loopback and bounded by socket
@@ -501,6 +502,56 @@ class StartUpTest(unittest.TestCase):
                 self.assertTrue(process.stdout.readline().startswith(b"ERROR "))
                 self.assertEqual(process.wait(30), 2)
                 process.stdout.close()
+
+
+class DemoHintTest(unittest.TestCase):
+    """The demo's hint names a quillmoth-cli that can be run from where it is read."""
+
+    def setUp(self):
+        import engine_simulator
+        self.cli_command = engine_simulator.cli_command
+        self.checkout = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.checkout)
+        self.saved_path = os.environ.get("PATH", "")
+        self.addCleanup(os.environ.__setitem__, "PATH", self.saved_path)
+        os.environ["PATH"] = os.path.join(self.checkout, "empty")  # no quillmoth-cli on it
+
+    def place_program(self, relative, mode=0o755):
+        program = os.path.join(self.checkout, relative)
+        os.makedirs(os.path.dirname(program))
+        with open(program, "w") as out:
+            out.write("#!/bin/sh\n")
+        os.chmod(program, mode)
+        return program
+
+    def test_names_a_program_that_exists(self):
+        cases = [
+            ([], None),
+            (["build/normal/bin/quillmoth-cli"], "build/normal/bin/quillmoth-cli"),
+            (["build/normal/bin/quillmoth-cli", "build/release/bin/quillmoth-cli"],
+             "build/release/bin/quillmoth-cli"),
+        ]
+        for placed, expected in cases:
+            with self.subTest(placed=placed):
+                shutil.rmtree(os.path.join(self.checkout, "build"), ignore_errors=True)
+                for relative in placed:
+                    self.place_program(relative)
+                command = self.cli_command(self.checkout)
+                if expected is None:
+                    self.assertIsNone(command)
+                    continue
+                self.assertTrue(os.access(command, os.X_OK), command)
+                self.assertEqual(os.path.realpath(command),
+                                 os.path.realpath(os.path.join(self.checkout, expected)))
+
+    def test_a_file_that_cannot_run_is_no_program(self):
+        self.place_program("build/release/bin/quillmoth-cli", mode=0o644)
+        self.assertIsNone(self.cli_command(self.checkout))
+
+    def test_prefers_the_program_on_the_path(self):
+        self.place_program("build/release/bin/quillmoth-cli")
+        os.environ["PATH"] = os.path.join(self.checkout, "build/release/bin")
+        self.assertEqual(self.cli_command(self.checkout), "quillmoth-cli")
 
 
 if __name__ == "__main__":

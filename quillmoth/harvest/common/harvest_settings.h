@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The harvest's own settings from the environment (documented in docs/settings.md).
 // Each is read when it is needed; a value that is not a whole number in its range counts as

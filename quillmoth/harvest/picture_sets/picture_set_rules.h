@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The rules of a run that builds a picture set (quillmoth-cli's options for it). Left at their
 // defaults they ask for nothing, and the run is the dialog's: the same lines, the same files.
@@ -30,6 +31,14 @@ struct PictureSetRules {
     std::chrono::milliseconds hostDelay{0};
     // false (--quiet): no progress line per picture; every other line is written as ever.
     bool pictureLines = true;
+    // --dry-run: the result pages are fetched, but no folder is made, no picture downloaded
+    // and no file written; each link that would be downloaded is logged instead, with its
+    // number and file name (kDryRunLine), and --max counts those links. The summary counts
+    // nothing as saved or failed.
+    bool dryRun = false;
+    // The summary has lines for the engines the run was asked for only (quillmoth-cli); the
+    // dialog's has all four.
+    bool summaryOfAskedEnginesOnly = false;
 
     [[nodiscard]] bool HasMinimumSize() const { return minWidth > 0 || minHeight > 0; }
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/harvest_run.h"
 
 #include <sys/stat.h>
@@ -104,7 +105,13 @@ void CHarvestRun::StartRun() {
     m_strSaveFolder = m_strSavePath;
     m_strRunFolderName = RunFolderName(m_strKeyword, timeString);
     m_strSavePath = BuildRunFolder(m_strSavePath, m_strKeyword, timeString);
-    TakeRunFolder(resumption);
+    if (m_clsRules.dryRun) {
+        // A dry run writes nothing: no run folder, and so no engine folder either.
+        m_clsRunFolder.Reset();
+        m_strRunFolderReason.Empty();
+    } else {
+        TakeRunFolder(resumption);
+    }
 
     static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
         &CHarvestRun::BaiduThreadProc, &CHarvestRun::BingThreadProc, &CHarvestRun::SogouThreadProc,
@@ -311,15 +318,18 @@ void CHarvestRun::CompleteFinish(RunEnd why) {
             }
         }
     }
-    // Duplicates and pictures too small are neither saved nor failed.
+    // Duplicates and pictures too small are neither saved nor failed (and a dry run saves and
+    // fails none).
     std::int32_t ended[SEARCH_ENGINE_COUNT] = {};
     std::int32_t failedPictures[SEARCH_ENGINE_COUNT] = {};
+    bool listed[SEARCH_ENGINE_COUNT] = {};
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
         const EngineTally& tally = m_clsTally[engine];
         failedPictures[engine] = static_cast<std::int32_t>(tally.failed.load());
         ended[engine] = static_cast<std::int32_t>(tally.saved.load()) + failedPictures[engine];
+        listed[engine] = !m_clsRules.summaryOfAskedEnginesOnly || threads[engine] != nullptr;
     }
-    AppendLog(FormatRunSummary(m_strKeyword, ended, failedPictures));
+    AppendLog(FormatRunSummary(m_strKeyword, ended, failedPictures, listed));
 
     std::lock_guard<std::mutex> lock(m_logMutex);
     std::fill(std::begin(m_nPicCount), std::end(m_nPicCount), 0);
@@ -459,6 +469,14 @@ void CHarvestRun::ReleaseEndedThreads(ThreadRelease release) {
 CStringW FormatRunSummary(const CStringW& keyword,
                           const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                           const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]) {
+    static constexpr bool kEveryEngine[SEARCH_ENGINE_COUNT] = {true, true, true, true};
+    return FormatRunSummary(keyword, picCount, failCount, kEveryEngine);
+}
+
+CStringW FormatRunSummary(const CStringW& keyword,
+                          const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
+                          const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT],
+                          const bool (&listed)[SEARCH_ENGINE_COUNT]) {
     static constexpr const char16_t* kRule = u"*******************************************";
     static constexpr const char16_t* kEngineLines[SEARCH_ENGINE_COUNT] = {
         u"*  百度下载图片成功%d张，失败%d张...\r\n", u"*  必应下载图片成功%d张，失败%d张...\r\n",
@@ -468,8 +486,10 @@ CStringW FormatRunSummary(const CStringW& keyword,
     summary += u"\r\n";
     summary.AppendFormat(u"*  搜索 “%s”结束!\r\n", quillmoth::ShowableText(keyword));
     for (const ENUM_SEARCH_ENGINE engine : kAllEngines) {
-        summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
-                             failCount[engine]);
+        if (listed[engine]) {
+            summary.AppendFormat(kEngineLines[engine], picCount[engine] - failCount[engine],
+                                 failCount[engine]);
+        }
     }
     summary += kRule;
     summary += u"\r\n";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The run record and the run control of one harvest: start, the worker frame of every engine,
 // the progress log, and the one finish by which every run ends, with its summary.
@@ -275,5 +276,11 @@ inline constexpr const char16_t* kManifestUnusableLine = u"%s图片清单无法�
 [[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
                                         const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
                                         const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT]);
+// The same with the line of each engine only where `listed` says so (three lines and one per
+// engine listed).
+[[nodiscard]] CStringW FormatRunSummary(const CStringW& keyword,
+                                        const std::int32_t (&picCount)[SEARCH_ENGINE_COUNT],
+                                        const std::int32_t (&failCount)[SEARCH_ENGINE_COUNT],
+                                        const bool (&listed)[SEARCH_ENGINE_COUNT]);
 
 }  // namespace quillmoth

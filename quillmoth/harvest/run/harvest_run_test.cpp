@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/harvest_run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/picture_flight.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ bool CPictureFlight::Harvest(std::int32_t pageNumber, const PageLink& picture,
             return false;
         case TakenPicture::Step::kDuplicate:
             return DecidePicture(m_pRun, m_nEngine, taken, nullptr);
+        case TakenPicture::Step::kList:
+            return ListPicture(m_pRun, m_nEngine, taken);
         case TakenPicture::Step::kDownload:
             break;
     }

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/picture_harvest.h"
 
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/engines/engine_keys.h"
 #include "quillmoth/harvest/engines/engine_profiles.h"
 #include "quillmoth/harvest/network/picture_download.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
@@ -118,7 +121,8 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
     const auto stopped = [run, engine] {
         return !run->CrawlGoesOn(engine) || run->m_bAbandonTransfers.load();
     };
-    if (!set.WaitForHost(taken.linkText, stopped)) {
+    const bool dryRun = set.Rules().dryRun;  // which asks no host for anything
+    if (!dryRun && !set.WaitForHost(taken.linkText, stopped)) {
         return taken;
     }
     // The number goes into the file's name and the manifest as a 32-bit number: past the
@@ -135,9 +139,22 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
     taken.fileName = picture.fileName;
     taken.nameByType = picture.nameByType;
     taken.path = run->PicturePath(engine, engineFolder, taken.number, taken.fileName);
-    taken.step = set.ClaimLink(taken.linkText) ? TakenPicture::Step::kDownload
-                                               : TakenPicture::Step::kDuplicate;
+    const TakenPicture::Step fresh =
+        dryRun ? TakenPicture::Step::kList : TakenPicture::Step::kDownload;
+    taken.step = set.ClaimLink(taken.linkText) ? fresh : TakenPicture::Step::kDuplicate;
     return taken;
+}
+
+bool ListPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {
+    CStringW line;
+    line.Format(kDryRunLine, WideOfUtf8(std::string(EngineKey(engine))), taken.number, taken.number,
+                quillmoth::ShowableText(taken.fileName), quillmoth::ShowableText(taken.link));
+    run->AppendLog(line);
+    const std::optional<std::int32_t> maxSaved = run->PictureSet().Rules().maxSaved;
+    if (maxSaved && taken.number - run->m_nNumberBase[engine] >= *maxSaved) {
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kMax);
+    }
+    return run->CrawlGoesOn(engine);
 }
 
 bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,

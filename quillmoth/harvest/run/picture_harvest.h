@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One link of a result page made into one picture of the run, in two steps: taken up (counted,
 // numbered, named) when the crawl reaches it, and decided (judged by the run's picture-set
@@ -25,6 +26,7 @@ struct TakenPicture {
         kEndPage,     // the crawl is not to go on (a stop, also while waiting for the host)
         kDuplicate,   // --dedup: met before in the run, not asked for
         kDownload,    // to be downloaded to `path`
+        kList,        // a dry run's: to be listed (ListPicture), not downloaded
     };
     Step step = Step::kEndPage;
     std::int32_t pageNumber = 0;
@@ -47,6 +49,8 @@ struct TakenPicture {
 //    2147483647 the crawl ends instead, with kNumbersExhaustedLine and CrawlEnd::kNumbers:
 //    kEndPage). With --dedup, a link the run met before is kDuplicate; otherwise kDownload,
 //    to "<engineFolder><number>_<file name>" (CHarvestRun::PicturePath).
+// In a dry run (PictureSetRules::dryRun) no host is waited for, and a picture that would be
+// downloaded is kList instead.
 // Runs on the engine's worker thread.
 [[nodiscard]] TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
                                          std::int32_t pageNumber, const PageLink& picture,
@@ -69,5 +73,16 @@ struct TakenPicture {
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
 [[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
                                  const PictureDownload* download);
+
+// The line of a link a dry run would download, its fields separated by tabs: the engine's key
+// (engine_keys.h), the picture number, the file name it would be saved under in the engine
+// folder, and the link (both with their control characters written out).
+inline constexpr const char16_t* kDryRunLine = u"%s\t%d\t%d_%s\t%s";
+
+// Lists `taken` (kList) as kDryRunLine; nothing is requested, written or recorded. The link
+// that brings the engine's numbered links to --max ends the crawl. Returns whether the crawl
+// goes on. Runs on the engine's worker thread.
+[[nodiscard]] bool ListPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
+                               const TakenPicture& taken);
 
 }  // namespace quillmoth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the run control needs from the program that shows a run: the dialog and quillmoth-cli
 // each implement it. The harvest knows no widget; this interface is its only way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker frame every engine's thread runs: session, engine folder, crawl, end line, and
 // the finish of the run by the last worker to end.
 

@@ -1,0 +1,6 @@
+// SPDX-License-Identifier: MIT
+#include "brasswick.h"
+
+const char* GetBrasswickVersion() {
+    return BRASSWICK_VERSION;
+}
