@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/collector_options.h"
 
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The collector's options in the dialog, a section folded away by default: each engine's
 // maximum (每个引擎最多 N 张, --max), the pictures each engine downloads at once (同时下载 N 张,
