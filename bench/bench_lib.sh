@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Pieces the whole-run benchmarks share (sourced, not run): the picture files, the engine
 # simulator, the picture address lists, timing and the statistics over rounds.

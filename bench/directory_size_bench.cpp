@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetDirectorySize on a tree of 200 folders of 50 files each against nftw (the C library's own
 // physical walk, lstat per entry) summing the same sizes, alternating rounds in the same run.
 // Prints entries per second of both and their ratio.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The publish step of a download: 20 KB files written whole or not at all, as an unnamed file
 // linked into place and as a named temporary renamed into place, against the plain create and
 // write of a file under its own name (what `wget` does, which is not atomic), in alternating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harvest of one 3 MB Baidu-format page (UTF-8 to ANSI conversion, the link pattern, link
 // decoding and clean-up) against the pipeline `iconv -f UTF-8 -t GB18030 | grep -aoP` with the
 // same pattern over the same bytes, whole process, in the same run. Prints milliseconds per page

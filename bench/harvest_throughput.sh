@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Picture throughput of whole quillmoth-cli runs against `wget -i` over the same picture
 # addresses, mix by mix, in alternating rounds (the order of the two is swapped every round).
 #

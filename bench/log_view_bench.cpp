@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log view under a long run: 20,000 lines of 60 characters, each ending in CR LF, fed as a
 // run feeds them. Prints the cost of the first and the last 1,000 lines and their ratio for
 //   - the view as the program uses it (lines batched, applied at most every 25 ms),

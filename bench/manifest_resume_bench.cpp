@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What --resume does with an earlier run's manifest (reading it, then reopening it to append,
 // which cuts a torn last line off) for a manifest whose last line was torn after 5 MiB and after
 // 40 MiB of one link. Both are measured in alternating rounds, best of each. Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scan of an 8 MB result page for links, for each engine: a page shaped like the engine's
 // results against a crafted page of the same size, one run without blanks that repeats the
 // pattern's opening text (what made the scan grow with the square of the page). Both go through

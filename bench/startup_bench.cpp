@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: `quillmoth-cli --help` against `wget --version`, both whole processes with their
 // output thrown away, in alternating rounds of the same run. Prints milliseconds per start of
 // both per round, then the ratio's min / median / max over the rounds (goal: at most 2.5).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF8ToChar on a 3 MB result page against glibc iconv converting the same bytes straight to
 // the ANSI code page, in the same run. Prints MB/s of both and their ratio.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // a_law_pcm_to_wav on a 64 MiB sample file against a plain stdio copy of the same file through
 // a 4096-byte buffer (the peer: what the conversion amounts to without its header and its
 // build-beside-then-rename), in the same run. Prints MB/s of both and their ratio.

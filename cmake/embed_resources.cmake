@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quillmoth_embed_resources(target "TYPE:IDENTIFIER:path" ...)
 # Compiles files into `target` as its typed resources, which FindResourceW finds by module, type
 # and integer identifier (platform/module_resources.h). The bytes are written into a generated

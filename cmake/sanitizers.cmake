@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # -DBRASSWICK_SANITIZE=address,undefined  or  -DBRASSWICK_SANITIZE=thread
 set(BRASSWICK_SANITIZE "" CACHE STRING "Sanitizers to build with (comma-separated)")
 if(BRASSWICK_SANITIZE)

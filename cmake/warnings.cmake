@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Every target of ours compiles with the same strict warnings. They are errors where we build
 # and test (scripts/test.sh, CI); a packager's build with other flags or a newer compiler only
 # reports them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/bitmap.h"
 
 #include "platform/shell_services.h"

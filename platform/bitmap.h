@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Bitmaps: HBITMAP names a loaded image (a QImage), CBitmap is the object that owns one, and
 // LoadImageW loads BMP files.

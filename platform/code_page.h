@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Code-page conversion in the manner of MultiByteToWideChar / WideCharToMultiByte, over ICU.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/com.h"
 
 #include <sys/random.h>

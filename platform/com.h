@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The component system's per-thread start-up and its GUID generator, as small as GUID text needs.
 // CoInitialize returns S_OK the first time on a thread and S_FALSE (1) while the thread has it

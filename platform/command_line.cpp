@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C run-time's command-line rules, written out once for every caller that starts a program.
 
 #include "platform/command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Splits a command line into arguments the way Windows programs read their own command line
 // (the C run-time's rules), so that a command line written for CreateProcessW starts the same

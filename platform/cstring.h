@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CStringW (UTF-16 in char16_t units) and CStringA (bytes): the string objects of the library's
 // interface, in the manner of the framework's string classes. They hold a std::basic_string and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cstring.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Time limits in the manner of WaitForSingleObject: milliseconds, INFINITE (all bits set) for
 // no limit. A CDeadline measures from its construction on the monotonic clock, so changes of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MakeSureDirectoryPathExists in the manner of the debug-help library: creates every missing
 // folder of a path. As on Windows, only the folders up to the last separator are created, so a

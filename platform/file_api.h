@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File helpers in the manner of the Win32 file calls our library is written against
 // (PathFileExistsW, GetFileAttributesW / SetFileAttributesW, CreateFileW, DeleteFileW,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Win32 file-attribute bits, with their Linux meaning: read-only is the owner's write
 // permission being off; hidden is a name beginning with "."; directory is a folder; normal is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CFileDescriptor: owns one POSIX file descriptor and closes it when it goes (RAII for the
 // descriptors the process stand-ins open). Move-only; -1 is "none".

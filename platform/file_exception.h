@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CFileException: what a failed file operation raises where the framework's file classes would
 // raise theirs. It carries the Win32 code of the failure and the path of the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Directory searches in the manner of FindFirstFileW / FindNextFileW / FindClose and the
 // framework's CFileFind, over POSIX directory streams.

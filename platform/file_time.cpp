@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/file_time.h"
 
 #include <chrono>

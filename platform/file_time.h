@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // FILETIME and the conversions between it and SYSTEMTIME: a count of 100-nanosecond intervals
 // since 1601-01-01 00:00:00 UTC, split into two 32-bit halves as on Windows.

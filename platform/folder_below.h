@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Folders below a base folder that nothing can lead elsewhere: every folder below the base is
 // created, entered and removed without following a symbolic link at its place, so a link

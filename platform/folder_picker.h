@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The shell's folder picker (SHBrowseForFolderW, SHGetPathFromIDListW) over Qt's folder dialog.
 //

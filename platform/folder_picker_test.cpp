@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/folder_picker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The printf-style engine behind CStringW::Format and CStringA::Format.
 //

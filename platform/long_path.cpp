@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/long_path.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Paths longer than the kernel takes in one call (PATH_MAX bytes with the terminator) are used
 // through an open folder: CPathAt opens the leading part of such a path in steps that each fit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/module_handle.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HMODULE / HINSTANCE: a handle that names one loaded object of the process (the program or a
 // shared object). The handle is the object's load address, as on Windows; the null handle means

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/module_resources.h"
 
 #include <mutex>

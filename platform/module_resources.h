@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A module's resources (FindResourceW, LoadResource, LockResource, SizeofResource) over the
 // typed resources compiled into that module by quillmoth_embed_resources (CMake).

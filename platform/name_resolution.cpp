@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Name resolution. getaddrinfo is asked for stream sockets only, so that each address comes
 // once and the first one is the resolver's first choice.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // IPv4 name resolution in the manner of Winsock's inet_addr and gethostbyname, over the C
 // library's inet_addr and getaddrinfo (thread-safe, unlike gethostbyname). Addresses are in

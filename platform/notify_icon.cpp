@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/notify_icon.h"
 
 #include "platform/shell_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pipes for captured output. poll() before read() is what lets a silent writer never hold the
 // reader beyond its limit.
 

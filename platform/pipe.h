@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Anonymous pipes in the manner of CreatePipe, and a read that keeps to a time limit.
 // Both ends are close-on-exec: a started program only receives an end that is handed to it as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/pipe.h"
 
 #include <fcntl.h>

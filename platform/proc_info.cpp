@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // /proc readers. Everything is read as text at the moment of the call: the answers are snapshots
 // of a system that keeps changing, like the Windows tables they stand in for.
 

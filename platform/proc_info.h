@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The facts that Windows gives through NtQueryInformationProcess and its TCP owner tables, read
 // from /proc: a process's parent, and the process that owns a local IPv4 TCP port.

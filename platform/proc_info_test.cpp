@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/proc_info.h"
 
 #include <arpa/inet.h>

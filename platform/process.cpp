@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Child processes. Waiting goes through a pidfd where the kernel has them, so that a wait with a
 // limit needs no polling and a forgotten child can be reaped later without any risk of reaping
 // a stranger that inherited its id.

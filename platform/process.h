@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Child processes in the manner of CreateProcessW, WaitForSingleObject and TerminateProcess,
 // over posix_spawn, pidfd and waitpid.

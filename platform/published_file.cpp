@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/published_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file that appears whole under its name or not at all, for downloads that may fail or be
 // abandoned half-way.

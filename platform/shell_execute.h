@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ShellExecuteW over the desktop's opener (xdg-open): opens a file or folder with the desktop's
 // default application.

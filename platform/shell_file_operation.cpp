@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/shell_file_operation.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SHFileOperationW in the manner of the shell, for the delete operation only.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CTcpClient: one blocking TCP client connection over BSD sockets, in the place of a Winsock
 // client socket. Every wait has a limit, so a silent or unreachable peer costs at most that.

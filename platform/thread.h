@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Worker threads in the manner of CreateThread / WaitForSingleObject / CloseHandle, over
 // std::thread.

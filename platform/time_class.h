@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CTime and SYSTEMTIME with the Windows range: moments from 1970-01-01 00:00:00 UTC up to
 // 3000-12-31 23:59:59 UTC. Calendar fields are local time from TZ.

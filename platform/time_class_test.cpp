@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/time_class.h"
 
 #include <gtest/gtest.h>

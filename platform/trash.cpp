@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's trash in the freedesktop.org layout: Trash/files holds what was trashed, Trash/info
 // one "<name>.trashinfo" per item. The info file is created first and exclusively, so that two
 // deleters never pick the same name; the move never replaces anything already in the trash.

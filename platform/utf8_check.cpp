@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/utf8_check.h"
 
 #include <unicode/utf8.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether bytes are well-formed UTF-8, for input that must be refused rather than repaired
 // (the conversions of code_page.h replace what is malformed instead).

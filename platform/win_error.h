@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Win32 system error codes, the thread's last error, and readable texts for the codes.
 // The values are the Windows ones on purpose: callers of the library compare against them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The handful of Windows scalar types the library's interface is written in.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // HWND: a window handle. On this platform a window is a Qt widget; the handle is the widget's
 // address, opaque to code that does not include Qt. A null handle means "no owner window".

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Proves that every project include points down the architecture and that no header cycle exists.
 
 The layers, from the bottom up: platform, brasswick, the harvest's folders in the order of
@@ -12,8 +13,8 @@ import sys
 
 # The harvest's concept folders, from the bottom up (quillmoth/harvest/CMakeLists.txt has them
 # in the same order).
-HARVEST = ["common", "waits", "engines", "pictures", "page_formats", "picture_sets", "network",
-           "run"]
+HARVEST = ["common", "waits", "engines", "pictures", "picture_quality", "picture_archive",
+           "page_formats", "picture_sets", "network", "run"]
 # What each layer may include besides itself; harvest folders are added below.
 BELOW = {
     "platform": set(),

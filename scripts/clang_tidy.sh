@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the .clang-tidy checks over a build's compile commands:
 #   bash scripts/clang_tidy.sh BUILD_DIR [JOBS]         the C++ sources changed against main
 #   bash scripts/clang_tidy.sh --all BUILD_DIR [JOBS]   every C++ source the build compiles

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the picture header fuzz target for SECONDS, seeded with small real pictures of every type
 # that ImageMagick makes now, and with the formats' markers as a dictionary.
 # Usage: fuzz_picture_header.sh FUZZER SECONDS [CORPUS-FOLDER]

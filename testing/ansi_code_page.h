@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support for the conversions: CScopedAnsiCodePage sets the ANSI code page setting
 // (BRASSWICK_ANSI_CODEPAGE, a number or an ICU name) for its lifetime and returns to the default

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "testing/file_contents.h"
 #include "testing/result_page.h"
@@ -65,9 +66,19 @@ std::vector<nlohmann::json> ManifestEntries(const fs::path& runFolder) {
 
 constexpr const char* kManifestKeys[] = {"engine", "page",  "index",  "url",   "file",   "status",
                                          "reason", "bytes", "sha256", "width", "height", "type"};
+// The keys every record of this version has besides; a test may write earlier records by hand.
+constexpr const char* kDataSetKeys[] = {"keyword", "phash", "matched"};
 
 void ExpectManifestMatchesDisk(const fs::path& runFolder,
                                const std::vector<nlohmann::json>& entries) {
+    // A picture kept, then replaced by a larger near-duplicate, has a second record of its
+    // number: its file is gone.
+    std::set<std::pair<std::string, int>> replaced;
+    for (const nlohmann::json& entry : entries) {
+        if (entry["status"] == "near-duplicate" && entry["matched"].is_string()) {
+            replaced.insert({entry["engine"].get<std::string>(), entry["index"].get<int>()});
+        }
+    }
     std::set<std::string> saved;
     for (const nlohmann::json& entry : entries) {
         SCOPED_TRACE(entry.dump());
@@ -75,10 +86,20 @@ void ExpectManifestMatchesDisk(const fs::path& runFolder,
         for (const char* key : kManifestKeys) {
             EXPECT_TRUE(entry.contains(key)) << key;
         }
+        if (entry.contains("keyword")) {
+            for (const char* key : kDataSetKeys) {
+                EXPECT_TRUE(entry.contains(key)) << key;
+            }
+            EXPECT_TRUE(entry["keyword"].is_string() &&
+                        !entry["keyword"].get<std::string>().empty());
+        }
         EXPECT_TRUE(entry["page"].is_number_integer());
         EXPECT_TRUE(entry["index"].is_number_integer());
         EXPECT_TRUE(entry["url"].is_string());
-        if (entry["status"] == "saved") {
+        if (entry["status"] == "saved" &&
+            replaced.count({entry["engine"].get<std::string>(), entry["index"].get<int>()}) > 0) {
+            EXPECT_FALSE(fs::exists(runFolder / entry["file"].get<std::string>()));
+        } else if (entry["status"] == "saved") {
             ASSERT_TRUE(entry["file"].is_string());
             EXPECT_TRUE(entry["reason"].is_null());
             const fs::path file = runFolder / entry["file"].get<std::string>();

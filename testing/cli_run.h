@@ -41,9 +41,10 @@ nlohmann::json JsonFile(const std::filesystem::path& file);
 std::vector<nlohmann::json> ManifestEntries(const std::filesystem::path& runFolder);
 
 // Checks a manifest's records (ManifestEntries) against the run folder: every record has every
-// key, a saved one names its file, which has the length and SHA-256 (sha256sum's) recorded,
-// any other names none and gives a reason; and the files on disk are exactly the saved
-// records' files, besides manifest.jsonl and summary.json.
+// key (a record of this version its keyword too), a saved one names its file, which has the length
+// and SHA-256 (sha256sum's) recorded, any other names none and gives a reason; and the files on
+// disk are exactly the saved records' files, besides manifest.jsonl and summary.json (a saved
+// picture that a later record of its number says was replaced by a larger near-duplicate has none).
 void ExpectManifestMatchesDisk(const std::filesystem::path& runFolder,
                                const std::vector<nlohmann::json>& entries);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers for the diagnostics tests: a private folder, the diagnostic channel captured into a
 // file, file contents, and an independent oracle for GB18030 bytes (the system's iconv).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: an environment variable set (or removed) for the life of an object.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a run clock whose time moves only when something waits on it, so that tests of
 // waits take no time and never depend on how fast the machine is. A wait records its length and

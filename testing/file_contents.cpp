@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/file_contents.h"
 
 #include <fstream>

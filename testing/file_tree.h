@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a fresh temporary folder that tests build trees in, removed with everything in
 // it when the object goes. Paths are UTF-8 for building and UTF-16 for the calls under test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/fixtures.h"
 
 #include "testing/file_contents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: the recorded engine pages. They live outside the repository, in the folder that
 // the QUILLMOTH_FIXTURES_DIR cache setting names at configure time; the tests that read them are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/hostile_http_server.h"
 
 #include <algorithm>

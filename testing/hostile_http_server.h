@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: an HTTP server on 127.0.0.1 (ephemeral port) that misbehaves on purpose, for the
 // tests of everything that reads from the network: bodies that drip a few bytes a second while

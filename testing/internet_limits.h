@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support for programs that use the internet client: short limits and owning pointers for
 // connections and requests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: the links of a text as an unbounded Boost.Regex search finds them, one
 // regex_search after another over the rest of the text, each from the end of the previous

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a scripted HTTP server on 127.0.0.1 with an ephemeral port (the test HTTP server
 // configured to keep connections open). Each connection is served on a thread of its own;

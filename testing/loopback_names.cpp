@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/loopback_names.h"
 
 #include <dlfcn.h>

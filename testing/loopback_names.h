@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: host names that stand for loopback addresses, answered without /etc/hosts and
 // without a name server. A program that carries loopback_names.cpp (linked in with its symbols

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: TCP sockets on 127.0.0.1 with ephemeral ports, for the tests' own servers.
 

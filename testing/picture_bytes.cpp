@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/picture_bytes.h"
 
 namespace testing_support {

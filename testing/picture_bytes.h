@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: bodies that are pictures as far as their headers go, of a chosen size in pixels
 // and in bytes, for the harvest's picture checks (it reads headers only, never the pixels).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: whether a harvested link looks like a picture address a page really served.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: looks at processes through /proc directly (not through the code under test) and
 // cleans up what a test started. Header-only, for test programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/program_copy.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a program of the build run by another user (a test that needs one unprivileged
 // runs it as "nobody"), who may not be able to enter the build tree at all, as when the

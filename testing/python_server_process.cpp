@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/python_server_process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: loopback servers written in Python as child processes, the engine simulator
 // (tools/engine_simulator) among them. A server announces itself with one first line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/result_page.h"
 
 namespace testing_support {

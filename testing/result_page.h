@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: engine result pages of the tests' own, for harvests against the hostile server.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/spawned_program.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: a child process with its standard output and error on pipes (or its error on a
 // pseudo-terminal), every wait bounded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/test_http_server.h"
 
 #include <poll.h>

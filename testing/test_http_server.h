@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: the one HTTP server the C++ tests run on 127.0.0.1 (ephemeral port). It accepts
 // connections, serves each on a thread of its own through the handler it was given, and tears

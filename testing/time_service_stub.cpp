@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/time_service_stub.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: RFC 868 time servers of a test's own on 127.0.0.1, ephemeral ports.
 //

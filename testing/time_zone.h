@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support for the time stand-ins and the time family: CScopedTimeZone sets TZ (and re-reads
 // it) for its lifetime and restores the zone the test program started under when it goes;

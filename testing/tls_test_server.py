@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Test support: an HTTPS server on loopback with a fresh self-signed certificate.
 
 Usage: tls_test_server.py [CERTIFICATE_COPY]. Prints "READY https://127.0.0.1:PORT" once

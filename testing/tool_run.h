@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: outside programs as oracles (ImageMagick, sha256sum, ...), found on PATH and
 // run to their end with a bounded wait.

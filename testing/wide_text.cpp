@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "testing/wide_text.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: text in the forms the tests build and compare. UTF-16 for the calls under test,
 // UTF-8 for building paths and for readable failures. The conversions go through the standard

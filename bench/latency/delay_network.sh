@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # A small network of namespaces with delaying links (sourced by latency_bench.sh, not run).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Picture throughput over a real round trip: quillmoth-cli against wget -i,
 # wget2 --max-threads=8, aria2c -j8 and curl --parallel --parallel-max 8 on the same picture
 # addresses, mix by mix, in interleaved rounds (the order of the programs turns every round).

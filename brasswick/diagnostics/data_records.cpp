@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The abstract root and the base and error records.
 
 #include "brasswick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnostics/debug_output.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The library's diagnostic channel, standing in for the debugger output. The setting
 // BRASSWICK_DEBUG_OUTPUT (read at every line) chooses the sink:

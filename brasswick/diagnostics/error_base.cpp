@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error object: an owner's last error, its chains, its rendering and its log entries.
 
 #include "brasswick.h"

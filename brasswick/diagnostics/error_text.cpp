@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system text of an error code, into a caller's buffer counted in bytes.
 
 #include <algorithm>

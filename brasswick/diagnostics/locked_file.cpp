@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnostics/locked_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // CLockedFile: a file opened for writing and held under an exclusive advisory lock (flock) for
 // as long as the object holds it: the stand-in for an open that allows no sharing. Every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "diagnostics/log_messages.h"
 
 #include "brasswick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The diagnostic lines of the log writers, shared by RecordLog and RecordLog_Detail.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module object: an error object with the module's record and its own log file.
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module record: texts in fixed arrays inside the object.
 
 #include <algorithm>

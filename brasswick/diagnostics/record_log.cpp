@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appending raw bytes to a log file.
 
 #include "brasswick.h"

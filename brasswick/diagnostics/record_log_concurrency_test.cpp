@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Appends from several threads at once; also run under ThreadSanitizer.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Detailed log entries and the error entries built on them.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "brasswick.h"
 
 bool LoadBmpPic(CStringW path, CBitmap& bitmap) {

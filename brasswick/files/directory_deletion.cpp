@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two ways to delete a folder: our own walk, and the shell's delete operation.
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three folder listings and the release of the full-path listing.
 
 #include <unicode/uchar.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Folder-size totals: an exact 64-bit count with a status, and a floating-point count without.
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The search loop of the FindFirstFileW family, once: every entry the search yields, the first
 // one included, goes to `visit` (which returns false to stop early); the record is cleared before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One question per function about a path; the status says whether the file system answered.
 
 #include <ctime>

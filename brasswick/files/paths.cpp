@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The module's folder and the split of a path into folder, name and extension.
 
 #include <string_view>

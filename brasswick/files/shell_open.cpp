@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "brasswick.h"
 
 DWORD OpenFolder(CStringW path) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running other programs within a time limit. The started programs are direct children; the
 // process stand-in reaps those left running once they end.
 

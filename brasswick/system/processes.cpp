@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Process and port lookups and name resolution. The facts come from /proc and the C library's
 // resolver; the "none" values are the Windows ones (all bits set for no process, INADDR_NONE for
 // a name that does not resolve), kept for callers that test them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadUrlFile: one address, its body streamed in fixed chunks into a file.
 
 #include "brasswick.h"

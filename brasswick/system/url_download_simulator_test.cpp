@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DownloadUrlFile against the engine simulator's pictures and fault paths.
 
 #include <gtest/gtest.h>

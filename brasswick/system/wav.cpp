@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw samples behind a RIFF/WAVE header. The file is built beside its target under a temporary
 // name and renamed into place only when complete, so that a failure never leaves a WAV file
 // whose header lies about its samples, and an existing file is replaced whole or not at all.

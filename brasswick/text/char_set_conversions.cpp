@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between the ANSI code page, UTF-8 and UTF-16. Every conversion touching UTF-8 or
 // ANSI goes through UTF-16; the steps are the platform's MultiByteToWideChar and
 // WideCharToMultiByte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions checked against independent implementations: Python's codecs (the table of
 // invisible characters, whose answers are Python's) and glibc's iconv, over many generated
 // strings.

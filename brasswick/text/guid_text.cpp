@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GUID text: 32 uppercase hex digits, no braces, no hyphens.
 
 #include <cstdio>

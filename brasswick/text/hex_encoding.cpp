@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexadecimal text of bytes and the percent-encoding of the search keywords.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bounded copy and append of wide text, byte search, replace-all, the digit test.
 
 #include <string>

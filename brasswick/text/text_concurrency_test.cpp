@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversions and encoders keep no shared state: many threads at once must each get exactly
 // what one thread alone gets (the sanitizer builds watch the same run).
 

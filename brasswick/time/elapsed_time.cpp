@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Durations as Chinese day / hour / minute / second text.
 
 #include "time/stamp_reading.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current time from RFC 868 time servers over TCP.
 
 #include "platform/tcp_client.h"

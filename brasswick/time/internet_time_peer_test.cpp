@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Against a real RFC 868 service: xinetd's built-in "time" service, started by the test on
 // 127.0.0.1 on a port of its own, compared with the system clock.
 

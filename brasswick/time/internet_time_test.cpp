@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Against RFC 868 servers of the test's own on 127.0.0.1; runs under TZ=Asia/Shanghai.
 
 #include <gtest/gtest.h>

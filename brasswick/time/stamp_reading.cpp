@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number reading for stamps, independent of the process's locale.
 
 #include "time/stamp_reading.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Inside the library: how the time family reads counts of seconds from text, and adds them to
 // moments without overflowing.

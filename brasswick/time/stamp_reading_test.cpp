@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "time/stamp_reading.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of time servers: defaults and the BRASSWICK_TIME_SERVERS setting.
 
 #include "time/time_servers.h"

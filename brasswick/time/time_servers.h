@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Inside the library: the RFC 868 time servers that GetInternetTime asks, in order.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "time/time_servers.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The current time as text in four layouts, and decimal stamps from local 1970-01-01 08:00:00.
 
 #include "time/time_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs under TZ=Asia/Shanghai, and again under TZ=Asia/Tokyo and TZ=UTC: each case states what
 // it expects in each zone.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversions between moments, stamps from local 1970-01-01 08:00:00, 2001-based stamps and
 // local calendar records.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs under TZ=Asia/Shanghai (UTC+8, standard time in 1970 and 2016); cases for other zones
 // switch TZ for their own span.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTC calendar records to local ones, through the 1601-based file time.
 
 #include "brasswick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs under TZ=Asia/Shanghai; the daylight-saving cases switch TZ for their own span.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/curl_errors.h"
 
 #include "platform/win_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The ERROR_INTERNET_* codes (platform/win_error.h) that libcurl's results stand for.
 

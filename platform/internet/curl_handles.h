@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Owners of libcurl's handles: each cleans up what it holds. An easy handle that sits in a
 // multi handle must be removed from it before either owner lets go.

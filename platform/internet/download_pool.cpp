@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/download_pool.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Many downloads into files at once over kept connections: each download keeps every rule of
 // DownloadUrlToFile (url_file_download.h: the agent, redirects, certificates, the refusal of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download pool: every download comes to what DownloadUrlToFile makes of the same address,
 // while the pool keeps its connections, holds at most so many to one host, and gives up what
 // its caller abandons.

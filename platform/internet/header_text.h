@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small readers of HTTP header text and the UTF-8 form of the client's wide arguments, shared by
 // the connection classes, the URL handles and the download pool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The internet client: sessions, HTTP connections and requests in the manner of the framework's
 // internet classes, and the handle functions of a one-shot URL download, over libcurl.

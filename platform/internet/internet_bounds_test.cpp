@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Transfers that would never end by themselves: drips far below any useful rate, bodies without
 // end, and the abandon flag by which another thread ends them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What downloads share without sharing a connection: name lookups and TLS sessions. Every
 // download still opens a connection of its own; the host it names is looked up only once, and
 // over TLS the session of an earlier download is resumed.

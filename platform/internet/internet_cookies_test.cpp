@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cookies of an internet session: kept from the responses of its connections, sent back
 // where they apply, and never seen by another session.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CInternetSession, CHttpConnection and CHttpFile over the transfer engine.
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/internet_session_share.h"
 
 namespace platform::internet_detail {

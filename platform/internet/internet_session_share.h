@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the connections of one internet session share, as the Windows client's session does:
 // the cookies its servers set, its name lookups and its TLS sessions. One libcurl share per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/internet_transfer.h"
 
 #include <algorithm>

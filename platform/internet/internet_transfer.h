@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one libcurl transfer engine behind the internet client: a multi handle and an easy handle
 // kept together, so that connections stay in the multi handle's cache and are reused by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/low_speed_watch.h"
 
 namespace platform::internet_detail {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The low-speed limit of a transfer (InternetLimits): fails one that receives, on average, less
 // than so many bytes a second over the last window of time. libcurl's own check averages over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/pooled_download.h"
 
 #include <algorithm>
@@ -123,6 +124,7 @@ bool CPooledDownload::BeginBody(CURL* /*easy*/) {
     m_bBodyBegun = true;
     m_clsReport.httpStatus = m_nHeadStatus;
     m_clsReport.retryAfter = m_strRetryAfter;
+    m_clsReport.robotsTag = m_strRobotsTag;
     // An error status announces an error page, whatever its body looks like.
     if (m_nHeadStatus < 200 || m_nHeadStatus > 299) {
         return Fail(UrlFileFailure::kHttpStatus, ERROR_INVALID_DATA);
@@ -237,6 +239,7 @@ std::size_t CPooledDownload::OnHeader(char* data, std::size_t size, std::size_t 
         download->m_bHeadersDone = false;
         download->m_bHasLocation = false;
         download->m_strRetryAfter.reset();
+        download->m_strRobotsTag.reset();
         download->m_nHeadStatus = 0;
         download->m_nHeaderBytes = bytes;
         if (const std::size_t space = line.find(' '); space != std::string_view::npos) {
@@ -256,6 +259,11 @@ std::size_t CPooledDownload::OnHeader(char* data, std::size_t size, std::size_t 
         std::string value;
         if (HeaderValue(line, "retry-after", &value)) {
             download->m_strRetryAfter = std::move(value);
+        }
+    } else if (StartsWithNoCase(line, "x-robots-tag:") && !download->m_strRobotsTag) {
+        std::string value;
+        if (HeaderValue(line, "x-robots-tag", &value)) {
+            download->m_strRobotsTag = std::move(value);
         }
     }
     const bool blank = line == "\r\n" || line == "\n";

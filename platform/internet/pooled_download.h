@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One download of the download pool (download_pool.h): its easy handle's options, the judging of
 // its answer and body as DownloadUrlToFile judges them, its file, and its watch on silence and
@@ -75,6 +76,7 @@ class CPooledDownload {
     long m_nHeadStatus = 0;
     std::size_t m_nHeaderBytes = 0;
     std::optional<std::string> m_strRetryAfter;
+    std::optional<std::string> m_strRobotsTag;  // the final response's first X-Robots-Tag
 
     // The body: the file once it began, the bytes not yet judged (less than a few chunks).
     bool m_bBodyBegun = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/transfer_setup.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every transfer of the internet client is set up with, whichever engine drives it (the
 // one-request transfer of connections and URL handles, or the download pool): libcurl started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/url_file_checks.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The judgements every download into a file makes (url_file_download.h), shared by the one-shot
 // download and the download pool so that both refuse the same bodies and names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/internet/url_file_download.h"
 
 #include <algorithm>
@@ -51,6 +52,9 @@ DWORD DownloadUrlToFile(const char16_t* url, const char16_t* filePath, const Url
     told.httpStatus = static_cast<long>(httpStatus);
     if (std::string retryAfter; InternetQueryHeader(address.get(), "Retry-After", &retryAfter)) {
         told.retryAfter = std::move(retryAfter);
+    }
+    if (std::string robotsTag; InternetQueryHeader(address.get(), "X-Robots-Tag", &robotsTag)) {
+        told.robotsTag = std::move(robotsTag);
     }
     // An error status announces an error page, whatever its body looks like.
     if (httpStatus < 200 || httpStatus > 299) {

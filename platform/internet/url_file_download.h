@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one-shot download of an address into a file, behind the library's DownloadUrlFile and the
 // harvest's picture downloads: one session and one connection per call, user agent
@@ -61,6 +62,7 @@ struct UrlFileReport {
     UrlFileFailure failure = UrlFileFailure::kNone;
     long httpStatus = 0;                    // of the final response; 0 when none came
     std::optional<std::string> retryAfter;  // the final response's Retry-After, when it had one
+    std::optional<std::string> robotsTag;   // and its first X-Robots-Tag
     std::uint64_t bodyBytes = 0;            // body bytes received
 };
 

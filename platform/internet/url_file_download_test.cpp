@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download behind DownloadUrlFile and the harvest's pictures, against a hostile server:
 // every refused, failed or abandoned download leaves nothing behind.
 

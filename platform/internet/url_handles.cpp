@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handle functions of the one-shot URL download: a session handle keeps the agent and proxy
 // choice, a URL handle owns its own transfer (a fresh connection per address).
 

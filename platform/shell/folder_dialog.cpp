@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/shell/shell_plugin.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The services of libbrasswick-shell.so, the part of the platform layer over Qt Widgets. The
 // core calls them through the table of platform/shell_services.h, after its own argument checks:

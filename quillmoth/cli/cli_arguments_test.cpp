@@ -109,7 +109,8 @@ TEST(CliArguments, TheUsageAndTheRefusalsFollowTheLocale) {
             "quillmoth-cli: unknown option --foo\nTry 'quillmoth-cli --help' for the usage.\n");
         // Nothing Chinese is left but the default keyword and the log's own words it quotes.
         std::string rest = help.Output();
-        for (const std::string quoted : {"树莓派", "尺寸过小!", "重复!"}) {
+        for (const std::string quoted :
+             {"树莓派", "尺寸过小!", "近似重复!", "重复!", "图片已损坏!", "不许用于AI!"}) {
             for (std::size_t at; (at = rest.find(quoted)) != std::string::npos;) {
                 rest.erase(at, quoted.size());
             }
@@ -139,6 +140,10 @@ TEST(CliArguments, EveryRefusalHasItsEnglish) {
         {"--engines", ""},
         {"--keywords-file", "/nonexistent/quillmoth"},
         {"--dir", ""},
+        {"--near-dedup=17"},
+        {"--export-manifest", "parquet"},
+        {"--archive="},
+        {"--merge-archive", "a.db"},
     };
     for (const std::vector<std::string>& arguments : refusals) {
         std::vector<std::string> command = {QUILLMOTH_CLI_PATH};

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quillmoth-cli --check-engines against the engine simulator: one line per engine and API, no
 // picture asked for, and the exit status of the mode a run would use.
 

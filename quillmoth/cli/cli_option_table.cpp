@@ -125,6 +125,52 @@ CliParse ApplyMinimumSize(const CliOptionSpec& option, const std::string& value,
     return CliParse::Ok;
 }
 
+CliParse ApplyNearDistance(const CliOptionSpec& option, const std::string& value,
+                           CliOptions* options, std::string* reason) {
+    if (value.empty() && option.valueOptional) {
+        options->nearDistance = kDefaultNearDistance;
+        return CliParse::Ok;
+    }
+    const std::optional<int> distance = ReadNearDistance(value);
+    if (!distance) {
+        *reason = InvalidCliValue(option, value);
+        return CliParse::Invalid;
+    }
+    options->nearDistance = *distance;
+    return CliParse::Ok;
+}
+
+CliParse ApplyArchive(const CliOptionSpec&, const std::string& value, CliOptions* options,
+                      std::string* reason) {
+    if (value.empty()) {
+        *reason = CliText("--archive 需要文件名");
+        return CliParse::Invalid;
+    }
+    options->archive = value;
+    return CliParse::Ok;
+}
+
+CliParse ApplyMergeArchive(const CliOptionSpec&, const std::string& value, CliOptions* options,
+                           std::string* reason) {
+    if (value.empty()) {
+        *reason = CliText("--merge-archive 需要文件名");
+        return CliParse::Invalid;
+    }
+    options->mergeArchives.push_back(value);
+    return CliParse::Ok;
+}
+
+CliParse ApplyExportFormat(const CliOptionSpec& option, const std::string& value,
+                           CliOptions* options, std::string* reason) {
+    const std::optional<ExportFormat> format = ExportFormatOf(value);
+    if (!format) {
+        *reason = InvalidCliValue(option, value);
+        return CliParse::Invalid;
+    }
+    options->exportFormat = *format;
+    return CliParse::Ok;
+}
+
 constexpr CliOptionGroup kSet = CliOptionGroup::kPictureSet;
 
 constexpr CliOptionSpec kOptions[] = {
@@ -245,6 +291,44 @@ constexpr CliOptionSpec kOptions[] = {
      .help = CliTextMark("标准输出不写每张图片的进度行（其余各行和汇总照写）"),
      .group = kSet,
      .apply = &RaiseFlag<&CliOptions::quiet>},
+    {.name = "--verify",
+     .help = CliTextMark("解码每张保存的图片，解码失败的删除（记为“图片已损坏!”）；\n"
+                         "--min-size 改用解码得到的尺寸（各种格式都读）"),
+     .group = kSet,
+     .apply = &RaiseFlag<&CliOptions::verify>},
+    {.name = "--near-dedup",
+     .valueName = "[=D]",
+     .help = CliTextMark("感知哈希（64 位）相差不超过 D 位（默认 6，0 到 16）的图片\n"
+                         "视为近似重复（记为“近似重复!”）；两张中保留像素多的"),
+     .group = kSet,
+     .apply = &ApplyNearDistance,
+     .form = CliTextMark(" 0 到 16 的整数"),
+     .valueOptional = true},
+    {.name = "--archive",
+     .valueName = CliTextMark("文件"),
+     .help = CliTextMark("把每张图片记入此 SQLite 档案（可跨运行、关键字和进程共用）；\n"
+                         "与 --dedup/--near-dedup 同用时档案中的图片也算已见过"),
+     .group = kSet,
+     .apply = &ApplyArchive},
+    {.name = "--ignore-opt-out",
+     .help = CliTextMark("--manifest 时仍保留服务器以 X-Robots-Tag: noai 或 noimageai\n"
+                         "声明不许用于 AI 的图片（不给出时删除，记为“不许用于AI!”）"),
+     .group = kSet,
+     .apply = &RaiseFlag<&CliOptions::ignoreOptOut>},
+    {.name = "--merge-archive",
+     .valueName = CliTextMark("档案..."),
+     .help = CliTextMark("不下载：把这些档案合并到 --archive 的档案，并在标准输出\n"
+                         "列出各档案之间的近似重复（相差位数、先者、后者）"),
+     .group = kSet,
+     .apply = &ApplyMergeArchive,
+     .takesList = true},
+    {.name = "--export-manifest",
+     .valueName = CliTextMark("格式"),
+     .help = CliTextMark("不下载：把 --dir 下所有运行的清单写成一张表（jsonl 或 csv）\n"
+                         "到标准输出"),
+     .group = kSet,
+     .apply = &ApplyExportFormat,
+     .form = CliTextMark(" jsonl 或 csv")},
 };
 
 constexpr const char* kUsageHead = CliTextMark(
@@ -287,7 +371,9 @@ void AppendRow(const CliOptionSpec& option, std::string* usage) {
     std::string left = option.shortName != 0 ? std::string("  -") + option.shortName + ", "
                                              : std::string("      ");
     left += option.name;
-    if (option.TakesValue()) {
+    if (option.valueOptional) {
+        left += option.valueName;  // "--near-dedup[=D]"
+    } else if (option.TakesValue()) {
         left += ' ';
         left += CliText(option.valueName.data());
     }

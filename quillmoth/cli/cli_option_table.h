@@ -44,8 +44,13 @@ struct CliOptionSpec {
     CliOptionApply apply = nullptr;
     // The form a refused value must have, as "<name> 的值无效：<value>（应为<form>）" tells it.
     const char* form = "";
+    // The value may be left out (then only "--name=value" gives one; apply gets "" without).
+    bool valueOptional = false;
+    // The value is a list: every argument after the name up to the next one that begins with
+    // "-" (at least one), each passed to apply in turn.
+    bool takesList = false;
 
-    [[nodiscard]] bool TakesValue() const { return !valueName.empty(); }
+    [[nodiscard]] bool TakesValue() const { return !valueName.empty() && !valueOptional; }
 };
 
 // The rows, in the order of --help.

@@ -33,12 +33,20 @@ TEST(CliOptionTable, NamesAndAliasesAreUniqueAndFound) {
 }
 
 // Every row is parsed as its kind says: a flag refuses a value, an option with a value wants
-// one, and both spellings of a value are the same option.
+// one, and both spellings of a value are the same option; an optional value is given with "="
+// only.
 TEST(CliOptionTable, EveryRowParsesAsItsKindSays) {
     for (const CliOptionSpec& option : CliOptionTable()) {
         const std::string name(option.name);
         SCOPED_TRACE(name);
         CliOptions options;
+        if (option.valueOptional) {
+            // Alone or with "=": never the next argument.
+            EXPECT_EQ(ParseCliOptions({name}, &options), CliParse::Ok);
+            EXPECT_EQ(ParseCliOptions({name + "=7"}, &options), CliParse::Ok);
+            EXPECT_EQ(ParseCliOptions({name, "7"}, &options), CliParse::Usage);
+            continue;
+        }
         if (!option.TakesValue()) {
             EXPECT_EQ(ParseCliOptions({name + "=x"}, &options), CliParse::Usage);
             continue;

@@ -32,7 +32,25 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
                 name.starts_with("-") ? CliTextMark("未知选项 %s") : CliTextMark("多余的参数 %s"),
                 ShownValue(name).c_str()));
         }
-        if (!option->TakesValue()) {
+        if (option->takesList && !hasValue) {
+            CliParse parse = CliParse::Usage;  // a list needs one value at least
+            while (index + 1 < arguments.size() && !arguments[index + 1].starts_with("-")) {
+                parse = option->apply(*option, arguments[++index], options, &reason);
+                if (parse != CliParse::Ok) {
+                    break;
+                }
+            }
+            if (parse == CliParse::Usage) {
+                return parse;
+            }
+            if (parse == CliParse::Invalid) {
+                break;
+            }
+            continue;
+        }
+        if (option->valueOptional) {
+            // "--name" alone, or "--name=value"
+        } else if (!option->TakesValue()) {
             if (hasValue) {
                 return refuse(CliFormat("%s 不带值", name.c_str()));
             }
@@ -60,6 +78,12 @@ CliParse ParseCliOptions(const std::vector<std::string>& arguments, CliOptions* 
     // A dry run writes nothing, and a manifest is a file it would write.
     if (reason.empty() && options->dryRun && (options->manifest || options->resume)) {
         reason = CliText("--dry-run 不写任何文件，不能与 --manifest 或 --resume 同用");
+    }
+    if (reason.empty() && !options->mergeArchives.empty() && !options->archive) {
+        reason = CliText("--merge-archive 需要 --archive 给出合并到的档案");
+    }
+    if (reason.empty() && !options->mergeArchives.empty() && options->exportFormat) {
+        reason = CliText("--merge-archive 与 --export-manifest 只能用其一");
     }
     if (!reason.empty()) {
         if (error != nullptr) {

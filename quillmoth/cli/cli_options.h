@@ -5,7 +5,9 @@
 // desktop folder, all four engines, the API of QUILLMOTH_ENGINE_API. "--name value" and
 // "--name=value" are accepted, a short alias as "-x value"; a later option overrides an earlier
 // one. The picture-set options (keyword_runs.h, picture_set_rules.h) left out, the run is the
-// dialog's.
+// dialog's. An option whose value is optional ("--near-dedup[=D]") takes one only in the "="
+// form; one that takes a list ("--merge-archive A B...") takes every argument after it up to
+// the next that begins with "-".
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "quillmoth/cli/keyword_list.h"
 #include "quillmoth/harvest/engines/engine_api.h"
 #include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/picture_sets/manifest_export.h"
 
 namespace quillmoth {
 
@@ -45,6 +48,12 @@ struct CliOptions {
     bool quiet = false;                            // --quiet
     bool dryRun = false;                           // --dry-run
     std::optional<int> parallel;                   // --parallel; none: QUILLMOTH_PARALLEL's
+    bool verify = false;                           // --verify
+    std::optional<int> nearDistance;               // --near-dedup[=D], bits of 64
+    std::optional<std::string> archive;            // --archive FILE, UTF-8
+    bool ignoreOptOut = false;                     // --ignore-opt-out
+    std::vector<std::string> mergeArchives;        // --merge-archive A B...: a command
+    std::optional<ExportFormat> exportFormat;      // --export-manifest FORMAT: a command
 };
 
 enum class CliParse {

@@ -176,6 +176,31 @@ TEST(ParseCliOptions, OptionsForPictureSets) {
              EXPECT_EQ(o.retries, 0);
              EXPECT_EQ(o.hostDelay, milliseconds(0));
              EXPECT_FALSE(o.parallel);  // the setting's, or 32
+             EXPECT_FALSE(o.verify || o.nearDistance || o.archive || o.ignoreOptOut ||
+                          o.exportFormat);
+             EXPECT_TRUE(o.mergeArchives.empty());
+         }},
+        {"the data-set checks",
+         {"--verify", "--near-dedup", "--archive", "档案.db", "--ignore-opt-out"},
+         [](const CliOptions& o) {
+             EXPECT_TRUE(o.verify && o.ignoreOptOut);
+             EXPECT_EQ(o.nearDistance.value_or(-1), 6);
+             EXPECT_EQ(o.archive.value_or(""), "档案.db");
+         }},
+        {"a near distance given",
+         {"--near-dedup=0", "--near-dedup=16"},
+         [](const CliOptions& o) { EXPECT_EQ(o.nearDistance.value_or(-1), 16); }},
+        {"archives to merge, up to the next option",
+         {"--merge-archive", "a.db", "b b.db", "c.db", "--archive", "all.db"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.mergeArchives, (std::vector<std::string>{"a.db", "b b.db", "c.db"}));
+             EXPECT_EQ(o.archive.value_or(""), "all.db");
+         }},
+        {"an export",
+         {"--export-manifest", "csv", "--dir", "/data"},
+         [](const CliOptions& o) {
+             EXPECT_EQ(o.exportFormat, quillmoth::ExportFormat::kCsv);
+             EXPECT_EQ(U8(o.folder), "/data");
          }},
         {"every one",
          {"--keywords-file", "词.txt", "--shard", "2/5", "--max", "100", "--min-size", "640x480",
@@ -354,6 +379,28 @@ TEST(ParseCliOptions, RefusalsSayWhat) {
          {"--engine-api=new"},
          CliParse::Usage,
          "--engine-api 的值无效：new（应为 classic、current 或 auto）"},
+        {"a near distance past 16",
+         {"--near-dedup=17"},
+         CliParse::Invalid,
+         "--near-dedup 的值无效：17（应为 0 到 16 的整数）"},
+        {"a near distance as the next argument",
+         {"--near-dedup", "6"},
+         CliParse::Usage,
+         "多余的参数 6"},
+        {"an export of another format",
+         {"--export-manifest", "parquet"},
+         CliParse::Invalid,
+         "--export-manifest 的值无效：parquet（应为 jsonl 或 csv）"},
+        {"a merge without its target",
+         {"--merge-archive", "a.db"},
+         CliParse::Invalid,
+         "--merge-archive 需要 --archive 给出合并到的档案"},
+        {"a merge and an export",
+         {"--merge-archive", "a.db", "--archive", "t.db", "--export-manifest", "csv"},
+         CliParse::Invalid,
+         "--merge-archive 与 --export-manifest 只能用其一"},
+        {"a merge of nothing", {"--merge-archive", "--archive", "t.db"}, CliParse::Usage, ""},
+        {"an empty archive name", {"--archive="}, CliParse::Invalid, "--archive 需要文件名"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/console_front_end.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/cli/engine_check_report.h"
 
 #include <thread>

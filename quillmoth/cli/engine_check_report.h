@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // quillmoth-cli --check-engines: what each chosen engine answers today, for the user to read
 // and to attach to a report when an engine stops working.

@@ -188,6 +188,10 @@ PictureSetRules PictureSetRulesOf(const CliOptions& options) {
     rules.pictureLines = !options.quiet;
     rules.dryRun = options.dryRun;
     rules.summaryOfAskedEnginesOnly = true;
+    rules.verify = options.verify;
+    rules.nearDistance = options.nearDistance;
+    rules.ignoreOptOut = options.ignoreOptOut;
+    rules.archive = options.archive;
     return rules;
 }
 

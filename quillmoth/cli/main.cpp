@@ -16,11 +16,14 @@
 #include "quillmoth/cli/cli_texts.h"
 #include "quillmoth/cli/cli_version.h"
 #include "quillmoth/cli/console_front_end.h"
+#include "quillmoth/cli/data_set_commands.h"
 #include "quillmoth/cli/engine_check_report.h"
 #include "quillmoth/cli/exit_status.h"
 #include "quillmoth/cli/keyword_runs.h"
 #include "quillmoth/cli/progress_line.h"
+#include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/engines/engine_host.h"
+#include "quillmoth/harvest/picture_sets/picture_set_values.h"
 #include "quillmoth/harvest/run/harvest_run.h"
 
 using quillmoth::CConsoleFrontEnd;
@@ -150,6 +153,20 @@ int main(int argc, char** argv) {
     if (options.checkEngines) {
         return CheckEngines(options);
     }
+    // The commands on what runs left: nothing is harvested.
+    if (!options.mergeArchives.empty()) {
+        return quillmoth::MergeArchivesCommand(
+            *options.archive, options.mergeArchives,
+            options.nearDistance.value_or(quillmoth::kDefaultNearDistance), stdout, stderr);
+    }
+    if (options.exportFormat) {
+        if (options.folder.IsEmpty()) {
+            std::fprintf(stderr, "%s\n", kMissingInputText);
+            return kExitUsage;
+        }
+        return quillmoth::ExportManifestCommand(quillmoth::Utf8Of(options.folder),
+                                                *options.exportFormat, stdout, stderr);
+    }
     // A keywords file brings its own keywords.
     if ((options.keyword.IsEmpty() && !options.keywordsFile) || options.folder.IsEmpty()) {
         std::fprintf(stderr, "%s\n", CliText(kMissingInputText));
@@ -204,5 +221,11 @@ int main(int argc, char** argv) {
         run.m_nParallel = *options.parallel;
     }
     run.m_clsRules = PictureSetRulesOf(options);
+    if (options.archive) {
+        run.m_pArchive = quillmoth::OpenArchiveFor(*options.archive, stderr);
+        if (run.m_pArchive == nullptr) {
+            return kExitUsage;
+        }
+    }
     return HarvestKeywords(run, frontEnd, options, keywords, stopSignals, stderr);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/app_icon.h"
 
 namespace quillmoth {

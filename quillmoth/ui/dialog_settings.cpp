@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/dialog_settings.h"
 
 #include <QSettings>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the dialog remembers between starts: the last save folder and the collector's options,
 // in the user's XDG config folder ($XDG_CONFIG_HOME/quillmoth/quillmoth.conf, else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/dialog_template.h"
 
 #include <QCheckBox>

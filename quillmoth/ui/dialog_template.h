@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's control template: every control with its id, kind, text and place in
 // dialog units at the window's least size, in template order (which is also the tab order of

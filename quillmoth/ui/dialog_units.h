@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Dialog units to pixels, as a dialog template is laid out: 4 horizontal units are the dialog
 // font's average character width, 8 vertical units its character height.

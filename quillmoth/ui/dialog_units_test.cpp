@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/dialog_units.h"
 
 #include <gtest/gtest.h>

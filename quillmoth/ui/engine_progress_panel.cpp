@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/engine_progress_panel.h"
 
 #include <QGridLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engines' progress while a run goes on: one row per engine the run crawls, with what its
 // crawl is doing, the pages it has read and the pictures it has saved and failed; with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/log_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/quillmoth_app.h"
 
 using quillmoth::CQuillmothApp;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/run_texts.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The dialog's own words for a run's state: the engines' progress rows and the line that ends
 // a run's log (how it ended and where its pictures are). The harvest's own lines stay as the

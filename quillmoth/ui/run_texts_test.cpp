@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialog's words for a run's state: the engines' rows and the line that ends a run's log.
 
 #include "quillmoth/ui/run_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/ui/save_folder_check.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The checks a run's input passes in the dialog before anything starts, beyond an empty
 // keyword or folder and no engine ticked.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # cmake -DENTRY=<file> -P validate_desktop_entry.cmake: the desktop entry passes
 # desktop-file-validate without an error, a warning or even a hint.
 find_program(desktop_file_validate desktop-file-validate)

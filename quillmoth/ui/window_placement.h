@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keeps a top-level window wholly on its screen at any scale: when it is shown, and again once
 // the window manager has put its frame around it (its title bar stays reachable even where the

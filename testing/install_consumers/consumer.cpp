@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program of somebody else's built against an installed Brasswick: one text conversion and
 // one time conversion through the installed header, checked against known answers.
 

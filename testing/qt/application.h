@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helpers for code that runs Qt widgets: one QApplication for the test program, and a way
 // to answer a modal window (message box, picker) that the code under test opens and runs.

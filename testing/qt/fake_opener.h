@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helper: a stand-in for the desktop's opener (xdg-open) first on PATH for the life of the
 // object. It appends each argument it gets, one a line, to a record file and exits with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helper: the dialog's remembered settings (dialog_settings.h) kept away from the user's.
 

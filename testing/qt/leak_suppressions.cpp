@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into the test programs that run Qt widgets. Fontconfig keeps caches for the life of
 // the process and never frees them, and under X11 Qt's D-Bus connection (libdbus) keeps a
 // buffer the same way; LeakSanitizer would report them at exit. Nothing of ours is suppressed:

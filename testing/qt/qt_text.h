@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test support: QString and CStringW share the UTF-16 layout, so the tests convert between them
 // without any code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers for the dialog's tests: waiting with the event loop running, answering message boxes
 // and popup menus the dialog opens; the text conversions come from qt_text.h.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Baidu's objURL obfuscation.
 
 Baidu hides picture addresses behind three marker texts (for ":", "." and

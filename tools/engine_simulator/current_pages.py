@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Result pages in the formats the engines serve today, built after the
 structure of recorded real answers but with the simulator's own addresses.
 

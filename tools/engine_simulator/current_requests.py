@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Today's search requests of the four engines, beside the classic
 templates of request_templates.py (which stay as they are).
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Result pages in each engine's own format.
 
 Every page is built so that the engine's link pattern finds exactly the

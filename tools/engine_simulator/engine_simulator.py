@@ -81,6 +81,10 @@ def parse_arguments(argv):
     add("--picture-size", metavar="WxH", help="picture dimensions in pixels (default 16x16)")
     add("--picture-format", choices=("jpg", "png", "gif", "mixed"))
     add("--picture-delay", type=float, help="seconds before each picture is answered")
+    add("--picture-folder", metavar="DIR",
+        help="pictures for the faults file, opt-out, truncated and broken-body (name=FILE)")
+    add("--picture-file", metavar="NAME",
+        help="every /pic/ link serves this file of --picture-folder")
     add("--link-suffix", help='text appended to every picture link, e.g. "?w=300"')
     add("--picture-base", action="append", default=[], metavar="URL[,URL]",
         help="point the /pic/ links at these scheme://host[:port] bases in turn (repeatable)")

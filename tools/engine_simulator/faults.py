@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Broken and odd responses, served at /fault/NAME[/FILE][?PARAMS] and as
 engine-page or picture faults of a scenario.
 
@@ -9,6 +10,7 @@ the page or picture that would have been served.  Every wait is bounded by
 the scenario's max_stall_seconds and ends when the simulator stops.
 """
 
+import os
 from dataclasses import dataclass
 
 # "<h1>服务器错误</h1>" in GBK: the error-page marker of the picture download.
@@ -244,6 +246,69 @@ def reset_body(exchange, content, params):
     exchange.reset()
 
 
+_FOLDER_TYPES = {".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".png": "image/png",
+                 ".gif": "image/gif", ".webp": "image/webp", ".bmp": "image/bmp",
+                 ".tif": "image/tiff", ".tiff": "image/tiff", ".svg": "image/svg+xml"}
+
+
+def _chosen_content(exchange, content, params):
+    """The picture folder's file name= (a plain name: no folder, not hidden), else `content`."""
+    name = params.get("name")
+    if name is None:
+        return content
+    return folder_content(exchange, name)
+
+
+def folder_content(exchange, name):
+    """The picture folder's file `name` as content; FaultError when there is none."""
+    folder = exchange.scenario.picture_folder
+    if not folder:
+        raise FaultError("name= needs --picture-folder")
+    if not name or "/" in name or "\\" in name or name.startswith("."):
+        raise FaultError("name= must be a plain file name, not %r" % name)
+    try:
+        with open(os.path.join(folder, name), "rb") as handle:
+            body = handle.read()
+    except OSError as error:
+        raise FaultError("cannot read %r: %s" % (name, error.strerror)) from None
+    extension = os.path.splitext(name)[1].lower()
+    return Content(body, _FOLDER_TYPES.get(extension, "application/octet-stream"))
+
+
+def _robots_tag(params):
+    tag = params.get("tag")
+    return [("X-Robots-Tag", tag)] if tag else []
+
+
+def picture_file(exchange, content, params):
+    chosen = _chosen_content(exchange, content, params)
+    exchange.respond(chosen.status, chosen.body, chosen.content_type, _robots_tag(params))
+
+
+def opt_out(exchange, content, params):
+    chosen = _chosen_content(exchange, content, params)
+    tag = params.get("tag") or "noai"
+    exchange.respond(chosen.status, chosen.body, chosen.content_type, [("X-Robots-Tag", tag)])
+
+
+def truncated(exchange, content, params):
+    chosen = _chosen_content(exchange, content, params)
+    percent = _int_param(params, "percent", 50)
+    if not 1 <= percent <= 99:
+        raise FaultError("percent must lie between 1 and 99")
+    body = chosen.body[:max(1, len(chosen.body) * percent // 100)]
+    exchange.respond(chosen.status, body, chosen.content_type)
+
+
+def broken_body(exchange, content, params):
+    chosen = _chosen_content(exchange, content, params)
+    body = bytearray(chosen.body)
+    # From a third of the way on, but for its last two bytes (a JPEG's end marker stays).
+    for position in range(len(body) // 3, max(len(body) // 3, len(body) - 2)):
+        body[position] = (position * 131 + 7) & 0xFF
+    exchange.respond(chosen.status, bytes(body), chosen.content_type)
+
+
 def slow(exchange, content, params):
     exchange.wait(_float_param(params, "seconds", 2.0), content.status)
     exchange.respond(content.status, content.body, content.content_type)
@@ -277,6 +342,10 @@ FAULTS = {
     "stall-body": (stall_body, "half the body, then nothing for seconds="),
     "reset-body": (reset_body, "half the body, then a reset"),
     "slow": (slow, "the content after seconds= (2)"),
+    "file": (picture_file, "the picture folder's file name= (tag= adds an X-Robots-Tag)"),
+    "opt-out": (opt_out, "the content (or name=) with X-Robots-Tag: tag= (noai)"),
+    "truncated": (truncated, "percent= (50) of the content (or name=), sized as sent: cut short"),
+    "broken-body": (broken_body, "the content (or name=) with its last two thirds scrambled"),
 }
 
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the simulator answers: engine pages, pictures, faults and a few
 control paths.  Every request gets one record entry (see README)."""
 
@@ -224,6 +225,8 @@ def _answer_picture(exchange, path):
     record["engine"] = segments[2] if len(segments) > 3 else None
     name = segments[-1] or "picture.jpg"
     content = _picture_content(scenario, name, size=0 if thumbnail else None)
+    if scenario.picture_file and not thumbnail:
+        content = faults.folder_content(exchange, scenario.picture_file)
     if scenario.picture_delay and not thumbnail:
         exchange.wait(scenario.picture_delay, 200)
     exchange.respond(200, content.body, content.content_type)

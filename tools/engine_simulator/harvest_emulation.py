@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The harvest's link extraction in Python: what the program downloads from
 a result page (for the simulator's self-test)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The HTTP/1.1 transport: a threaded loopback server that reads requests
 off kept-alive connections and lets `handlers` answer them.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Small real pictures made in code: JPEG, PNG and GIF.
 
 Every picture is a valid file of its format whose colours follow from its

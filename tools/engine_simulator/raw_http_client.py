@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A keep-alive HTTP/1.1 test client over one socket that reads responses
 byte by byte, so that chunk edges, missing lengths, closes and resets stay
 visible to the test (for the simulator's self-test)."""

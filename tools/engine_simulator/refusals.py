@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Engines that refuse a search, and the state that refusals and cookies
 need across requests.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The record of every request the simulator received, as JSON lines.
 
 One JSON object per line, written and flushed when the request has been

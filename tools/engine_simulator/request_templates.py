@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The engines' request paths, as the harvest forms and sends them.
 
 Each template is a sequence of pieces: literal text, the percent-encoded

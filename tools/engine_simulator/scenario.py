@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What the simulator serves: pages, pictures and faults per engine.
 
 A scenario starts from the defaults (or the demo preset), takes a JSON
@@ -80,6 +81,8 @@ class Scenario:
     ansi_encoding: str = "gb18030"
     max_stall_seconds: float = 40.0  # upper bound of every stall and delay
     idle_seconds: float = 120.0  # an idle kept-alive connection is closed
+    picture_folder: Optional[str] = None  # where the "file" fault and name= take pictures from
+    picture_file: Optional[str] = None  # a file of picture_folder that every /pic/ link serves
 
     def to_json(self):
         out = {k: v for k, v in self.__dict__.items() if k != "engines"}
@@ -159,7 +162,7 @@ _GLOBAL_KEYS = {
     "picture_format": str, "picture_delay": float, "link_suffix": str,
     "keyword": str, "sogou_host_name": str, "ansi_encoding": str,
     "max_stall_seconds": float, "idle_seconds": float,
-    "picture_bases": list,
+    "picture_bases": list, "picture_folder": str, "picture_file": str,
 }
 
 
@@ -287,7 +290,8 @@ def apply_options(scenario, options):
             scenario.engines[engine].refuse = refusal
             scenario.engines[engine].refuse_scope = scope
     for key in ("picture_bytes", "picture_format", "picture_delay", "link_suffix", "keyword",
-                "sogou_host_name", "ansi_encoding", "max_stall_seconds", "idle_seconds"):
+                "sogou_host_name", "ansi_encoding", "max_stall_seconds", "idle_seconds",
+                "picture_folder", "picture_file"):
         value = getattr(options, key)
         if value is not None:
             setattr(scenario, key, value)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start and stop the engine simulator from Python, and read its record.
 
     with Simulator(["--pages", "1"]) as sim:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Self-test of today's engines in the running simulator: today's endpoints
 and formats, cookies, refusals, engines that repeat themselves, and classic
 paths answered as today's engines answer them.  The classic pages

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Self-test of what the simulator builds without a server: Baidu's
 obfuscation, the request templates and checks, and the pictures."""
 

@@ -6,8 +6,12 @@ _quillmoth_cli() {
     _init_completion -n = || return
 
     case "$prev" in
-        --keywords-file)
+        --keywords-file | --archive | --merge-archive)
             _filedir
+            return
+            ;;
+        --export-manifest)
+            mapfile -t COMPREPLY < <(compgen -W "jsonl csv" -- "$cur")
             return
             ;;
         -d | --dir)
@@ -41,6 +45,7 @@ _quillmoth_cli_options() {
     echo -k --keyword -d --dir -e --engines --engine-api --parallel --check-engines --keywords-file \
         --shard -n --max \
         --min-size --min-bytes --dedup --manifest --resume --retries --host-delay --dry-run \
+        --verify --near-dedup --archive --ignore-opt-out --merge-archive --export-manifest \
         -q --quiet -h --help -V --version
 }
 

@@ -24,6 +24,12 @@ _arguments -s -S \
     '--host-delay=[least milliseconds between requests to one host]:milliseconds' \
     '--dry-run[print the links that would be downloaded, download nothing]' \
     '--check-engines[ask each engine for its first page, download nothing]' \
+    '--verify[decode every saved picture, remove the broken]' \
+    '--near-dedup=-[remove pictures within D bits of one kept]::bits' \
+    '--archive=[SQLite archive shared across runs]:archive:_files' \
+    '--ignore-opt-out[keep pictures served with X-Robots-Tag noai]' \
+    '--merge-archive=[merge these archives into --archive]:archive:_files' \
+    '--export-manifest=[one table of every run below --dir]:format:(jsonl csv)' \
     '(-q --quiet)'{-q,--quiet}'[no progress line per picture]' \
     '(- *)'{-h,--help}'[print the usage]' \
     '(- *)'{-V,--version}'[print the versions]'

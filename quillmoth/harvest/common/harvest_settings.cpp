@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/common/harvest_settings.h"
 
 #include <cstdlib>

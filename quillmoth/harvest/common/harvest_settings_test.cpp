@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings that choose the engine API, the waits after a refusal and before a retry, read
 // from literal environment values.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text from outside the program (page bytes, the links in them, the keyword the user typed) on
 // its way to the log or into a file name. Control characters must reach neither: in a terminal

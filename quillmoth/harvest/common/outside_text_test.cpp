@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/common/outside_text.h"
 
 #include <gtest/gtest.h>

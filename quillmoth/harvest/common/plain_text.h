@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small pieces of ASCII text handling that the readers of settings, options, headers and pages
 // share.

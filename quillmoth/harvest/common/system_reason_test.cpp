@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/common/system_reason.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/common/utf8_text.h"
 
 #include "brasswick.h"

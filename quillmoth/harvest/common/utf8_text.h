@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Wide text as the UTF-8 that file names, JSON records and the console take.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/engines/current_engine_profiles.h"
 
 #include "brasswick.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Today's search requests of the four engines, as data beside the engine profile table of
 // engine_profiles.h: the path of the first page and of every follow-up page, the form of each

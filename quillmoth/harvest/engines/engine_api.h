@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Which search requests a crawl sends: the engines' classic paths of engine_profiles.h, today's
 // of current_engine_profiles.h, or the classic first page and today's paging when it yields

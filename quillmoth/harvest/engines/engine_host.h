@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The host of an engine: the setting named in its profile (QUILLMOTH_BAIDU_HOST, ...), a text
 // "scheme://host[:port]" with scheme http or https, read when a crawl starts. Unset or empty,

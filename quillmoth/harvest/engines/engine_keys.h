@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engines' names for machines: on the command line (--engines) and in the records a run
 // writes (manifest.jsonl, summary.json). Lower case ASCII, fixed.

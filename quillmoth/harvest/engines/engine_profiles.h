@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine profile table: everything in which the four engines differ, as data. The crawl
 // (engine_crawl.h), the page harvest (page_harvest.h) and the run control read it; a new engine
@@ -76,6 +77,9 @@ inline constexpr const char16_t* kOutcomeFailure = u"失败! 图片URL为:%s";
 // already, and one smaller than the least size or length asked for.
 inline constexpr const char16_t* kOutcomeDuplicate = u"重复!";
 inline constexpr const char16_t* kOutcomeTooSmall = u"尺寸过小!";
+inline constexpr const char16_t* kOutcomeCorrupt = u"图片已损坏!";
+inline constexpr const char16_t* kOutcomeNearDuplicate = u"近似重复!";
+inline constexpr const char16_t* kOutcomeOptedOut = u"不许用于AI!";
 // The engine's name, its folder and the reason the folder cannot take pictures.
 inline constexpr const char16_t* kFolderUnusableLine = u"%s图片保存目录无法使用：%s，原因是：%s";
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/engines/engine_profiles.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Why an engine refused a search, and the texts that say so in the progress log. The answer
 // body is judged by the current-format readers (current_formats.h); the status line and the

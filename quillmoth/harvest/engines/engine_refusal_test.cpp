@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/engines/engine_refusal.h"
 
 #include <gtest/gtest.h>

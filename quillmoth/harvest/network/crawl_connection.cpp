@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/network/crawl_connection.h"
 
 #include <exception>

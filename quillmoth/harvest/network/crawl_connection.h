@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A crawl's connection to its engine and the pages fetched over it.
 

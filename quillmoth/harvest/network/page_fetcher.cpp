@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/network/page_fetcher.h"
 
 #include <algorithm>

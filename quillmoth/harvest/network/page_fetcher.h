@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The page fetcher: one GET over an open connection to a search engine, the whole response body
 // back as a block of bytes. The status is never judged and redirects are not followed: an error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HttpGetPage against the engine simulator's odd and broken responses.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/network/picture_download.h"
 
 #include "platform/internet/download_pool.h"

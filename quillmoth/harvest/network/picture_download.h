@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The download of one picture of a harvest: DownloadUrlFile's download (the same agent, the same
 // refusal of error statuses and error pages, the same publishing of a complete file only) with

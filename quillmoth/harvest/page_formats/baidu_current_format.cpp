@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Baidu's records: the acjson answer, or an HTML page's 'imgData' documents.
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bing's results: the JSON in each result's m="..." attribute, field murl.
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/page_formats/bounded_json.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // JSON from an engine's answer, parsed by nlohmann-json with the work bounded for a hostile
 // page: only the members a reader names are kept (everything else is parsed and dropped), the

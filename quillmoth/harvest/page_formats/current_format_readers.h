@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engines' readers behind ExtractCurrentLinks (current_formats.h), and what they share.
 // Internal to the harvest.

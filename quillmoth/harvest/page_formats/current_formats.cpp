@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/page_formats/current_formats.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The picture links of a result page in the formats the engines serve today, beside the link
 // patterns of engine_profiles.h (which stay the first attempt on every page):

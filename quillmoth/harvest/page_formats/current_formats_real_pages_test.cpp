@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorded real engine pages through the current-format readers, checked against the
 // counts the pages hold and against the engine simulator's Python reader of the same formats
 // (tools/engine_simulator/harvest_emulation.py, written with Python's json and html modules).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine simulator's pages in today's formats, made by its own page builder, through the
 // current-format readers: what the simulator serves is what the harvest reads.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Character references of HTML attribute text undone, for JSON that a page carries inside an
 // attribute (Bing's m="{&quot;murl&quot;:...}").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/page_formats/html_entities.h"
 
 #include <gtest/gtest.h>

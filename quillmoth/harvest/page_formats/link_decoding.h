@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The transformations a captured picture link goes through before it is named and downloaded.
 // Both work in place and cannot fail.

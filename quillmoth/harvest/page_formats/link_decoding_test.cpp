@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/page_formats/link_decoding.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The file name a whole link (one downloaded as the page gives it, query and all) is saved
 // under.

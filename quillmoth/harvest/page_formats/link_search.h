@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The search for an engine's links in a page's text, in time linear in the text for any input.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linear link search against an unbounded one on the engine simulator's pages, every
 // engine, first and follow-up pages, with the odd links the simulator can make.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/page_formats/link_search.h"
 
 #include <gtest/gtest.h>

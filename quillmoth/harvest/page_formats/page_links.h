@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The link half of a page's harvest: the page text made ready for matching, the engine's link
 // pattern searched over it, and every captured link processed into the address to download and

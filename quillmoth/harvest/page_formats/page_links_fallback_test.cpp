@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FindPageLinks: the engine's link pattern first, today's formats on the same page when it
 // finds nothing, and one processing for the links of both.
 

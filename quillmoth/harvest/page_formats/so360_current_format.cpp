@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 360's results: the /j answer's list[] (or a body that is that array alone).
 
 #include <array>

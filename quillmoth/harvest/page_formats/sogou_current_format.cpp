@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sogou's results: the napi answer's data.items[], the /pics ajax answer's items[] (or that
 // array alone), or the HTML page's window.__INITIAL_STATE__ (searchList.searchList[]).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one engine's crawl has done in the current run: its pages, its links, what became of its
 // pictures, and why it ended. Written by the engine's worker, read by any thread (a status line
@@ -18,6 +19,7 @@ struct EngineTally {
     std::atomic<std::int64_t> failed{0};
     std::atomic<std::int64_t> duplicates{0};
     std::atomic<std::int64_t> tooSmall{0};
+    std::atomic<std::int64_t> optedOut{0};  // their servers asked for no AI use
     // Raised when the crawl is to end while the run goes on (it saved what --max asked for, or
     // its records cannot be written); `end` then says why, and keeps saying it.
     std::atomic<bool> ended{false};
@@ -30,15 +32,26 @@ struct EngineTally {
                 ++saved;
                 break;
             case PictureOutcome::kFailed:
+            case PictureOutcome::kCorrupt:  // it did not decode: no picture came
                 ++failed;
                 break;
             case PictureOutcome::kDuplicate:
+            case PictureOutcome::kNearDuplicate:
                 ++duplicates;
                 break;
             case PictureOutcome::kTooSmall:
                 ++tooSmall;
                 break;
+            case PictureOutcome::kOptedOut:
+                ++optedOut;
+                break;
         }
+    }
+
+    // A picture counted saved that a larger near-duplicate replaced later: a duplicate now.
+    void CountReplaced() {
+        --saved;
+        ++duplicates;
     }
 
     // Ends the crawl for `why`, unless it was ended already.
@@ -64,6 +77,7 @@ struct EngineTally {
         failed = 0;
         duplicates = 0;
         tooSmall = 0;
+        optedOut = 0;
         ended = false;
         end = CrawlEnd::kStopped;
     }

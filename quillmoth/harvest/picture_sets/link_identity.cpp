@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/link_identity.h"
 
 #include <algorithm>

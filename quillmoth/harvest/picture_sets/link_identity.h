@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // When two links name the same picture for the run's duplicate check, and which host a link
 // asks, for the wait between requests to one host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The run folder that --resume goes on with: the newest one a keyword has in the save folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/newest_run_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,33 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 
 #include <system_error>
 
 #include "quillmoth/harvest/common/system_reason.h"
+#include "quillmoth/harvest/common/utf8_text.h"
+#include "quillmoth/harvest/picture_quality/perceptual_hash.h"
+#include "quillmoth/harvest/pictures/picture_type.h"
 
 namespace quillmoth {
 
 bool NeedsJudging(const PictureSetRules& rules) {
-    return rules.manifest || rules.dedup || rules.minBytes > 0 || rules.HasMinimumSize();
+    return rules.manifest || rules.dedup || rules.minBytes > 0 || rules.HasMinimumSize() ||
+           rules.Decodes() || rules.archive.has_value();
+}
+
+void RecordFacts(const PictureFacts& facts, ManifestRecord* record) {
+    record->bytes = facts.bytes;
+    if (facts.sha256) {
+        record->sha256 = Sha256Hex(*facts.sha256);
+    }
+    record->width = facts.Width();
+    record->height = facts.Height();
+    if (facts.header && facts.header->type != PICTURE_NONE) {
+        record->type = std::string(PictureTypeName(facts.header->type));
+    }
+    if (facts.check && facts.check->perceptualHash) {
+        record->phash = PerceptualHashHex(*facts.check->perceptualHash);
+    }
 }
 
 namespace {
@@ -21,13 +41,29 @@ KeepingVerdict Removed(const std::filesystem::path& file, KeepingVerdict verdict
     return verdict;
 }
 
+CStringW TooSmall(std::uint32_t width, std::uint32_t height, const PictureSetRules& rules) {
+    CStringW reason;
+    reason.Format(kTooSmallSizeReason, width, height, rules.minWidth, rules.minHeight);
+    return reason;
+}
+
+bool Smaller(std::uint32_t width, std::uint32_t height, const PictureSetRules& rules) {
+    return width < rules.minWidth || height < rules.minHeight;
+}
+
 }  // namespace
 
 KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
                                  CRunDedup* dedup) {
+    return JudgeSavedPicture(file, rules, dedup, ManifestRecord(), nullptr);
+}
+
+KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
+                                 CRunDedup* dedup, const ManifestRecord& candidate,
+                                 CPictureClaims* claims) {
     KeepingVerdict verdict;
     PictureFacts& facts = verdict.facts;
-    if (rules.manifest || rules.dedup) {
+    if (rules.manifest || rules.dedup || rules.archive) {
         const std::optional<FileDigest> digest = DigestFile(file);
         if (!digest) {
             return Removed(file, std::move(verdict), PictureOutcome::kFailed,
@@ -44,23 +80,35 @@ KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const Pictur
         }
         facts.bytes = bytes;
     }
-    if (rules.manifest || rules.HasMinimumSize()) {
+    if (rules.manifest || rules.HasMinimumSize() || rules.archive) {
         facts.header = ReadPictureHeaderOfFile(file);
+    }
+    if (rules.Decodes()) {
+        facts.check = CheckPicture(file);
+        if (rules.verify && !facts.check->decoded) {
+            CStringW reason;
+            reason.Format(kCorruptReason, WideOfUtf8(facts.check->reason));
+            return Removed(file, std::move(verdict), PictureOutcome::kCorrupt, reason);
+        }
     }
     if (facts.bytes && *facts.bytes < rules.minBytes) {
         CStringW reason;
         reason.Format(kTooFewBytesReason, *facts.bytes, rules.minBytes);
         return Removed(file, std::move(verdict), PictureOutcome::kTooSmall, reason);
     }
-    if (rules.HasMinimumSize()) {
+    if (rules.HasMinimumSize() && rules.verify) {
+        // Decoded: the true size of every type.
+        if (Smaller(facts.check->width, facts.check->height, rules)) {
+            return Removed(file, std::move(verdict), PictureOutcome::kTooSmall,
+                           TooSmall(facts.check->width, facts.check->height, rules));
+        }
+    } else if (rules.HasMinimumSize()) {
         const PictureHeader& header = *facts.header;
         switch (header.status) {
             case PictureHeaderStatus::kRead:
-                if (header.width < rules.minWidth || header.height < rules.minHeight) {
-                    CStringW reason;
-                    reason.Format(kTooSmallSizeReason, header.width, header.height, rules.minWidth,
-                                  rules.minHeight);
-                    return Removed(file, std::move(verdict), PictureOutcome::kTooSmall, reason);
+                if (Smaller(header.width, header.height, rules)) {
+                    return Removed(file, std::move(verdict), PictureOutcome::kTooSmall,
+                                   TooSmall(header.width, header.height, rules));
                 }
                 break;
             case PictureHeaderStatus::kUnsized:
@@ -76,6 +124,17 @@ KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const Pictur
     }
     if (rules.dedup && dedup != nullptr && !dedup->ClaimPicture(*facts.sha256)) {
         return Removed(file, std::move(verdict), PictureOutcome::kDuplicate, kSameContentReason);
+    }
+    if (claims != nullptr && claims->Active()) {
+        ManifestRecord record = candidate;
+        RecordFacts(facts, &record);
+        ClaimResult claim = claims->Claim(record, facts);
+        verdict.archived = claim.archived;
+        verdict.replaced = std::move(claim.replaced);
+        verdict.matched = std::move(claim.matched);
+        if (claim.outcome != PictureOutcome::kSaved) {
+            return Removed(file, std::move(verdict), claim.outcome, claim.reason);
+        }
     }
     return verdict;
 }

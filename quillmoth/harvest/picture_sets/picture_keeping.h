@@ -1,9 +1,14 @@
+// SPDX-License-Identifier: MIT
 #pragma once
-// Whether a picture just saved stays: the run's least size and length (--min-size,
-// --min-bytes) and its duplicate check by content (--dedup), judged on the file as it lies on
-// disk, from its length, its header (picture_header.h: never by decoding it) and its SHA-256.
+// Whether a picture just saved stays: the decode check (--verify), the run's least size and
+// length (--min-size, --min-bytes), its duplicate check by content (--dedup) and its
+// near-duplicate check (--near-dedup) and archive (picture_claims.h), judged on the file as it
+// lies on disk, from its length, its header (picture_header.h), its SHA-256 and, when a rule
+// asks for it, its decoding (picture_check.h).
 //
-// Decisions where the header gives no size:
+// Under --verify the decoded size is the picture's size for --min-size, for every type libvips
+// reads; without it the header's is, and these decisions hold:
+//
 // - a type whose size is not read (TIFF, ICO, AVIF/HEIF, SVG) is kept: nothing shows it to be
 //   smaller, and SVG has no size of pixels at all;
 // - a header that ends before its size, contradicts itself or gives a size of zero is too small
@@ -15,6 +20,8 @@
 #include <optional>
 
 #include "platform/cstring.h"
+#include "quillmoth/harvest/picture_sets/picture_claims.h"
+#include "quillmoth/harvest/picture_sets/picture_facts.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
 #include "quillmoth/harvest/picture_sets/run_dedup.h"
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
@@ -28,22 +35,22 @@ inline constexpr const char16_t* kTooFewBytesReason = u"大小 %llu 字节，小
 inline constexpr const char16_t* kTooSmallSizeReason = u"尺寸 %ux%u，小于 %ux%u";
 inline constexpr const char16_t* kNoSizeReason = u"图片头中读不出尺寸";
 inline constexpr const char16_t* kSameContentReason = u"内容与本次运行中已保存的图片相同";
-
-// What was learnt of a saved picture's body; each only when something needed it.
-struct PictureFacts {
-    std::optional<std::uint64_t> bytes;
-    std::optional<Sha256Digest> sha256;
-    std::optional<PictureHeader> header;
-};
+inline constexpr const char16_t* kCorruptReason = u"图片无法解码：%s";
 
 struct KeepingVerdict {
-    // kSaved: the picture stays. kTooSmall, kDuplicate: it was removed again. kFailed: it could
-    // not be read back to be judged (it was removed too: a picture the rules cannot vouch for
-    // is not kept).
+    // kSaved: the picture stays. kTooSmall, kDuplicate, kCorrupt, kNearDuplicate: it was
+    // removed again. kFailed: it could not be read back to be judged (it was removed too: a
+    // picture the rules cannot vouch for is not kept).
     PictureOutcome outcome = PictureOutcome::kSaved;
     CStringW reason;  // for anything but kSaved
     PictureFacts facts;
+    std::optional<std::string> matched;       // the file a near-duplicate or duplicate matched
+    std::optional<ReplacedPicture> replaced;  // a smaller near-duplicate this one replaced
+    bool archived = false;                    // the archive has its row already
 };
+
+// Writes what `facts` know into `record` (bytes, sha256, width, height, type, phash).
+void RecordFacts(const PictureFacts& facts, ManifestRecord* record);
 
 // Judges the picture saved at `file` (UTF-8 path) by `rules`. With rules.manifest its length,
 // digest and header are wanted in any case (for its record). The least length comes first, then
@@ -52,6 +59,14 @@ struct KeepingVerdict {
 // network; any thread.
 [[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
                                                const PictureSetRules& rules, CRunDedup* dedup);
+
+// The same, then the last claims of a picture that passed (CPictureClaims::Claim, when `claims`
+// is given and active) for `candidate`: its record so far (keyword, engine, page, index, url
+// and file relative to the run folder).
+[[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
+                                               const PictureSetRules& rules, CRunDedup* dedup,
+                                               const ManifestRecord& candidate,
+                                               CPictureClaims* claims);
 
 // Whether a saved picture needs judging at all under `rules` (false in a run without picture-set
 // rules, which keeps every picture as it was saved).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a picture just saved stays, judged on real files by their lengths, their headers and
 // their digests (sha256sum the oracle of the digest).
 

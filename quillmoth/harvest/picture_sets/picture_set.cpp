@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/picture_set.h"
 
 #include "quillmoth/harvest/common/harvest_settings.h"
@@ -20,8 +21,8 @@ CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resu
             }
         }
     }
-    m_bNeedsLinkText =
-        rules.dedup || rules.manifest || rules.hostDelay.count() > 0 || m_bAnySettledBefore;
+    m_bNeedsLinkText = rules.dedup || rules.manifest || rules.hostDelay.count() > 0 ||
+                       rules.archive.has_value() || m_bAnySettledBefore;
     if (resumption == nullptr) {
         return;
     }
@@ -67,7 +68,20 @@ bool CPictureSet::SettledBefore(std::string_view link) const {
 }
 
 bool CPictureSet::ClaimLink(std::string_view link) {
-    return !m_clsRules.dedup || m_clsDedup.ClaimLink(link);
+    if (!m_clsRules.dedup) {
+        return true;
+    }
+    return m_clsDedup.ClaimLink(link) && !(m_pClaims != nullptr && m_pClaims->ArchiveHasLink(link));
+}
+
+void CPictureSet::PrepareClaims(std::shared_ptr<CPictureArchive> archive,
+                                std::filesystem::path runFolder, std::string runFolderName) {
+    m_pClaims = std::make_unique<CPictureClaims>(m_clsRules, std::move(archive),
+                                                 std::move(runFolder), std::move(runFolderName));
+}
+
+bool CPictureSet::RecordInArchive(const ManifestRecord& record, std::string* error) {
+    return m_pClaims == nullptr || m_pClaims->Archive(record, error);
 }
 
 bool CPictureSet::WaitForHost(std::string_view link, const StopTest& stopped) {

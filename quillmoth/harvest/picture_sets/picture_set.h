@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the workers of one run share to build a picture set by its rules (picture_set_rules.h):
 // the links and pictures the run already has, the pace towards each picture host, the
@@ -11,6 +12,8 @@
 #include <system_error>
 
 #include "quillmoth/harvest/engines/search_engine.h"
+#include "quillmoth/harvest/picture_archive/picture_archive.h"
+#include "quillmoth/harvest/picture_sets/picture_claims.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
 #include "quillmoth/harvest/picture_sets/run_dedup.h"
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
@@ -47,6 +50,17 @@ class CPictureSet {
     // reason in *error, when the record could not be written (or no manifest is open).
     [[nodiscard]] bool Record(const ManifestRecord& record, std::error_code* error);
 
+    // Makes the run's claims (picture_claims.h) once its folder is named: `runFolder` where its
+    // files lie, `runFolderName` the same below the save folder (UTF-8); `archive` may be null.
+    // Before any worker starts.
+    void PrepareClaims(std::shared_ptr<CPictureArchive> archive, std::filesystem::path runFolder,
+                       std::string runFolderName);
+    // The claims; null before PrepareClaims.
+    [[nodiscard]] CPictureClaims* Claims() { return m_pClaims.get(); }
+    // Adds the row of a decided picture to the archive (true without one); false with SQLite's
+    // reason in *error.
+    [[nodiscard]] bool RecordInArchive(const ManifestRecord& record, std::string* error);
+
     // Whether any rule needs a picture's link as UTF-8 text (the calls below take it so).
     [[nodiscard]] bool NeedsLinkText() const { return m_bNeedsLinkText; }
 
@@ -59,7 +73,8 @@ class CPictureSet {
     }
 
     // Whether `link` is to be downloaded: true, unless the rules ask for no duplicates and the
-    // run has met the link before (at any engine, whatever became of it).
+    // run has met the link before (at any engine, whatever became of it), or the archive holds
+    // a picture saved from it.
     [[nodiscard]] bool ClaimLink(std::string_view link);
     // The run's pictures by content, for JudgeSavedPicture.
     [[nodiscard]] CRunDedup* Dedup() { return m_clsRules.dedup ? &m_clsDedup : nullptr; }
@@ -82,6 +97,7 @@ class CPictureSet {
     bool m_bManifestTried = false;
     std::error_code m_clsManifestError;
     std::unique_ptr<CManifestWriter> m_pManifest;
+    std::unique_ptr<CPictureClaims> m_pClaims;
 };
 
 }  // namespace quillmoth

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quillmoth {
 
@@ -39,8 +40,23 @@ struct PictureSetRules {
     // The summary has lines for the engines the run was asked for only (quillmoth-cli); the
     // dialog's has all four.
     bool summaryOfAskedEnginesOnly = false;
+    // --verify: every saved picture is decoded; one that does not decode is removed again, and
+    // --min-size reads the decoded size of every type.
+    bool verify = false;
+    // --near-dedup[=D]: a picture within D bits (perceptual_hash.h) of one kept before is
+    // removed again, or replaces it when it is larger in pixels.
+    std::optional<int> nearDistance;
+    // --ignore-opt-out: under --manifest, pictures whose server sends X-Robots-Tag noai or
+    // noimageai are kept all the same.
+    bool ignoreOptOut = false;
+    // --archive: where every decided picture is recorded across runs (picture_archive.h).
+    std::optional<std::string> archive;
 
     [[nodiscard]] bool HasMinimumSize() const { return minWidth > 0 || minHeight > 0; }
+    // Whether saved pictures are decoded at all (--verify or --near-dedup).
+    [[nodiscard]] bool Decodes() const { return verify || nearDistance.has_value(); }
+    // Whether pictures whose server opted out of AI use are left out.
+    [[nodiscard]] bool RespectsOptOut() const { return manifest && !ignoreOptOut; }
 };
 
 }  // namespace quillmoth

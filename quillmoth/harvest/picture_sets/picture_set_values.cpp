@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/picture_set_values.h"
 
 #include <limits>
 
 #include "quillmoth/harvest/common/plain_text.h"
+#include "quillmoth/harvest/picture_quality/hash_bands.h"
 
 namespace quillmoth {
 namespace {
@@ -55,6 +57,14 @@ std::optional<std::chrono::milliseconds> ReadHostDelay(std::string_view text) {
         return std::nullopt;
     }
     return std::chrono::milliseconds(*number);
+}
+
+std::optional<int> ReadNearDistance(std::string_view text) {
+    const std::optional<std::uint64_t> number = ParseWholeNumber(text, 0, kMaxNearDistance);
+    if (!number) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
 }
 
 }  // namespace quillmoth

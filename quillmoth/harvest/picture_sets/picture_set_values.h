@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The values a front end may give the rules of a picture set (picture_set_rules.h), read from
 // text: the command line's options, and the dialog's fields where it asks for the same. Each
@@ -39,5 +40,9 @@ inline constexpr const char* kRetriesForm = " 0 到 100 的整数";
 // to kMaxHostDelay.
 [[nodiscard]] std::optional<std::chrono::milliseconds> ReadHostDelay(std::string_view text);
 inline constexpr const char* kHostDelayForm = " 0 到 3600000 的毫秒数";
+
+// --near-dedup's distance: a whole number of bits from 0 to kMaxNearDistance.
+inline constexpr int kDefaultNearDistance = 6;
+[[nodiscard]] std::optional<int> ReadNearDistance(std::string_view text);
 
 }  // namespace quillmoth

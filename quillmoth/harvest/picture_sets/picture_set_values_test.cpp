@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/picture_set_values.h"
 
 #include <gtest/gtest.h>

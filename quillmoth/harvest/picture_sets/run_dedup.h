@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The run's memory of what it already has, shared by the workers of all engines (--dedup): a
 // link seen once is not downloaded again by any engine, and a picture whose SHA-256 is that of

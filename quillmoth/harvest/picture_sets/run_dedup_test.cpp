@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_dedup.h"
 
 #include <gtest/gtest.h>

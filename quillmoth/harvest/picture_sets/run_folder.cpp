@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_folder.h"
 
 #include "quillmoth/harvest/common/outside_text.h"

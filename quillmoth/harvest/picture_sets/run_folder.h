@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a run puts its pictures: the run folder below the save folder, one engine folder in it
 // per engine. The keyword names the run folder, so it is made safe for that first: it must not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
 
 #include <fcntl.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
 
 #include "quillmoth/harvest/engines/engine_keys.h"
 
@@ -18,8 +21,10 @@ using nlohmann::json;
 // Written with the keys in their documented order, so that lines read well by eye too.
 using ordered_json = nlohmann::ordered_json;
 
-constexpr PictureOutcome kOutcomes[] = {PictureOutcome::kSaved, PictureOutcome::kFailed,
-                                        PictureOutcome::kDuplicate, PictureOutcome::kTooSmall};
+constexpr PictureOutcome kOutcomes[] = {PictureOutcome::kSaved,     PictureOutcome::kFailed,
+                                        PictureOutcome::kDuplicate, PictureOutcome::kTooSmall,
+                                        PictureOutcome::kCorrupt,   PictureOutcome::kNearDuplicate,
+                                        PictureOutcome::kOptedOut};
 
 template <typename T>
 ordered_json OrNull(const std::optional<T>& value) {
@@ -134,6 +139,7 @@ bool TakeLine(std::string_view line, ManifestDigest* digest) {
     highest = std::max(highest, record->index);
     switch (record->status) {
         case PictureOutcome::kSaved:
+            digest->savedNumbers.insert({record->engine, record->index});
             ++digest->savedCount[record->engine];
             digest->savedUrls.push_back(record->url);
             if (record->sha256) {
@@ -148,7 +154,20 @@ bool TakeLine(std::string_view line, ManifestDigest* digest) {
             ++digest->tooSmallCount[record->engine];
             digest->passedOverUrls.push_back(record->url);
             break;
+        case PictureOutcome::kNearDuplicate:
+            // A picture kept, then replaced by a larger near-duplicate, has a second record of
+            // its number: it no longer counts as saved, and its link stays met.
+            if (digest->savedNumbers.erase({record->engine, record->index}) > 0) {
+                --digest->savedCount[record->engine];
+            }
+            ++digest->duplicateCount[record->engine];
+            digest->passedOverUrls.push_back(record->url);
+            break;
+        case PictureOutcome::kOptedOut:
+            digest->passedOverUrls.push_back(record->url);
+            break;
         case PictureOutcome::kFailed:
+        case PictureOutcome::kCorrupt:
             break;  // asked for again
     }
     return true;
@@ -166,12 +185,19 @@ std::string_view PictureOutcomeName(PictureOutcome outcome) {
             return "duplicate";
         case PictureOutcome::kTooSmall:
             return "too-small";
+        case PictureOutcome::kCorrupt:
+            return "corrupt";
+        case PictureOutcome::kNearDuplicate:
+            return "near-duplicate";
+        case PictureOutcome::kOptedOut:
+            return "opted-out";
     }
     return "";
 }
 
 std::string ManifestLine(const ManifestRecord& record) {
     ordered_json line = ordered_json::object();
+    line["keyword"] = record.keyword;
     line["engine"] = EngineKey(record.engine);
     line["page"] = record.page;
     line["index"] = record.index;
@@ -184,6 +210,8 @@ std::string ManifestLine(const ManifestRecord& record) {
     line["width"] = OrNull(record.width);
     line["height"] = OrNull(record.height);
     line["type"] = OrNull(record.type);
+    line["phash"] = OrNull(record.phash);
+    line["matched"] = OrNull(record.matched);
     return line.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
@@ -221,9 +249,15 @@ std::optional<ManifestRecord> ParseManifestLine(std::string_view text) {
         !ReadOptional(line, "sha256", &record.sha256) ||
         !ReadOptional(line, "width", &record.width) ||
         !ReadOptional(line, "height", &record.height) ||
-        !ReadOptional(line, "type", &record.type)) {
+        !ReadOptional(line, "type", &record.type) || !ReadOptional(line, "phash", &record.phash) ||
+        !ReadOptional(line, "matched", &record.matched)) {
         return std::nullopt;
     }
+    std::optional<std::string> keyword;
+    if (!ReadOptional(line, "keyword", &keyword)) {
+        return std::nullopt;
+    }
+    record.keyword = keyword.value_or(std::string());
     return record;
 }
 

@@ -1,19 +1,27 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The manifest of a run: manifest.jsonl in the run folder, one JSON object per picture, written
 // as each picture is decided, so that a run cut short keeps the record of what it did and a
 // later run can go on from it (--resume).
 //
 // One line per picture, its keys always all present (null where a value is not known):
+//   keyword the run's keyword, so that the records of many runs join into one table
 //   engine  "baidu", "bing", "sogou" or "360" (engine_keys.h)
 //   page    the result page the link came from (1 for the first)
 //   index   the engine's picture number: the number before "_" in the file's name; it counts
 //           every picture the engine tried, saved or not
 //   url     the link as it was downloaded
 //   file    the saved file's path relative to the run folder, or null
-//   status  "saved", "failed", "duplicate" or "too-small"
+//   status  "saved", "failed", "duplicate", "too-small", "corrupt" (it did not decode, --verify),
+//           "near-duplicate" (--near-dedup) or "opted-out" (its server asked for no AI use)
 //   reason  why it was not saved, or null for a saved picture
 //   bytes, sha256, width, height, type   what is known of the body (type: picture_header.h's
 //           names), or null
+//   phash   the perceptual hash (perceptual_hash.h) as 16 hex digits, or null
+//   matched for a near-duplicate, the file it is one of, relative to the run folder (a file of
+//           another run begins "../"), or null
+// A picture kept first and replaced later by a larger near-duplicate gets a second line with
+// its number: status "near-duplicate" and no file.
 // Text is UTF-8 (bytes that are not become U+FFFD); control characters are JSON escapes, so a
 // line shown in a terminal cannot drive it.
 
@@ -22,9 +30,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/file_descriptor.h"
@@ -38,12 +48,21 @@ inline constexpr const char* kManifestFileName = "manifest.jsonl";
 // pages give. Longer, it is refused rather than read for minutes.
 inline constexpr std::uint64_t kMaxManifestBytes = 256ULL << 20;
 
-enum class PictureOutcome { kSaved, kFailed, kDuplicate, kTooSmall };
+enum class PictureOutcome {
+    kSaved,
+    kFailed,
+    kDuplicate,
+    kTooSmall,
+    kCorrupt,
+    kNearDuplicate,
+    kOptedOut
+};
 
-// "saved", "failed", "duplicate", "too-small".
+// "saved", "failed", "duplicate", "too-small", "corrupt", "near-duplicate", "opted-out".
 [[nodiscard]] std::string_view PictureOutcomeName(PictureOutcome outcome);
 
 struct ManifestRecord {
+    std::string keyword;
     ENUM_SEARCH_ENGINE engine = SEARCH_ENGINE_BAIDU;
     std::int32_t page = 0;
     std::int32_t index = 0;
@@ -56,6 +75,8 @@ struct ManifestRecord {
     std::optional<std::uint32_t> width;
     std::optional<std::uint32_t> height;
     std::optional<std::string> type;
+    std::optional<std::string> phash;
+    std::optional<std::string> matched;
 };
 
 // The record as its manifest line, without the line end.
@@ -63,7 +84,8 @@ struct ManifestRecord {
 
 // The record of a manifest line (without its line end): a JSON object with a known engine and
 // status, whole numbers for page and index, a text url, and every other key either null or of
-// its type; keys not named above are ignored. None for anything else.
+// its type (keyword, phash and matched may be missing, as in the lines of earlier versions);
+// keys not named above are ignored. None for anything else.
 [[nodiscard]] std::optional<ManifestRecord> ParseManifestLine(std::string_view line);
 
 class CManifestWriter {
@@ -109,6 +131,8 @@ struct ManifestDigest {
     std::vector<std::string> passedOverUrls;
     std::int32_t highestIndex[SEARCH_ENGINE_COUNT] = {};  // 0: the engine has no record
     std::int32_t savedCount[SEARCH_ENGINE_COUNT] = {};    // the engine's saved pictures
+    // The numbers of the saved pictures (a later near-duplicate record of one takes it back).
+    std::set<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>> savedNumbers;
     std::int32_t duplicateCount[SEARCH_ENGINE_COUNT] = {};
     std::int32_t tooSmallCount[SEARCH_ENGINE_COUNT] = {};
     std::size_t records = 0;

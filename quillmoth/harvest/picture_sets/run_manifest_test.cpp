@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ using quillmoth::PictureOutcome;
 
 ManifestRecord Saved(ENUM_SEARCH_ENGINE engine, std::int32_t index, const std::string& url) {
     ManifestRecord record;
+    record.keyword = "猫";
     record.engine = engine;
     record.page = 1;
     record.index = index;
@@ -71,7 +73,8 @@ std::string PythonView(const fs::path& file) {
     return result.out;
 }
 
-const char* const kKeys = "engine,page,index,url,file,status,reason,bytes,sha256,width,height,type";
+const char* const kKeys =
+    "keyword,engine,page,index,url,file,status,reason,bytes,sha256,width,height,type,phash,matched";
 
 TEST(ManifestLine, OtherReadersSeeTheRecordsAsWritten) {
     struct Row {
@@ -90,25 +93,40 @@ TEST(ManifestLine, OtherReadersSeeTheRecordsAsWritten) {
     small.height = 16;
     small.bytes = 18446744073709551615ULL;
     small.type = "gif";
+    ManifestRecord savedHashed = Saved(SEARCH_ENGINE_BAIDU, 7, "http://p.example/树.jpg");
+    savedHashed.phash = "00ff00ff00ff00ff";
+    ManifestRecord near = Failed(SEARCH_ENGINE_BING, 5, "http://n.example/5.jpg");
+    near.keyword = "猫";
+    near.status = PictureOutcome::kNearDuplicate;
+    near.reason = "near";
+    near.width = 320;
+    near.height = 240;
+    near.phash = "0123456789abcdef";
+    near.matched = "../猫_20260101000000/bing/1_a.jpg";
     const Row rows[] = {
-        {"saved, every value known", Saved(SEARCH_ENGINE_BAIDU, 7, "http://p.example/树.jpg"),
-         "['baidu', 1, 7, 'http://p.example/\\u6811.jpg', '\\u767e\\u5ea6/7_a.jpg', 'saved', "
+        {"saved, every value known", savedHashed,
+         "['\\u732b', 'baidu', 1, 7, 'http://p.example/\\u6811.jpg', '\\u767e\\u5ea6/7_a.jpg', "
+         "'saved', "
          "None, 1234, 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa', 640, "
-         "480, 'jpeg']"},
+         "480, 'jpeg', '00ff00ff00ff00ff', None]"},
         {"failed, nothing known", Failed(SEARCH_ENGINE_SOGOU, 1, "http://c.example/1"),
-         "['sogou', 2, 1, 'http://c.example/1', None, 'failed', 'HTTP \\u72b6\\u6001 404', None, "
-         "None, None, None, None]"},
+         "['', 'sogou', 2, 1, 'http://c.example/1', None, 'failed', 'HTTP \\u72b6\\u6001 404', "
+         "None, None, None, None, None, None, None]"},
+        {"near-duplicate, the file it matched", near,
+         "['\\u732b', 'bing', 2, 5, 'http://n.example/5.jpg', None, 'near-duplicate', 'near', "
+         "None, None, 320, 240, None, '0123456789abcdef', "
+         "'../\\u732b_20260101000000/bing/1_a.jpg']"},
         {"duplicate", duplicate,
-         "['bing', 2, 3, 'http://a.example/x.png', None, 'duplicate', 'same picture as "
+         "['', 'bing', 2, 3, 'http://a.example/x.png', None, 'duplicate', 'same picture as "
          "\\u767e\\u5ea6/1_a.jpg', None, 'ffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
-         "ffffffff', None, None, None]"},
+         "ffffffff', None, None, None, None, None]"},
         {"too small, the largest numbers", small,
-         "['360', 2, 2147483647, 'https://b.example/t.gif', None, 'too-small', '16x16', "
-         "18446744073709551615, None, 16, 16, 'gif']"},
+         "['', '360', 2, 2147483647, 'https://b.example/t.gif', None, 'too-small', '16x16', "
+         "18446744073709551615, None, 16, 16, 'gif', None, None]"},
         {"control characters and bytes that are no UTF-8",
          Failed(SEARCH_ENGINE_BAIDU, 4, "http://e.example/\x1B]0;t\x07\xFF\xFE.jpg"),
-         "['baidu', 2, 4, 'http://e.example/\\x1b]0;t\\x07\\ufffd\\ufffd.jpg', None, 'failed', "
-         "'HTTP \\u72b6\\u6001 404', None, None, None, None, None]"},
+         "['', 'baidu', 2, 4, 'http://e.example/\\x1b]0;t\\x07\\ufffd\\ufffd.jpg', None, "
+         "'failed', 'HTTP \\u72b6\\u6001 404', None, None, None, None, None, None, None]"},
     };
     const CTestTree tree;
     for (const Row& row : rows) {

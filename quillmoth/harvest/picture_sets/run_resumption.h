@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a run that goes on from an earlier one (--resume) takes up: the keyword's newest run
 // folder, what its manifest says was saved, and the picture numbers already used there.

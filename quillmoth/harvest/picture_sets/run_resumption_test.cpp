@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a run that goes on from an earlier one takes up: the keyword's newest run folder, its
 // manifest, and the numbers used there by records and by files alike.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_summary.h"
 
 #include <fcntl.h>
@@ -48,6 +49,7 @@ std::string RunSummaryJson(const RunSummary& summary) {
                                                    {"failed", counts.failed},
                                                    {"duplicates", counts.duplicates},
                                                    {"too_small", counts.tooSmall},
+                                                   {"opted_out", counts.optedOut},
                                                    {"end", CrawlEndName(counts.end)}};
     }
     const json text = {

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // summary.json in the run folder, written once at the end of a run: per engine that ran, how
 // many pages it fetched and links it found, what became of the pictures, and why its crawl
 // ended. One JSON object:
 //   {"keyword": "...", "folder": "...", "engines": {"baidu": {"pages_fetched": 3,
 //    "links_found": 90, "saved": 80, "failed": 4, "duplicates": 5, "too_small": 1,
-//    "end": "dry"}, ...}}
+//    "opted_out": 0, "end": "dry"}, ...}}
 // "folder" is the run folder's name below the save folder (with its suffix, "_2", when the
 // first name was taken). Engines that did not run are left out.
 
@@ -42,6 +43,7 @@ struct EngineSummary {
     std::int64_t duplicates = 0;
     std::int64_t tooSmall = 0;
     CrawlEnd end = CrawlEnd::kStopped;
+    std::int64_t optedOut = 0;
 };
 
 struct RunSummary {

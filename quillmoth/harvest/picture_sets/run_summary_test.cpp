@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/picture_sets/run_summary.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ TEST(RunSummary, OtherReadersSeeEveryEngineThatRan) {
     EXPECT_EQ(read.out,
               "'\\u6811\\u8393\\u6d3e \\x1b[2J'\n"
               "baidu pages_fetched=3,links_found=90,saved=80,failed=4,duplicates=5,too_small=1,"
-              "end=dry\n"
+              "opted_out=0,end=dry\n"
               "sogou pages_fetched=1,links_found=0,saved=0,failed=0,duplicates=0,too_small=0,"
-              "end=unreachable\n"
+              "opted_out=0,end=unreachable\n"
               "360 pages_fetched=7,links_found=210,saved=100,failed=0,duplicates=0,too_small=0,"
-              "end=max\n");
+              "opted_out=0,end=max\n");
     // Only the summary is left: no temporary beside it.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(tree.Root())) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/pictures/picture_file_name.h"
 
 #include <algorithm>

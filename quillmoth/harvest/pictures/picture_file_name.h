@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A saved picture whose name says nothing of its type (a link such as ".../photo?id=7" or
 // ".../media") named after what its first bytes show.

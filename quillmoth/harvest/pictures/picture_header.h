@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture's width and height read from its header, never by decoding the picture: the
 // harvest's minimum size is judged on files of any length at the cost of a few small reads.

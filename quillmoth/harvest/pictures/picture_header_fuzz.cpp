@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer's entry for the picture header reader: any bytes, read from memory and through a
 // reader that gives them out in small, uneven pieces, must give the same answer, and a size
 // only with both sides non-zero.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What kind of picture a body is, told by its first bytes alone: the harvest keeps a download
 // only when it starts like a picture, whatever the server called it.

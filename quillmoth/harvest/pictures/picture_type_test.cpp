@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/pictures/picture_type.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // SHA-256 of byte streams and files (nettle's), by which a run knows a picture it already has.
 

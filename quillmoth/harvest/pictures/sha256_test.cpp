@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/pictures/sha256.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/engine_activity.h"
 
 namespace quillmoth {

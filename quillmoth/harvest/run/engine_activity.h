@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What one engine's crawl is doing at this moment, for the front ends that show it: asking for
 // a result page, downloading its pictures, or waiting after the engine refused a request; and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A look at what the engines answer, for a user whose harvest stopped finding pictures: the
 // first result page of a keyword asked in each API, judged as the crawl judges it, without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine check against the engine simulator: each engine's first page in both APIs, read as
 // the crawl reads it, in the classic era, in today's, and with an engine that refuses.
 

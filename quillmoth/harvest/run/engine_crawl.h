@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The crawl of one engine inside its worker frame: the first result page, then follow-up pages
 // one after another, each harvested before the next is fetched.

@@ -112,6 +112,7 @@ void CHarvestRun::StartRun() {
     } else {
         TakeRunFolder(resumption);
     }
+    m_pPictureSet->PrepareClaims(m_pArchive, Utf8Of(m_strSavePath), Utf8Of(m_strRunFolderName));
 
     static constexpr LPTHREAD_START_ROUTINE kEntries[SEARCH_ENGINE_COUNT] = {
         &CHarvestRun::BaiduThreadProc, &CHarvestRun::BingThreadProc, &CHarvestRun::SogouThreadProc,
@@ -418,6 +419,7 @@ void CHarvestRun::WriteSummaryFile(const HTHREAD (&threads)[SEARCH_ENGINE_COUNT]
         counts.failed = tally.failed.load();
         counts.duplicates = tally.duplicates.load();
         counts.tooSmall = tally.tooSmall.load();
+        counts.optedOut = tally.optedOut.load();
         counts.end = tally.end.load();
         // What the earlier runs of the folder kept stays counted: their pictures are this
         // folder's as much as this run's.

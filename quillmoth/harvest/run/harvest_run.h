@@ -46,6 +46,7 @@ class CInternetSession;
 namespace quillmoth {
 
 class CPictureSet;
+class CPictureArchive;
 
 constexpr std::int32_t RUN_STATE_IDLE = -1;
 constexpr std::int32_t RUN_STATE_RUNNING = 0;
@@ -191,6 +192,8 @@ class CHarvestRun {
     // How many pictures each engine keeps in flight (1 to kMostParallel; picture_flight.h):
     // QUILLMOTH_PARALLEL when the record is made; a front end may set it while idle.
     int m_nParallel = ParallelSetting();
+    // The archive the runs record into (m_clsRules.archive, opened by the front end), or null.
+    std::shared_ptr<CPictureArchive> m_pArchive;
     // What each engine's crawl did in the current run (reset when a run starts), and the
     // number its pictures were numbered after (0 unless the run goes on from an earlier one).
     EngineTally m_clsTally[SEARCH_ENGINE_COUNT];
@@ -269,6 +272,7 @@ inline constexpr const char16_t* kNumbersExhaustedLine =
 inline constexpr const char16_t* kSummaryUnwritableLine = u"图片统计文件无法写入：%s，原因是：%s";
 // The line of an engine whose run's manifest cannot be opened: engine, manifest path, reason.
 inline constexpr const char16_t* kManifestUnusableLine = u"%s图片清单无法写入：%s，原因是：%s";
+inline constexpr const char16_t* kArchiveUnusableLine = u"%s图片档案无法写入：%s，原因是：%s";
 
 // The summary: seven lines, each with CR LF, from the keyword (its control characters written
 // out, outside_text.h) and the eight counters: each engine's pictures that ended (saved or

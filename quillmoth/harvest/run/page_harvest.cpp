@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/run/page_harvest.h"
 
 namespace quillmoth {

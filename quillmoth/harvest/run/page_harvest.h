@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The harvest of one result page: every link the page yields is handed to the engine's pictures
 // in flight (picture_flight.h), which number, download, decide and log each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures of one engine's crawl in flight at once: each link of a page is taken up in the
 // order of the links (so numbered in that order, picture_harvest.h) and its download started in

@@ -12,6 +12,7 @@
 #include "quillmoth/harvest/engines/engine_keys.h"
 #include "quillmoth/harvest/engines/engine_profiles.h"
 #include "quillmoth/harvest/network/picture_download.h"
+#include "quillmoth/harvest/picture_sets/opt_out.h"
 #include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
 #include "quillmoth/harvest/pictures/picture_file_name.h"
@@ -28,6 +29,12 @@ CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
             return kOutcomeDuplicate;
         case PictureOutcome::kTooSmall:
             return kOutcomeTooSmall;
+        case PictureOutcome::kCorrupt:
+            return kOutcomeCorrupt;
+        case PictureOutcome::kNearDuplicate:
+            return kOutcomeNearDuplicate;
+        case PictureOutcome::kOptedOut:
+            return kOutcomeOptedOut;
         case PictureOutcome::kFailed:
             break;
     }
@@ -37,68 +44,109 @@ CStringW OutcomeText(PictureOutcome outcome, const CStringW& link) {
     return text;
 }
 
-void AddFacts(const PictureFacts& facts, ManifestRecord* record) {
-    record->bytes = facts.bytes;
-    if (facts.sha256) {
-        record->sha256 = Sha256Hex(*facts.sha256);
-    }
-    if (facts.header) {
-        if (facts.header->status == PictureHeaderStatus::kRead) {
-            record->width = facts.header->width;
-            record->height = facts.header->height;
-        }
-        if (facts.header->type != PICTURE_NONE) {
-            record->type = std::string(PictureTypeName(facts.header->type));
-        }
-    }
-}
-
 // What became of a picture, with what was learnt of it for its record.
 struct PictureVerdict {
     PictureOutcome outcome = PictureOutcome::kSaved;
     CStringW reason;
-    ManifestRecord facts;  // bytes, digest, size and type, where the judging read them
+    ManifestRecord facts;  // bytes, digest, size, type, hash and match, where judging read them
+    std::optional<ReplacedPicture> replaced;  // a smaller near-duplicate this one replaced
+    bool archived = false;                    // the archive has its row already
 };
+
+// The picture's file relative to the run folder.
+CStringW RelativeFile(ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {
+    CStringW relative;
+    relative.Format(u"%s/%d_%s", GetEngineProfile(engine).name, taken.number, taken.fileName);
+    return relative;
+}
+
+// The picture's record as far as it is known before it is judged.
+ManifestRecord RecordStart(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {
+    ManifestRecord record;
+    if (run->PictureSet().NeedsLinkText()) {
+        record.keyword = Utf8Of(run->m_strKeyword);
+    }
+    record.engine = engine;
+    record.page = taken.pageNumber;
+    record.index = taken.number;
+    record.url = taken.linkText;
+    return record;
+}
+
+// Whether the server of a picture just saved asked that it not be used for AI, where the
+// rules respect that; the file is removed then.
+bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, const CStringW& path,
+              CStringW* reason) {
+    const std::optional<std::string>& tag = download.report.robotsTag;
+    if (!rules.RespectsOptOut() || !tag || !OptsOutOfAi(*tag)) {
+        return false;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Of(path), ignored);
+    reason->Format(kOptedOutReason, quillmoth::ShowableText(WideOfUtf8(*tag)));
+    return true;
+}
 
 // The one place where a picture's file is complete, whole under its name: whatever is to be
 // made of a saved picture before it counts (the picture-set rules' judging) happens here.
-PictureVerdict JudgeCompletePicture(CHarvestRun* run, TakenPicture& taken) {
+PictureVerdict JudgeCompletePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
+                                    TakenPicture& taken, const PictureDownload& download) {
     PictureVerdict verdict;
     CPictureSet& set = run->PictureSet();
+    if (OptedOut(download, set.Rules(), taken.path, &verdict.reason)) {
+        verdict.outcome = PictureOutcome::kOptedOut;
+        return verdict;
+    }
     if (taken.nameByType) {
         (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
     }
     if (NeedsJudging(set.Rules())) {
-        const KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup());
+        ManifestRecord candidate = RecordStart(run, engine, taken);
+        candidate.file = Utf8Of(RelativeFile(engine, taken));
+        KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup(),
+                                                candidate, set.Claims());
         verdict.outcome = kept.outcome;
         verdict.reason = kept.reason;
-        AddFacts(kept.facts, &verdict.facts);
+        RecordFacts(kept.facts, &verdict.facts);
+        verdict.facts.matched = std::move(kept.matched);
+        verdict.replaced = std::move(kept.replaced);
+        verdict.archived = kept.archived;
     }
     return verdict;
 }
 
 // The picture's manifest record, when the rules keep a manifest; false with the reason when it
 // could not be written.
-bool RecordPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
-                   const PictureVerdict& verdict, std::error_code* error) {
+// The picture's whole record.
+ManifestRecord RecordOf(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
+                        const PictureVerdict& verdict) {
+    ManifestRecord record = RecordStart(run, engine, taken);
+    record.bytes = verdict.facts.bytes;
+    record.sha256 = verdict.facts.sha256;
+    record.width = verdict.facts.width;
+    record.height = verdict.facts.height;
+    record.type = verdict.facts.type;
+    record.phash = verdict.facts.phash;
+    record.matched = verdict.facts.matched;
+    record.status = verdict.outcome;
+    if (verdict.outcome == PictureOutcome::kSaved) {
+        record.file = Utf8Of(RelativeFile(engine, taken));
+    } else {
+        record.reason = Utf8Of(verdict.reason);
+    }
+    return record;
+}
+
+// The picture's manifest record (and that of a picture it replaced), when the rules keep a
+// manifest; false with the reason when it could not be written.
+bool RecordPicture(CHarvestRun* run, const ManifestRecord& record, const PictureVerdict& verdict,
+                   std::error_code* error) {
     CPictureSet& set = run->PictureSet();
     if (!set.Rules().manifest) {
         return true;
     }
-    ManifestRecord record = verdict.facts;
-    record.engine = engine;
-    record.page = taken.pageNumber;
-    record.index = taken.number;
-    record.url = taken.linkText;
-    record.status = verdict.outcome;
-    if (verdict.outcome == PictureOutcome::kSaved) {
-        CStringW relative;
-        relative.Format(u"%s/%d_%s", GetEngineProfile(engine).name, taken.number, taken.fileName);
-        record.file = Utf8Of(relative);
-    } else {
-        record.reason = Utf8Of(verdict.reason);
-    }
-    return set.Record(record, error);
+    return set.Record(record, error) &&
+           (!verdict.replaced || set.Record(verdict.replaced->record, error));
 }
 
 }  // namespace
@@ -170,7 +218,7 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
             verdict.reason = PictureFailureReason(*download);
         }
     } else {
-        verdict = JudgeCompletePicture(run, taken);
+        verdict = JudgeCompletePicture(run, engine, taken, *download);
     }
     // The record comes before the count: a picture whose record cannot be written is removed
     // again and fails, so that the files and the records agree whatever the disk does.
@@ -178,13 +226,21 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
     if (download != nullptr) {
         run->m_clsActivity[engine].EndPicture(taken.number);
     }
-    const bool recorded = RecordPicture(run, engine, taken, verdict, &recordError);
+    ManifestRecord record = RecordOf(run, engine, taken, verdict);
+    const bool recorded = RecordPicture(run, record, verdict, &recordError);
     if (!recorded && verdict.outcome == PictureOutcome::kSaved) {
         std::error_code ignored;
         std::filesystem::remove(Utf8Of(taken.path), ignored);
         verdict.outcome = PictureOutcome::kFailed;
+        record.status = verdict.outcome;
     }
+    std::string archiveError;
+    const bool inArchive =
+        verdict.archived || run->PictureSet().RecordInArchive(record, &archiveError);
     run->CountPicture(engine, verdict.outcome);
+    if (verdict.replaced) {
+        run->m_clsTally[verdict.replaced->record.engine].CountReplaced();
+    }
     if (rules.pictureLines) {
         CStringW line;
         line.Format(GetEngineProfile(engine).progressLine,
@@ -200,6 +256,14 @@ bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& ta
     }
     if (!recorded) {
         run->ManifestUnusable(engine, recordError);
+    }
+    if (!inArchive) {
+        CStringW line;
+        line.Format(kArchiveUnusableLine, GetEngineProfile(engine).name,
+                    quillmoth::ShowableText(WideOfUtf8(rules.archive.value_or(std::string()))),
+                    quillmoth::ShowableText(WideOfUtf8(archiveError)));
+        run->AppendLog(line);
+        run->m_clsTally[engine].EndCrawl(CrawlEnd::kFolder);
     }
     if (verdict.outcome == PictureOutcome::kSaved && rules.maxSaved &&
         run->PictureSet().SavedBeforeBy(engine) + run->m_clsTally[engine].saved.load() >=

@@ -58,17 +58,24 @@ struct TakenPicture {
 
 // Decides `taken` (kDuplicate, or kDownload with its `download`, which may be null only for a
 // duplicate):
-// 1. A saved picture's file is complete: one of a whole link is named by its type
-//    (NameByPictureType, picture_file_name.h: `taken`'s path and file name follow), then it is
-//    judged (picture_keeping.h), and too small or a duplicate by content it is removed again.
-// 2. With a manifest, its record is added; one that cannot be written makes a saved picture a
-//    failed one, its file removed, and after the picture's line logs kManifestUnusableLine and
-//    ends the crawl. Then its outcome is counted once (CHarvestRun::CountPicture): saved,
-//    failed, a duplicate or too small (neither saved nor failed).
-// 3. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!" or "尺寸过小!", unless the
-//    rules ask for no picture lines; a failure's reason after it (kFailureReasonAfterLine)
-//    where the front end wants it (CHarvestRun::LogsFailureReasons). The keyword and a failed
-//    link are shown with their control characters written out (outside_text.h).
+// 1. A saved picture's file is complete. In a --manifest run one whose server opted out of AI
+//    use is removed again (opt_out.h), unless the rules ignore that; one of a whole link is
+//    named by its type (NameByPictureType, picture_file_name.h: `taken`'s path and file name
+//    follow), then it is judged (picture_keeping.h): it does not decode, is too small, a
+//    duplicate by content or a near-duplicate, it is removed again; a larger near-duplicate
+//    replaces a smaller one kept before.
+// 2. With a manifest, its record is added (and the replaced one's second record); one that
+//    cannot be written makes a saved picture a failed one, its file removed, and after the
+//    picture's line logs kManifestUnusableLine and ends the crawl. With an archive, its row is
+//    added; one that cannot be written logs kArchiveUnusableLine and ends the crawl. Then its
+//    outcome is counted once (CHarvestRun::CountPicture): saved, failed (or corrupt), a
+//    duplicate (or near-duplicate), too small or opted out; a picture it replaced moves from
+//    saved to duplicates.
+// 3. The progress line: "成功!", "失败! 图片URL为:<link>", "重复!", "尺寸过小!", "图片已损坏!",
+//    "近似重复!" or "不许用于AI!", unless the rules ask for no picture lines; a failure's reason
+//    after it (kFailureReasonAfterLine) where the front end wants it
+//    (CHarvestRun::LogsFailureReasons). The keyword and a failed link are shown with their
+//    control characters written out (outside_text.h).
 // 4. A picture that brings the engine's saved pictures to --max ends the crawl.
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
 [[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/waits/host_delay_gate.h"
 
 #include <algorithm>

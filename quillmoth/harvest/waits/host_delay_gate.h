@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The run's politeness towards picture hosts (--host-delay MS): at least the delay between the
 // starts of two requests to one host, whichever workers make them. Turns are handed out in

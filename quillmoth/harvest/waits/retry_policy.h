@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // When a picture that failed is asked for again (--retries N), and how long the run waits
 // first: failures that pass (a time-out, a connection reset or cut short, HTTP 429 and 5xx) are

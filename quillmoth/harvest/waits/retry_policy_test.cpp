@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/waits/retry_policy.h"
 
 #include <gtest/gtest.h>

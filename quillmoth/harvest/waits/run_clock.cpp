@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "quillmoth/harvest/waits/run_clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The clock by which a run waits (between retries, between requests to one host), and the
 // waits themselves, which a stop ends early. Tests put a clock of their own in its place.
