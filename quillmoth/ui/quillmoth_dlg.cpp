@@ -252,7 +252,8 @@ bool CQuillmothDlg::CheckRunInput() {
     } else if (!RunFolderNameFits(ToCString(keyword))) {
         refusal = QStringLiteral("关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
                       .arg(kLongestFolderName);
-    } else if (const QString wrong = m_pOptions->ReadRules(&m_clsRules); !wrong.isEmpty()) {
+    } else if (const QString wrong = m_pOptions->ReadOptions(&m_clsRules, &m_nParallel);
+               !wrong.isEmpty()) {
         refusal = wrong;
     } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
         refusal = QStringLiteral("保存目录无法写入：%1，原因是：%2").arg(folder, reason);
