@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "quillmoth/harvest/common/harvest_settings.h"
 #include "quillmoth/harvest/common/outside_text.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
 #include "quillmoth/harvest/picture_sets/picture_set_values.h"
@@ -21,6 +22,7 @@ namespace {
 [[maybe_unused]] constexpr const char* kFormTexts[] = {
     QT_TRANSLATE_NOOP("quillmoth::CCollectorOptions", " 1 到 2147483647 的整数"),
     QT_TRANSLATE_NOOP("quillmoth::CCollectorOptions", "宽x高，例如 640x480"),
+    QT_TRANSLATE_NOOP("quillmoth::CCollectorOptions", " 1 到 64 的整数"),
 };
 
 QString Refusal(const QString& field, const QString& value, const char* form) {
@@ -52,6 +54,11 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     m_editMinSize->setPlaceholderText(
         QCoreApplication::translate("quillmoth::CCollectorOptions", "宽x高"));
     m_editMinSize->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000x00000")));
+    m_editParallel = new QLineEdit(this);
+    m_editParallel->setObjectName(QStringLiteral("IDC_EDIT_PARALLEL"));
+    m_editParallel->setProperty("controlId", IDC_EDIT_PARALLEL);
+    m_editParallel->setPlaceholderText(QString::number(ParallelSetting()));
+    m_editParallel->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     m_chkDedup = new QCheckBox(
         QCoreApplication::translate("quillmoth::CCollectorOptions", "去除重复(&U)"), this);
     m_chkDedup->setObjectName(QStringLiteral("IDC_CHECK_DEDUP"));
@@ -61,7 +68,7 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
     m_chkManifest->setObjectName(QStringLiteral("IDC_CHECK_MANIFEST"));
     m_chkManifest->setProperty("controlId", IDC_CHECK_MANIFEST);
 
-    // Two rows: the values, then the choices.
+    // Three rows: the picture set's values, the pictures at once, then the choices.
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(2);
@@ -78,15 +85,23 @@ CCollectorOptions::CCollectorOptions(QWidget* parent) : QWidget(parent) {
               m_editMinSize, this),
         0, 4);
     grid->addWidget(m_editMinSize, 0, 5);
-    grid->addWidget(m_chkDedup, 1, 0, 1, 3);
-    grid->addWidget(m_chkManifest, 1, 4, 1, 2);
+    grid->addWidget(
+        Label(QCoreApplication::translate("quillmoth::CCollectorOptions", "同时下载(&P)"),
+              m_editParallel, this),
+        1, 0);
+    grid->addWidget(m_editParallel, 1, 1);
+    grid->addWidget(
+        new QLabel(QCoreApplication::translate("quillmoth::CCollectorOptions", "张"), this), 1, 2);
+    grid->addWidget(m_chkDedup, 2, 0, 1, 3);
+    grid->addWidget(m_chkManifest, 2, 4, 1, 2);
     grid->setColumnStretch(6, 1);
     QWidget::setTabOrder(m_editMax, m_editMinSize);
-    QWidget::setTabOrder(m_editMinSize, m_chkDedup);
+    QWidget::setTabOrder(m_editMinSize, m_editParallel);
+    QWidget::setTabOrder(m_editParallel, m_chkDedup);
     QWidget::setTabOrder(m_chkDedup, m_chkManifest);
 }
 
-QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
+QString CCollectorOptions::ReadOptions(PictureSetRules* rules, int* parallel) const {
     PictureSetRules read = *rules;
     const QString max = m_editMax->text().trimmed();
     if (max.isEmpty()) {
@@ -108,15 +123,28 @@ QString CCollectorOptions::ReadRules(PictureSetRules* rules) const {
         return Refusal(QCoreApplication::translate("quillmoth::CCollectorOptions", "最小尺寸"),
                        size, kMinimumSizeForm);
     }
+    int atOnce = ParallelSetting();
+    const QString flight = m_editParallel->text().trimmed();
+    if (!flight.isEmpty()) {
+        const auto value = ReadParallel(flight.toStdString());
+        if (!value) {
+            return Refusal(QCoreApplication::translate("quillmoth::CCollectorOptions", "同时下载"),
+                           flight, kParallelForm);
+        }
+        atOnce = *value;
+    }
     read.dedup = m_chkDedup->isChecked();
     read.manifest = m_chkManifest->isChecked();
     *rules = read;
+    *parallel = atOnce;
     return QString();
 }
 
 void CCollectorOptions::Load(const DialogSettings& settings) {
     m_editMax->setText(settings.strMax);
     m_editMinSize->setText(settings.strMinSize);
+    m_editParallel->setText(settings.strParallel.isEmpty() ? QString::number(ParallelSetting())
+                                                           : settings.strParallel);
     m_chkDedup->setChecked(settings.bDedup);
     m_chkManifest->setChecked(settings.bManifest);
 }
@@ -124,6 +152,7 @@ void CCollectorOptions::Load(const DialogSettings& settings) {
 void CCollectorOptions::Store(DialogSettings* settings) const {
     settings->strMax = m_editMax->text();
     settings->strMinSize = m_editMinSize->text();
+    settings->strParallel = m_editParallel->text();
     settings->bDedup = m_chkDedup->isChecked();
     settings->bManifest = m_chkManifest->isChecked();
 }

@@ -265,7 +265,8 @@ bool CQuillmothDlg::CheckRunInput() {
         refusal = QCoreApplication::translate("quillmoth::CQuillmothDlg",
                                               "关键字太长：文件夹名称最多 %1 字节，请缩短关键字！")
                       .arg(kLongestFolderName);
-    } else if (const QString wrong = m_pOptions->ReadRules(&m_clsRules); !wrong.isEmpty()) {
+    } else if (const QString wrong = m_pOptions->ReadOptions(&m_clsRules, &m_nParallel);
+               !wrong.isEmpty()) {
         refusal = wrong;
     } else if (const QString reason = SaveFolderUnusableReason(folder); !reason.isEmpty()) {
         refusal = QCoreApplication::translate("quillmoth::CQuillmothDlg",

@@ -94,8 +94,9 @@ TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     for (QCheckBox* box : m_dialog->m_chkEngine) {
         EXPECT_FALSE(box->isEnabled());
     }
-    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_EDIT_MAX,
-                         IDC_EDIT_MIN_SIZE, IDC_CHECK_DEDUP, IDC_CHECK_MANIFEST}) {
+    for (const int id :
+         {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_BUTTON_BROWSE, IDC_EDIT_MAX, IDC_EDIT_MIN_SIZE,
+          IDC_EDIT_PARALLEL, IDC_CHECK_DEDUP, IDC_CHECK_MANIFEST}) {
         EXPECT_FALSE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
     }
     m_dialog->FinishRun();
@@ -103,7 +104,8 @@ TEST_F(RunDialogTest, DownloadStartsARunOnTheTickedEngines) {
     for (QCheckBox* box : m_dialog->m_chkEngine) {
         EXPECT_TRUE(box->isEnabled());
     }
-    for (const int id : {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_EDIT_MAX, IDC_CHECK_DEDUP}) {
+    for (const int id :
+         {IDC_EDIT_KEYWORD, IDC_EDIT_SAVE_PATH, IDC_EDIT_MAX, IDC_EDIT_PARALLEL, IDC_CHECK_DEDUP}) {
         EXPECT_TRUE(m_dialog->GetDlgItem(id)->isEnabled()) << id;
     }
 }

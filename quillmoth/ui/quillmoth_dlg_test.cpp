@@ -16,9 +16,11 @@
 
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "quillmoth/ui/about_dlg.h"
 #include "quillmoth/ui/dialog_units.h"
+#include "testing/environment_override.h"
 #include "testing/qt/dialog_under_test.h"
 #include "testing/qt/fake_opener.h"
 
@@ -133,8 +135,8 @@ TEST_F(IdleDialogTest, ControlsKeepTheirTextsGeometryAndTabOrder) {
         }
         at = at->nextInFocusChain();
     } while (at != dialog.GetDlgItem(IDC_EDIT_KEYWORD) && order.size() < 30);
-    EXPECT_EQ(order, (QList<int>{1008, 1009, 1010, 1011, 1012, 1004, 1005, 1014, 1016, 1018, 1017,
-                                 1019, 1007, 1015, 1013}));
+    EXPECT_EQ(order, (QList<int>{1008, 1009, 1010, 1011, 1012, 1004, 1005, 1014, 1016, 1018, 1020,
+                                 1017, 1019, 1007, 1015, 1013}));
 
     QStringList frames;
     for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
@@ -249,29 +251,40 @@ TEST_F(IdleDialogTest, RefusesARunThatCouldSaveNothingBeforeAnythingStarts) {
 }
 
 TEST_F(IdleDialogTest, TheCollectorsOptionsFollowTheCommandLinesRules) {
+    // An empty 同时下载 asks for what the environment gives, as no --parallel does.
+    const CEnvironmentOverride parallelSetting("QUILLMOTH_PARALLEL", "5");
     struct Row {
         const char* name;
         const char* max;
         const char* minSize;
+        const char* parallel;
         QString refusal;  // empty: taken
         std::optional<std::int32_t> maxSaved;
         std::uint32_t minWidth, minHeight;
+        int nParallel;
     };
+    const QString badParallel = QStringLiteral("同时下载 的值无效：%1（应为 1 到 64 的整数）");
     const Row rows[] = {
-        {"nothing set", "", "", {}, std::nullopt, 0, 0},
-        {"a maximum and a size", " 50 ", "640x480", {}, 50, 640, 480},
-        {"the largest maximum", "2147483647", "0X0", {}, 2147483647, 0, 0},
-        {"a maximum of 0", "0", "",
+        {"nothing set", "", "", "", {}, std::nullopt, 0, 0, 5},
+        {"a maximum, a size and pictures at once", " 50 ", "640x480", " 8 ", {}, 50, 640, 480, 8},
+        {"the largest values", "2147483647", "0X0", "64", {}, 2147483647, 0, 0, 64},
+        {"one at a time", "", "", "1", {}, std::nullopt, 0, 0, 1},
+        {"a maximum of 0", "0", "", "",
          QStringLiteral("每个引擎最多 的值无效：0（应为 1 到 2147483647 的整数）"), std::nullopt, 0,
-         0},
-        {"a maximum past the largest", "2147483648", "",
-         QStringLiteral("每个引擎最多 的值无效：2147483648（应为 1 到 2147483647 的整数）"),
-         std::nullopt, 0, 0},
-        {"words", "很多", "",
-         QStringLiteral("每个引擎最多 的值无效：很多（应为 1 到 2147483647 的整数）"), std::nullopt,
          0, 0},
-        {"a size without height", "", "640",
-         QStringLiteral("最小尺寸 的值无效：640（应为宽x高，例如 640x480）"), std::nullopt, 0, 0},
+        {"a maximum past the largest", "2147483648", "", "",
+         QStringLiteral("每个引擎最多 的值无效：2147483648（应为 1 到 2147483647 的整数）"),
+         std::nullopt, 0, 0, 0},
+        {"words", "很多", "", "",
+         QStringLiteral("每个引擎最多 的值无效：很多（应为 1 到 2147483647 的整数）"), std::nullopt,
+         0, 0, 0},
+        {"a size without height", "", "640", "",
+         QStringLiteral("最小尺寸 的值无效：640（应为宽x高，例如 640x480）"), std::nullopt, 0, 0,
+         0},
+        {"none at once", "", "", "0", badParallel.arg("0"), std::nullopt, 0, 0, 0},
+        {"more at once than the most", "", "", "65", badParallel.arg("65"), std::nullopt, 0, 0, 0},
+        {"a signed number at once", "", "", "+4", badParallel.arg("+4"), std::nullopt, 0, 0, 0},
+        {"words at once", "", "", "全部", badParallel.arg("全部"), std::nullopt, 0, 0, 0},
     };
     m_dialog->m_bEndAtOnce = true;
     static_cast<QCheckBox*>(m_dialog->GetDlgItem(IDC_CHECK_DEDUP))->setChecked(true);
@@ -279,14 +292,18 @@ TEST_F(IdleDialogTest, TheCollectorsOptionsFollowTheCommandLinesRules) {
         SCOPED_TRACE(row.name);
         static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MAX))->setText(row.max);
         static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_MIN_SIZE))->setText(row.minSize);
+        static_cast<QLineEdit*>(m_dialog->GetDlgItem(IDC_EDIT_PARALLEL))->setText(row.parallel);
         m_dialog->m_nCrawls = 0;
+        const int parallelBefore = m_dialog->m_nParallel;
         auto seen = AnswerBox(QStringLiteral("确定"));
         m_dialog->Button(IDC_BUTTON_DOWNLOAD)->click();
         QCoreApplication::processEvents();
         if (!row.refusal.isEmpty()) {
             ASSERT_TRUE(seen->bShown);
             EXPECT_EQ(seen->strText, row.refusal);
+            EXPECT_EQ(seen->strTitle, QStringLiteral("提示"));
             EXPECT_EQ(m_dialog->m_nCrawls.load(), 0);
+            EXPECT_EQ(m_dialog->m_nParallel, parallelBefore);
             continue;
         }
         EXPECT_FALSE(seen->bShown) << seen->strText.toStdString();
@@ -298,6 +315,7 @@ TEST_F(IdleDialogTest, TheCollectorsOptionsFollowTheCommandLinesRules) {
         EXPECT_EQ(m_dialog->m_clsRules.minHeight, row.minHeight);
         EXPECT_TRUE(m_dialog->m_clsRules.dedup);
         EXPECT_FALSE(m_dialog->m_clsRules.manifest);
+        EXPECT_EQ(m_dialog->m_nParallel, row.nParallel);
     }
 }
 
@@ -356,6 +374,8 @@ TEST_F(IdleDialogTest, EveryControlHasAnAccelerator) {
     EXPECT_EQ(m_dialog->focusWidget(), m_dialog->GetDlgItem(IDC_EDIT_MAX));
     press(Qt::Key_Z);
     EXPECT_EQ(m_dialog->focusWidget(), m_dialog->GetDlgItem(IDC_EDIT_MIN_SIZE));
+    press(Qt::Key_P);
+    EXPECT_EQ(m_dialog->focusWidget(), m_dialog->GetDlgItem(IDC_EDIT_PARALLEL));
     press(Qt::Key_U);
     press(Qt::Key_R);
     EXPECT_TRUE(WaitFor(
@@ -377,6 +397,22 @@ TEST_F(IdleDialogTest, EveryControlHasAnAccelerator) {
                 << button->text().toStdString();
         }
     }
+    // No two of them share a key (Qt would then only move between them).
+    static const QRegularExpression accelerator(QStringLiteral("\\(&(.)\\)"));
+    std::set<QString> keys = {QStringLiteral("A"), QStringLiteral("L")};  // about, log
+    for (QWidget* widget : m_dialog->findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        } else if (const auto* frame = qobject_cast<QGroupBox*>(widget)) {
+            text = frame->title();
+        }
+        if (const auto match = accelerator.match(text); match.hasMatch()) {
+            EXPECT_TRUE(keys.insert(match.captured(1).toUpper()).second) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(IdleDialogTest, RemembersTheFolderAndTheOptionsAndDefaultsToThePictures) {
@@ -386,8 +422,19 @@ TEST_F(IdleDialogTest, RemembersTheFolderAndTheOptionsAndDefaultsToThePictures) 
     dirs.write("XDG_PICTURES_DIR=\"$HOME/图片\"\n");
     dirs.close();
     {
+        // Nothing remembered: the pictures at once are what the environment gives.
+        const auto parallelShown = [](const char* setting) {
+            const CEnvironmentOverride parallel("QUILLMOTH_PARALLEL", setting);
+            const CQuillmothDlg fresh;
+            return static_cast<QLineEdit*>(fresh.GetDlgItem(IDC_EDIT_PARALLEL))->text();
+        };
+        EXPECT_EQ(parallelShown(nullptr), QStringLiteral("32"));
+        EXPECT_EQ(parallelShown("64"), QStringLiteral("64"));
+        EXPECT_EQ(parallelShown("65"), QStringLiteral("32"));  // out of range: unset
+        const CEnvironmentOverride parallel("QUILLMOTH_PARALLEL", "5");
         CQuillmothDlg first;
         EXPECT_EQ(Q(first.GetDlgItemText(IDC_EDIT_SAVE_PATH)), m_home.filePath("图片"));
+        EXPECT_EQ(static_cast<QLineEdit*>(first.GetDlgItem(IDC_EDIT_PARALLEL))->text(), "5");
         QTemporaryDir pictures;
         auto chosen = AnswerModal<QFileDialog>([&](QFileDialog* picker) {
             picker->setDirectory(pictures.path());
@@ -395,6 +442,7 @@ TEST_F(IdleDialogTest, RemembersTheFolderAndTheOptionsAndDefaultsToThePictures) 
         });
         static_cast<QPushButton*>(first.GetDlgItem(IDC_BUTTON_OPTIONS))->click();
         static_cast<QLineEdit*>(first.GetDlgItem(IDC_EDIT_MAX))->setText(QStringLiteral("50"));
+        static_cast<QLineEdit*>(first.GetDlgItem(IDC_EDIT_PARALLEL))->setText(QStringLiteral("4"));
         static_cast<QCheckBox*>(first.GetDlgItem(IDC_CHECK_DEDUP))->setChecked(true);
         static_cast<QPushButton*>(first.GetDlgItem(IDC_BUTTON_BROWSE))->click();
         ASSERT_TRUE(*chosen);
@@ -403,6 +451,8 @@ TEST_F(IdleDialogTest, RemembersTheFolderAndTheOptionsAndDefaultsToThePictures) 
         CQuillmothDlg second;
         EXPECT_EQ(Q(second.GetDlgItemText(IDC_EDIT_SAVE_PATH)), QDir::cleanPath(pictures.path()));
         EXPECT_EQ(static_cast<QLineEdit*>(second.GetDlgItem(IDC_EDIT_MAX))->text(), "50");
+        // The remembered number holds over the environment's.
+        EXPECT_EQ(static_cast<QLineEdit*>(second.GetDlgItem(IDC_EDIT_PARALLEL))->text(), "4");
         EXPECT_TRUE(static_cast<QCheckBox*>(second.GetDlgItem(IDC_CHECK_DEDUP))->isChecked());
         EXPECT_TRUE(second.GetDlgItem(IDC_EDIT_MAX)->isVisibleTo(&second));  // left unfolded
     }

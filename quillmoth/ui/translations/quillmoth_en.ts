@@ -66,6 +66,18 @@
         <source>最小尺寸</source>
         <translation>Minimum size</translation>
     </message>
+    <message>
+        <source> 1 到 64 的整数</source>
+        <translation> a whole number from 1 to 64</translation>
+    </message>
+    <message>
+        <source>同时下载(&amp;P)</source>
+        <translation>&amp;Pictures at once</translation>
+    </message>
+    <message>
+        <source>同时下载</source>
+        <translation>Pictures at once</translation>
+    </message>
 </context>
 <context>
     <name>quillmoth::CEngineProgressPanel</name>
