@@ -85,6 +85,16 @@ QStringList ControlTexts(const CTestDlg& dialog) {
     return texts;
 }
 
+// The caption of the label that gives the control `id` the focus.
+QString LabelOf(const CTestDlg& dialog, int id) {
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr && label->buddy() == dialog.GetDlgItem(id)) {
+            return label->text();
+        }
+    }
+    return QString();
+}
+
 class DialogLanguageTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -119,6 +129,8 @@ TEST_F(DialogLanguageTest, SpeaksEnglishUnderAnEnglishLocale) {
         ASSERT_NE(button, nullptr) << id;
         EXPECT_EQ(button->text(), QString::fromUtf8(caption));
     }
+    EXPECT_EQ(LabelOf(dialog, IDC_EDIT_PARALLEL), QStringLiteral("&Pictures at once"));
+    EXPECT_EQ(LabelOf(dialog, IDC_EDIT_MAX), QStringLiteral("&Most per engine"));
 
     // A refusal before the run, in a box of English.
     dialog.SetDlgItemText(IDC_EDIT_KEYWORD, W(QString()));
@@ -193,6 +205,8 @@ TEST_F(DialogLanguageTest, KeepsTheDesignsCaptionsUnderTheCLocale) {
                                    QString::fromUtf8(caption)))
             << name;
     }
+    EXPECT_EQ(LabelOf(dialog, IDC_EDIT_PARALLEL), QStringLiteral("同时下载(&P)"));
+    EXPECT_EQ(LabelOf(dialog, IDC_EDIT_MAX), QStringLiteral("每个引擎最多(&M)"));
     EXPECT_EQ(dialog.Edit(IDC_EDIT_MAX)->placeholderText(), QStringLiteral("不限"));
     EXPECT_TRUE(texts.contains(QStringLiteral("menu: 关于 Quillmoth(&A)...")));
 }
