@@ -149,15 +149,22 @@ TEST(DialogLayout, MaximisesUnderAWindowManager) {
     const QSize least = dialog.size();
     const QSize log = dialog.m_editLog->size();
     dialog.showMaximized();
-    ASSERT_TRUE(WaitFor(
-        [&] { return dialog.isMaximized() && dialog.width() > least.width() + 100; }, 20000))
+    // Across, the screen is wider than the least size: maximised, the window fills it. (The
+    // least size may already have been clamped to the screen by the placement, so "wider than
+    // before" is no test of its own.)
+    const int across = dialog.screen()->availableGeometry().width();
+    ASSERT_GT(across, dialog.minimumWidth());
+    // (Whether the manager then calls the window maximised varies: openbox may not, where the
+    // screen is lower than the window's least height, as here at scale 2.)
+    ASSERT_TRUE(WaitFor([&] { return dialog.frameGeometry().width() >= across; }, 20000))
         << dialog.width() << "x" << dialog.height();
     // The manager may settle the size in more than one step; the log follows each.
     EXPECT_TRUE(
         WaitFor([&] { return dialog.m_editLog->size() == log + (dialog.size() - least); }, 5000))
         << dialog.m_editLog->width() << "x" << dialog.m_editLog->height();
-    // Across, the screen is wider than the least size: the window fills it.
-    EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+    // Its inside stays on the screen (openbox sometimes keeps a border of a device pixel or two
+    // around a maximised frame, which at scale 2 rounds to a frame wider than the screen).
+    EXPECT_LE(dialog.width(), across);
 }
 
 // A program the test needs, or an empty text.
@@ -194,7 +201,7 @@ TEST(DialogPlacement, UnderAWindowManagerAtScaleTwoTheTitleBarStaysOnTheScreen) 
     ASSERT_TRUE(manager.waitForStarted(10000));
     // The window manager is up once it has announced itself on the root window.
     bool managing = false;
-    for (int waited = 0; waited < 100 && !managing; ++waited) {
+    for (int waited = 0; waited < 300 && !managing; ++waited) {  // 30 s on a busy machine
         QProcess query;
         query.setProcessEnvironment(environment);
         query.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
