@@ -55,12 +55,12 @@ const PictureVariant& CroppedMoreVariant() {
     return variant;
 }
 
-std::filesystem::path MakeVariant(const std::filesystem::path& original,
+std::filesystem::path MakeVariant(const std::filesystem::path& source,
                                   const PictureVariant& variant) {
     const std::filesystem::path output =
-        original.parent_path() /
-        (original.stem().string() + "-" + variant.name + "." + variant.extension);
-    std::vector<std::string> arguments = {original.string()};
+        source.parent_path() /
+        (source.stem().string() + "-" + variant.name + "." + variant.extension);
+    std::vector<std::string> arguments = {source.string()};
     arguments.insert(arguments.end(), variant.operations.begin(), variant.operations.end());
     return MakePicture(arguments, output) ? output : std::filesystem::path();
 }

@@ -13,7 +13,7 @@ namespace testing_support {
 // Whether ImageMagick's convert is there (a test that needs it fails without it).
 bool CanMakePictures();
 
-// The originals, as PNG files in `folder`: a list of distinct pictures, each at least 200
+// The source pictures, as PNG files in `folder`: a list of distinct pictures, each at least 200
 // pixels each way. Empty when convert failed.
 std::vector<std::filesystem::path> MakeDistinctPictures(const std::filesystem::path& folder);
 
@@ -30,9 +30,9 @@ const std::vector<PictureVariant>& NearCopyVariants();
 // 2 % cut off each edge: further than the default distance reaches for some pictures.
 const PictureVariant& CroppedMoreVariant();
 
-// `original` made into `variant`, written beside it as <stem>-<variant name>.<extension>;
+// `source` made into `variant`, written beside it as <stem>-<variant name>.<extension>;
 // empty when convert failed.
-std::filesystem::path MakeVariant(const std::filesystem::path& original,
+std::filesystem::path MakeVariant(const std::filesystem::path& source,
                                   const PictureVariant& variant);
 
 // A picture made by convert's `arguments` into `output` (format from its extension); false

@@ -24,6 +24,7 @@
 #include "testing/internet_limits.h"
 #include "testing/loopback_http_server.h"
 #include "testing/loopback_socket.h"
+#include "testing/picture_bytes.h"
 #include "testing/wide_text.h"
 
 namespace {
@@ -32,10 +33,6 @@ using namespace platform;
 using namespace testing_support;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool StartsAsJpeg(std::string_view firstBytes) {
-    return firstBytes.substr(0, 3) == "\xFF\xD8\xFF";
-}
 
 // The Done of every download started through it, kept until asked for.
 class CDoneRecorder {

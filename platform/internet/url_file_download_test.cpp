@@ -25,6 +25,7 @@
 #include "testing/hostile_http_server.h"
 #include "testing/internet_limits.h"
 #include "testing/loopback_socket.h"
+#include "testing/picture_bytes.h"
 #include "testing/wide_text.h"
 
 namespace {
@@ -33,10 +34,6 @@ using namespace platform;
 using namespace testing_support;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-bool StartsAsJpeg(std::string_view firstBytes) {
-    return firstBytes.substr(0, 3) == "\xFF\xD8\xFF";
-}
 
 class UrlFileDownload : public ::testing::Test {
   protected:

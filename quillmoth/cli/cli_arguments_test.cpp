@@ -96,7 +96,7 @@ TEST(CliArguments, TheUsageAndTheRefusalsFollowTheLocale) {
         CSpawnedProgram refused({QUILLMOTH_CLI_PATH, "--foo"}, row.environment);
         EXPECT_EQ(refused.Wait(30s), 2);
         if (!row.english) {
-            // The design's texts, to the byte.
+            // The program's Chinese texts, to the byte.
             EXPECT_EQ(help.Output(), CliUsage());
             EXPECT_EQ(help.Output().rfind("用法: quillmoth-cli ", 0), 0u);
             EXPECT_EQ(refused.Errors(),

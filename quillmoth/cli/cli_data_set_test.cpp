@@ -48,11 +48,11 @@ class CliDataSetTest : public CCliRunTest {
         }
         m_clsPictures = m_dir / "made";
         fs::create_directories(m_clsPictures);
-        const std::vector<fs::path> originals = MakeDistinctPictures(m_clsPictures);
-        ASSERT_FALSE(originals.empty());
-        for (const fs::path& original : originals) {
+        const std::vector<fs::path> sources = MakeDistinctPictures(m_clsPictures);
+        ASSERT_FALSE(sources.empty());
+        for (const fs::path& source : sources) {
             for (const PictureVariant& variant : NearCopyVariants()) {
-                ASSERT_FALSE(MakeVariant(original, variant).empty());
+                ASSERT_FALSE(MakeVariant(source, variant).empty());
             }
         }
         ASSERT_TRUE(MakePicture({"logo:", "-resize", "150x150!"}, m_clsPictures / "small.tiff"));
@@ -126,7 +126,7 @@ TEST_F(CliDataSetTest, VerifyRemovesBrokenAndCutShortPicturesAndSizesEveryType) 
 }
 
 // Of near-duplicates the larger stays: the half-size copy first kept is replaced by the larger
-// one that comes after it, and a JPEG at the original size, smaller than that, is removed.
+// one that comes after it, and a JPEG at the size it was made at, smaller than that, is removed.
 TEST_F(CliDataSetTest, NearDedupKeepsTheLargestCopy) {
     StartWith({"file?name=logo-half-size.png", "file?name=logo-larger.jpg", "file?name=wizard.png",
                "file?name=logo-jpeg-q60.jpg", "file?name=wizard-webp-small.webp",

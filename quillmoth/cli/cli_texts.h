@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The language of quillmoth-cli's own texts: its usage, its refusals and its notes on standard
-// error. They are written in the design's Chinese, which gettext takes as the message ids; the
+// error. They are written in the program's own Chinese, which gettext takes as the message ids; the
 // English catalog (translations/en.po, installed as share/locale/en/LC_MESSAGES/quillmoth-cli.mo)
 // gives them in English. The locale decides as text_language.h says: Chinese for zh_* and for
 // C/POSIX (or none), English for any other.

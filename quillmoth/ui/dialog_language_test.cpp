@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The dialog's language follows the locale: English under en_US, the design's Chinese under C.
+// The dialog's language follows the locale: English under en_US, the program's Chinese under C.
 
 #include <gtest/gtest.h>
 

@@ -29,7 +29,7 @@ struct ControlTemplate {
     enum Kind { CHECK_BOX, EDIT, GROUP_BOX, PUSH_BUTTON, STATIC_TEXT, KEYWORD_EDIT, LOG_EDIT };
     int id;
     Kind kind;
-    const char* text;  // the design's caption, the source of its translation
+    const char* text;  // the Chinese caption, the source of its translation
     int x, y, width, height;
     const char* name;
     unsigned anchors;

@@ -6,7 +6,7 @@
 namespace quillmoth {
 
 ENUM_TEXT_LANGUAGE LanguageOfLocale(std::string_view name) {
-    // "C", "POSIX" and their variants ("C.UTF-8") are the locale of no language: the design's.
+    // "C", "POSIX" and their variants ("C.UTF-8") are the locale of no language: the Chinese texts.
     const std::string_view language = name.substr(0, name.find_first_of("_.@"));
     if (language.empty() || language == "C" || language == "POSIX" || language == "zh") {
         return TEXT_LANGUAGE_CHINESE;

@@ -2,7 +2,7 @@
 #pragma once
 // The language of the program's own texts (quillmoth-cli's usage and messages, the dialog's
 // controls and boxes), from the locale as POSIX names it: the first of LC_ALL, LC_MESSAGES and
-// LANG that is set and not empty. Chinese, the design's texts, for zh_* and for the C/POSIX
+// LANG that is set and not empty. Chinese, the program's own texts, for zh_* and for the C/POSIX
 // locale (or none set); English for any other. The log lines and the summary are not the
 // program's texts in this sense: they stay Chinese in every locale.
 

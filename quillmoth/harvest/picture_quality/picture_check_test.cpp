@@ -32,24 +32,24 @@ class PictureCheckTest : public ::testing::Test {
         if (!testing_support::CanMakePictures()) {
             GTEST_FAIL() << "ImageMagick's convert is needed (scripts/install_deps.sh)";
         }
-        m_vecOriginals = testing_support::MakeDistinctPictures(fs::path(m_clsTree.Root()));
-        ASSERT_FALSE(m_vecOriginals.empty());
+        m_vecSources = testing_support::MakeDistinctPictures(fs::path(m_clsTree.Root()));
+        ASSERT_FALSE(m_vecSources.empty());
     }
 
     testing_support::CTestTree m_clsTree;
-    std::vector<fs::path> m_vecOriginals;
+    std::vector<fs::path> m_vecSources;
 };
 
 // Every copy a harvest meets of one picture (another size, another encoding, a few per cent cut
-// off its edges) stays within the default distance of the original.
+// off its edges) stays within the default distance of the picture it was made from.
 TEST_F(PictureCheckTest, NearCopiesStayWithinTheDefaultDistance) {
     int widest = 0;
-    for (const fs::path& original : m_vecOriginals) {
-        const PictureCheck first = CheckPicture(original);
-        ASSERT_TRUE(first.decoded) << original << ": " << first.reason;
+    for (const fs::path& source : m_vecSources) {
+        const PictureCheck first = CheckPicture(source);
+        ASSERT_TRUE(first.decoded) << source << ": " << first.reason;
         for (const auto& variant : testing_support::NearCopyVariants()) {
-            SCOPED_TRACE(original.stem().string() + " " + variant.name);
-            const fs::path copy = testing_support::MakeVariant(original, variant);
+            SCOPED_TRACE(source.stem().string() + " " + variant.name);
+            const fs::path copy = testing_support::MakeVariant(source, variant);
             ASSERT_FALSE(copy.empty());
             const PictureCheck second = CheckPicture(copy);
             ASSERT_TRUE(second.decoded) << second.reason;
@@ -64,32 +64,32 @@ TEST_F(PictureCheckTest, NearCopiesStayWithinTheDefaultDistance) {
 // Cropping moves the hash fastest: 2 % off each edge stays within 10 bits, which
 // --near-dedup=10 reaches while different pictures stay further apart still.
 TEST_F(PictureCheckTest, LargerCropsNeedALargerDistance) {
-    for (const fs::path& original : m_vecOriginals) {
-        SCOPED_TRACE(original.stem().string());
+    for (const fs::path& source : m_vecSources) {
+        SCOPED_TRACE(source.stem().string());
         const fs::path copy =
-            testing_support::MakeVariant(original, testing_support::CroppedMoreVariant());
+            testing_support::MakeVariant(source, testing_support::CroppedMoreVariant());
         ASSERT_FALSE(copy.empty());
-        const PictureCheck first = CheckPicture(original);
+        const PictureCheck first = CheckPicture(source);
         const PictureCheck second = CheckPicture(copy);
         ASSERT_TRUE(first.decoded && second.decoded);
         EXPECT_LE(HashDistance(*first.perceptualHash, *second.perceptualHash), 10);
     }
 }
 
-// Different pictures lie well apart: every pair of originals differs in more than twice the
+// Different pictures lie well apart: every pair of source pictures differs in more than twice the
 // default distance, so that no chain of two near copies joins them.
 TEST_F(PictureCheckTest, DifferentPicturesStayApart) {
     std::vector<std::uint64_t> hashes;
-    for (const fs::path& original : m_vecOriginals) {
-        const PictureCheck check = CheckPicture(original);
-        ASSERT_TRUE(check.decoded) << original << ": " << check.reason;
+    for (const fs::path& source : m_vecSources) {
+        const PictureCheck check = CheckPicture(source);
+        ASSERT_TRUE(check.decoded) << source << ": " << check.reason;
         hashes.push_back(*check.perceptualHash);
     }
     int nearest = 64;
     for (std::size_t i = 0; i < hashes.size(); ++i) {
         for (std::size_t j = i + 1; j < hashes.size(); ++j) {
-            SCOPED_TRACE(m_vecOriginals[i].stem().string() + " against " +
-                         m_vecOriginals[j].stem().string());
+            SCOPED_TRACE(m_vecSources[i].stem().string() + " against " +
+                         m_vecSources[j].stem().string());
             const int distance = HashDistance(hashes[i], hashes[j]);
             nearest = std::min(nearest, distance);
             EXPECT_GT(distance, 2 * kDefaultDistance);
@@ -101,11 +101,11 @@ TEST_F(PictureCheckTest, DifferentPicturesStayApart) {
 // The true size, for every type libvips reads, including those whose header the harvest's own
 // reader does not size.
 TEST_F(PictureCheckTest, ReadsTheTrueSizeOfEveryType) {
-    const fs::path& original = m_vecOriginals.front();  // 640x480
+    const fs::path& source = m_vecSources.front();  // 640x480
     for (const char* extension : {"jpg", "png", "gif", "webp", "tiff", "bmp", "ico"}) {
         SCOPED_TRACE(extension);
         const fs::path file = fs::path(m_clsTree.Root()) / (std::string("sized.") + extension);
-        ASSERT_TRUE(testing_support::MakePicture({original.string(), "-resize", "200x150!"}, file));
+        ASSERT_TRUE(testing_support::MakePicture({source.string(), "-resize", "200x150!"}, file));
         const PictureCheck check = CheckPicture(file);
         ASSERT_TRUE(check.decoded) << check.reason;
         EXPECT_EQ(check.width, 200u);
@@ -124,9 +124,9 @@ TEST_F(PictureCheckTest, ReadsTheTrueSizeOfEveryType) {
 // Bodies that begin like a picture but are none: each fails with libvips's reason.
 TEST_F(PictureCheckTest, RefusesBrokenBodies) {
     const fs::path jpeg = fs::path(m_clsTree.Root()) / "whole.jpg";
-    ASSERT_TRUE(testing_support::MakePicture({m_vecOriginals.front().string()}, jpeg));
+    ASSERT_TRUE(testing_support::MakePicture({m_vecSources.front().string()}, jpeg));
     const fs::path png = fs::path(m_clsTree.Root()) / "whole.png";
-    ASSERT_TRUE(testing_support::MakePicture({m_vecOriginals.front().string()}, png));
+    ASSERT_TRUE(testing_support::MakePicture({m_vecSources.front().string()}, png));
     const std::string jpegBytes = ReadFile(jpeg);
     const std::string pngBytes = ReadFile(png);
     std::string scrambled = jpegBytes;
