@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -481,7 +482,24 @@ TEST_F(CliRunTest, AReadOnlySaveFolderDownloadsNothingAndSaysWhy) {
                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", program});
         std::vector<std::string> command = {"/usr/bin/setpriv"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        cli = std::make_unique<CSpawnedProgram>(command, m_environment);
+        std::vector<std::string> environment = m_environment;
+        // A ThreadSanitizer build reads its suppressions at start: nobody gets a copy it can read.
+        const char* tsan = std::getenv("TSAN_OPTIONS");
+        const std::string options = tsan != nullptr ? tsan : "";
+        const std::size_t at = options.find("suppressions=");
+        if (at != std::string::npos) {
+            const std::size_t from = at + std::string("suppressions=").size();
+            const std::size_t end = options.find_first_of(" :", from);
+            const fs::path copy = m_dir / "program" / "tsan.supp";
+            std::error_code error;
+            fs::copy_file(options.substr(from, end - from), copy,
+                          fs::copy_options::overwrite_existing, error);
+            ASSERT_FALSE(error) << error.message();
+            ::chmod(copy.c_str(), 0644);
+            environment.push_back("TSAN_OPTIONS=" + options.substr(0, from) + copy.string() +
+                                  (end == std::string::npos ? "" : options.substr(end)));
+        }
+        cli = std::make_unique<CSpawnedProgram>(command, environment);
     } else {
         cli = StartCli(arguments);
     }
