@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git python3
     libicu-dev libboost-regex-dev libcurl4-openssl-dev nlohmann-json3-dev nettle-dev ca-certificates openssl
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n xdg-utils
-    qt6-tools-dev qt6-l10n-tools libvips-dev libsqlite3-dev
+    qt6-tools-dev qt6-l10n-tools libvips-dev libjpeg62-turbo-dev libsqlite3-dev
     libgtest-dev libgmock-dev
     fonts-noto-cjk
     xvfb xauth x11-utils imagemagick desktop-file-utils openbox dbus-daemon

@@ -45,6 +45,7 @@ const std::vector<PictureVariant>& NearCopyVariants() {
         {"webp-small", {"-resize", "60%", "-quality", "75"}, "webp"},
         {"cropped", {"-gravity", "center", "-crop", "98%x98%+0+0", "+repage"}, "png"},
         {"larger", {"-resize", "150%"}, "jpg"},
+        {"cmyk-jpeg", {"-colorspace", "CMYK", "-quality", "90"}, "jpg"},
     };
     return variants;
 }

@@ -25,7 +25,7 @@ struct PictureVariant {
 
 // The copies a near-duplicate check must see through at its default distance: half and one and
 // a half times the size, JPEG at quality 60, WebP at 60 % and quality 75, 1 % cut off each
-// edge.
+// edge, a CMYK JPEG.
 const std::vector<PictureVariant>& NearCopyVariants();
 // 2 % cut off each edge: further than the default distance reaches for some pictures.
 const PictureVariant& CroppedMoreVariant();

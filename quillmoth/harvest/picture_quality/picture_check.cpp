@@ -2,11 +2,20 @@
 #include "quillmoth/harvest/picture_quality/picture_check.h"
 
 #include <vips/vips.h>
+// Needs vips.h before it.
+#include <vips/vector.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
+#include "quillmoth/harvest/picture_quality/grey_thumbnail.h"
+#include "quillmoth/harvest/picture_quality/jpeg_grey.h"
 #include "quillmoth/harvest/picture_quality/perceptual_hash.h"
 
 namespace quillmoth {
@@ -21,6 +30,10 @@ void StartVips() {
         // The harvest's own threads decode side by side; a pool per picture would only add
         // threads. Nothing is decoded twice, so a cache would only hold files open.
         vips_concurrency_set(1);
+        // liborc's run-time compiler, which libvips's vector code calls for each resize,
+        // crashed now and then with the readers decoding side by side; at the sizes hashed the
+        // vector code gains nothing.
+        vips_vector_set_enabled(FALSE);
         // A damaged picture is reported through its check; libvips's own warnings would only
         // reach the console's standard error between the log lines.
         g_log_set_handler(
@@ -52,6 +65,15 @@ std::string VipsReason() {
     return text.empty() ? std::string("libvips") : text;
 }
 
+// The first bytes of `file`, to tell its type by; fewer when it is shorter or unreadable.
+std::string FileHead(const std::filesystem::path& file) {
+    std::string head(3, '\0');
+    std::ifstream in(file, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
 // One step of a pipeline: `make` writes the next image into its argument.
 template <typename Make>
 ImageOwner Step(const ImageOwner& from, Make make) {
@@ -62,84 +84,127 @@ ImageOwner Step(const ImageOwner& from, Make make) {
     return ImageOwner(next);
 }
 
-}  // namespace
-
-std::optional<std::string> GreyThumbnailOf(const std::filesystem::path& file, std::string* reason) {
-    StartVips();
-    const auto failed = [reason] {
-        if (reason != nullptr) {
-            *reason = VipsReason();
-        } else {
-            vips_error_clear();
-        }
-        return std::nullopt;
-    };
-    VipsImage* thumbnail = nullptr;
-    // Squeezed to the square whatever its shape: the hash compares a picture with itself at
-    // other sizes, and the same squeeze happens to both.
-    if (vips_thumbnail(file.c_str(), &thumbnail, kHashThumbnailSide, "height", kHashThumbnailSide,
-                       "size", VIPS_SIZE_FORCE, "fail_on", VIPS_FAIL_ON_WARNING, nullptr) != 0) {
-        return failed();
+// The name of the loader libvips chose for the picture whose header it read as `header`.
+std::string_view LoaderOf(VipsImage* header) {
+    const char* loader = nullptr;
+    if (vips_image_get_typeof(header, VIPS_META_LOADER) == 0 ||
+        vips_image_get_string(header, VIPS_META_LOADER, &loader) != 0 || loader == nullptr) {
+        return {};
     }
-    ImageOwner image(thumbnail);
-    if (vips_image_hasalpha(image.get())) {
+    return loader;
+}
+
+// The picture at `file`, whose header libvips read as `header`, opened to be decoded as it is
+// read, and as small as its loader can decode it cheaply: a WebP or an SVG at the scale asked,
+// every other type at its own size. Decoder warnings count as damage.
+ImageOwner OpenSmall(const std::filesystem::path& file, VipsImage* header, int shrink) {
+    const std::string_view loader = LoaderOf(header);
+    if (loader == "webpload" || loader == "svgload") {
+        return ImageOwner(vips_image_new_from_file(file.c_str(), "scale", 1.0 / shrink, "access",
+                                                   VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                                   VIPS_FAIL_ON_WARNING, nullptr));
+    }
+    return ImageOwner(vips_image_new_from_file(file.c_str(), "access", VIPS_ACCESS_SEQUENTIAL,
+                                               "fail_on", VIPS_FAIL_ON_WARNING, nullptr));
+}
+
+// `image` as sRGB (or grey) values in floating point, its alpha flattened onto black.
+ImageOwner AsFloatRgb(ImageOwner image) {
+    if (image != nullptr && vips_image_hasalpha(image.get())) {
         image = Step(image,
                      [](VipsImage* in, VipsImage** out) { return vips_flatten(in, out, nullptr); });
     }
-    image = Step(image, [](VipsImage* in, VipsImage** out) {
-        return vips_colourspace(in, out, VIPS_INTERPRETATION_B_W, nullptr);
-    });
-    image = Step(image, [](VipsImage* in, VipsImage** out) {
-        return vips_extract_band(in, out, 0, nullptr);
-    });
-    image = Step(image, [](VipsImage* in, VipsImage** out) {
+    if (image == nullptr) {
+        return image;
+    }
+    const VipsInterpretation kind = vips_image_guess_interpretation(image.get());
+    if (kind != VIPS_INTERPRETATION_B_W && kind != VIPS_INTERPRETATION_sRGB) {
+        image = Step(image, [](VipsImage* in, VipsImage** out) {
+            return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
+        });
+    }
+    return Step(image, [](VipsImage* in, VipsImage** out) {
         return vips_cast(in, out, VIPS_FORMAT_FLOAT, nullptr);
     });
-    if (image == nullptr) {
-        return failed();
-    }
-    // The whole picture is decoded here, as the thumbnail's pixels are asked for.
-    std::size_t bytes = 0;
-    void* pixels = vips_image_write_to_memory(image.get(), &bytes);
-    if (pixels == nullptr) {
-        return failed();
-    }
-    std::string values;
-    constexpr std::size_t kWanted =
-        sizeof(float) * static_cast<std::size_t>(kHashThumbnailSide * kHashThumbnailSide);
-    if (bytes == kWanted) {
-        values.assign(static_cast<const char*>(pixels), bytes);
-    }
-    g_free(pixels);
-    if (values.empty()) {
-        if (reason != nullptr) {
-            *reason = "libvips: thumbnail of unexpected size";
-        }
-        return std::nullopt;
-    }
-    return values;
 }
 
+// The grey thumbnail of a picture of any type but JPEG (grey_thumbnail.h), of the picture at
+// `file` whose header libvips read as `header`; none when it does not decode, with libvips's
+// reason in *reason. libvips block-shrinks it as it decodes, so that what is held in memory is
+// small, and turns it as its orientation tag says.
+std::optional<GreyThumbnail> VipsThumbnailOf(const std::filesystem::path& file, VipsImage* header,
+                                             std::string* reason) {
+    constexpr int kMostShrink = 1 << 12;
+    const int shrink = DecoderShrink(
+        std::min(vips_image_get_width(header), vips_image_get_height(header)), kMostShrink);
+    ImageOwner image = AsFloatRgb(OpenSmall(file, header, shrink));
+    if (image != nullptr && LoaderOf(header) != "webpload" && LoaderOf(header) != "svgload" &&
+        shrink > 1) {
+        image = Step(image, [shrink](VipsImage* in, VipsImage** out) {
+            return vips_shrink(in, out, shrink, shrink, nullptr);
+        });
+    }
+    // The whole picture is decoded here, into what is left of it.
+    image = Step(image, [](VipsImage* in, VipsImage** out) {
+        *out = vips_image_copy_memory(in);
+        return *out == nullptr ? -1 : 0;
+    });
+    if (image == nullptr) {
+        *reason = VipsReason();
+        return std::nullopt;
+    }
+    const int width = vips_image_get_width(image.get());
+    const int height = vips_image_get_height(image.get());
+    const int bands = vips_image_get_bands(image.get());
+    CSquareThumbnail square(width, height);
+    const auto* values = static_cast<const float*>(vips_image_get_data(image.get()));
+    std::vector<float> row(static_cast<std::size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float* pixel = values + (static_cast<std::ptrdiff_t>(y) * width + x) * bands;
+            row[static_cast<std::size_t>(x)] = bands >= 3 ? GreyOf(pixel[0], pixel[1], pixel[2])
+                                                          : GreyOf(pixel[0], pixel[0], pixel[0]);
+        }
+        square.AddRow(row.data());
+    }
+    int orientation = 1;
+    if (vips_image_get_typeof(header, VIPS_META_ORIENTATION) != 0 &&
+        vips_image_get_int(header, VIPS_META_ORIENTATION, &orientation) != 0) {
+        orientation = 1;
+    }
+    return square.Finish(orientation);
+}
+
+}  // namespace
+
 PictureCheck CheckPicture(const std::filesystem::path& file) {
-    StartVips();
     PictureCheck check;
-    VipsImage* header = vips_image_new_from_file(file.c_str(), nullptr);
-    if (header == nullptr) {
-        check.reason = VipsReason();
-        return check;
+    std::optional<GreyThumbnail> thumbnail;
+    if (StartsJpeg(FileHead(file))) {
+        const std::optional<JpegGrey> jpeg = DecodeJpegGrey(file, &check.reason);
+        if (!jpeg) {
+            return check;
+        }
+        check.width = jpeg->width;
+        check.height = jpeg->height;
+        thumbnail = jpeg->thumbnail;
+    } else {
+        StartVips();
+        const ImageOwner header(vips_image_new_from_file(file.c_str(), nullptr));
+        if (header == nullptr) {
+            check.reason = VipsReason();
+            return check;
+        }
+        check.width = static_cast<std::uint32_t>(vips_image_get_width(header.get()));
+        check.height = static_cast<std::uint32_t>(vips_image_get_height(header.get()));
+        thumbnail = VipsThumbnailOf(file, header.get(), &check.reason);
+        if (!thumbnail) {
+            return check;
+        }
     }
-    check.width = static_cast<std::uint32_t>(vips_image_get_width(header));
-    check.height = static_cast<std::uint32_t>(vips_image_get_height(header));
-    g_object_unref(header);
-    const std::optional<std::string> grey = GreyThumbnailOf(file, &check.reason);
-    if (!grey) {
-        return check;
-    }
-    float values[kHashThumbnailSide * kHashThumbnailSide];
-    std::memcpy(values, grey->data(), sizeof values);
     check.decoded = true;
     check.reason.clear();
-    check.perceptualHash = PerceptualHashOfThumbnail(values);
+    check.perceptualHash = PerceptualHashOfThumbnail(thumbnail->data());
     return check;
 }
 

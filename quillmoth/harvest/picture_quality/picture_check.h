@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The decode check of a saved picture (--verify) and its perceptual hash (--near-dedup), both
-// through libvips: the picture is decoded whole, but through shrink-on-load (a JPEG at 1/8
-// scale, a WebP or an SVG at the size asked) straight into a 32x32 grey thumbnail, read
-// sequentially from its file, so that no picture is ever held whole in memory.
+// through libvips: the picture is decoded whole, but through shrink-on-load (a JPEG at down to
+// 1/8 scale, a WebP or an SVG at the size asked) into a 32x32 grey thumbnail, so that no
+// picture is ever held whole in memory at its own size.
 //
 // A picture that fails to decode: libvips refuses its header, or its body ends early (the
 // server lied about its length), or its data is damaged where the decoder reports an error.
@@ -32,10 +32,5 @@ struct PictureCheck {
 // Decodes the picture at `file` and hashes it (perceptual_hash.h). Starts libvips the first
 // time (one thread per decode: callers run their own pool; no operation cache). Any thread.
 [[nodiscard]] PictureCheck CheckPicture(const std::filesystem::path& file);
-
-// The grey thumbnail CheckPicture hashes: kHashThumbnailSide squared values, row by row; none
-// when the picture does not decode, with libvips's reason in *reason when given.
-[[nodiscard]] std::optional<std::string> GreyThumbnailOf(const std::filesystem::path& file,
-                                                         std::string* reason = nullptr);
 
 }  // namespace quillmoth

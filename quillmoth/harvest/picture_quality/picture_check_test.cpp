@@ -61,8 +61,34 @@ TEST_F(PictureCheckTest, NearCopiesStayWithinTheDefaultDistance) {
     std::printf("widest distance of a near copy: %d bits\n", widest);
 }
 
-// Cropping moves the hash fastest: 2 % off each edge stays within 10 bits, which
-// --near-dedup=10 reaches while different pictures stay further apart still.
+// A JPEG stored sideways with an EXIF orientation that turns it upright hashes as the upright
+// picture, and keeps its stored size.
+TEST_F(PictureCheckTest, AJpegIsTurnedAsItsOrientationTagSays) {
+    const fs::path& source = m_vecSources.front();
+    const fs::path stored =
+        testing_support::MakeVariant(source, {"stored-sideways", {"-rotate", "270"}, "jpg"});
+    ASSERT_FALSE(stored.empty());
+    // APP1 right after the start of image: "Exif", a big-endian TIFF block whose one entry is
+    // the orientation (SHORT, 6: turn right to see it).
+    const std::string exif(
+        "Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 32);
+    const std::string bytes = ReadFile(stored);
+    const auto length = static_cast<char>(exif.size() + 2);
+    const fs::path turned = fs::path(m_clsTree.Root()) / "turned.jpg";
+    Write(turned,
+          bytes.substr(0, 2) + "\xFF\xE1" + std::string{'\0', length} + exif + bytes.substr(2));
+    const PictureCheck upright = CheckPicture(source);
+    const PictureCheck sideways = CheckPicture(stored);
+    const PictureCheck check = CheckPicture(turned);
+    ASSERT_TRUE(check.decoded) << check.reason;
+    EXPECT_LE(HashDistance(*upright.perceptualHash, *check.perceptualHash), kDefaultDistance);
+    EXPECT_GT(HashDistance(*upright.perceptualHash, *sideways.perceptualHash), kDefaultDistance);
+    EXPECT_EQ(check.width, sideways.width);
+    EXPECT_EQ(check.height, sideways.height);
+}
+
+// Cropping moves the hash fastest: 2 % off each edge stays within 12 bits, which
+// --near-dedup=12 reaches while different pictures stay twice as far apart.
 TEST_F(PictureCheckTest, LargerCropsNeedALargerDistance) {
     for (const fs::path& source : m_vecSources) {
         SCOPED_TRACE(source.stem().string());
@@ -72,7 +98,7 @@ TEST_F(PictureCheckTest, LargerCropsNeedALargerDistance) {
         const PictureCheck first = CheckPicture(source);
         const PictureCheck second = CheckPicture(copy);
         ASSERT_TRUE(first.decoded && second.decoded);
-        EXPECT_LE(HashDistance(*first.perceptualHash, *second.perceptualHash), 10);
+        EXPECT_LE(HashDistance(*first.perceptualHash, *second.perceptualHash), 12);
     }
 }
 

@@ -32,13 +32,15 @@ void RecordFacts(const PictureFacts& facts, ManifestRecord* record) {
 
 namespace {
 
-KeepingVerdict Removed(const std::filesystem::path& file, KeepingVerdict verdict,
+// Takes `verdict` by reference, so that the arguments computed from its facts are read before it
+// moves.
+KeepingVerdict Removed(const std::filesystem::path& file, KeepingVerdict&& verdict,
                        PictureOutcome outcome, CStringW reason) {
     std::error_code ignored;  // a picture that cannot be removed is still not one of the set's
     std::filesystem::remove(file, ignored);
     verdict.outcome = outcome;
     verdict.reason = std::move(reason);
-    return verdict;
+    return std::move(verdict);
 }
 
 CStringW TooSmall(std::uint32_t width, std::uint32_t height, const PictureSetRules& rules) {
@@ -53,21 +55,14 @@ bool Smaller(std::uint32_t width, std::uint32_t height, const PictureSetRules& r
 
 }  // namespace
 
-KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
-                                 CRunDedup* dedup) {
-    return JudgeSavedPicture(file, rules, dedup, ManifestRecord(), nullptr);
-}
-
-KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
-                                 CRunDedup* dedup, const ManifestRecord& candidate,
-                                 CPictureClaims* claims) {
-    KeepingVerdict verdict;
-    PictureFacts& facts = verdict.facts;
+PictureReading ReadSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules) {
+    PictureReading reading;
+    PictureFacts& facts = reading.facts;
     if (rules.manifest || rules.dedup || rules.archive) {
         const std::optional<FileDigest> digest = DigestFile(file);
         if (!digest) {
-            return Removed(file, std::move(verdict), PictureOutcome::kFailed,
-                           SystemReasonText(std::make_error_code(std::errc::io_error)));
+            reading.unreadable = std::make_error_code(std::errc::io_error);
+            return reading;
         }
         facts.bytes = digest->bytes;
         facts.sha256 = digest->sha256;
@@ -75,8 +70,8 @@ KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const Pictur
         std::error_code error;
         const std::uintmax_t bytes = std::filesystem::file_size(file, error);
         if (error) {
-            return Removed(file, std::move(verdict), PictureOutcome::kFailed,
-                           SystemReasonText(error));
+            reading.unreadable = error;
+            return reading;
         }
         facts.bytes = bytes;
     }
@@ -85,11 +80,30 @@ KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const Pictur
     }
     if (rules.Decodes()) {
         facts.check = CheckPicture(file);
-        if (rules.verify && !facts.check->decoded) {
-            CStringW reason;
-            reason.Format(kCorruptReason, WideOfUtf8(facts.check->reason));
-            return Removed(file, std::move(verdict), PictureOutcome::kCorrupt, reason);
-        }
+    }
+    return reading;
+}
+
+KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file, const PictureSetRules& rules,
+                                 CRunDedup* dedup) {
+    return KeepReadPicture(file, rules, dedup, ManifestRecord(), nullptr,
+                           ReadSavedPicture(file, rules));
+}
+
+KeepingVerdict KeepReadPicture(const std::filesystem::path& file, const PictureSetRules& rules,
+                               CRunDedup* dedup, const ManifestRecord& candidate,
+                               CPictureClaims* claims, PictureReading reading) {
+    KeepingVerdict verdict;
+    if (reading.unreadable) {
+        return Removed(file, std::move(verdict), PictureOutcome::kFailed,
+                       SystemReasonText(*reading.unreadable));
+    }
+    verdict.facts = std::move(reading.facts);
+    const PictureFacts& facts = verdict.facts;
+    if (rules.verify && !facts.check->decoded) {
+        CStringW reason;
+        reason.Format(kCorruptReason, WideOfUtf8(facts.check->reason));
+        return Removed(file, std::move(verdict), PictureOutcome::kCorrupt, reason);
     }
     if (facts.bytes && *facts.bytes < rules.minBytes) {
         CStringW reason;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/picture_sets/picture_claims.h"
@@ -52,21 +53,35 @@ struct KeepingVerdict {
 // Writes what `facts` know into `record` (bytes, sha256, width, height, type, phash).
 void RecordFacts(const PictureFacts& facts, ManifestRecord* record);
 
-// Judges the picture saved at `file` (UTF-8 path) by `rules`. With rules.manifest its length,
-// digest and header are wanted in any case (for its record). The least length comes first, then
-// the least size, then the content check, which claims the picture's digest in `dedup` (needed
-// with rules.dedup; a picture removed as too small claims nothing). Reads the file, never the
-// network; any thread.
+// What reading a saved picture back gave: what judging it needs to know of it, or why it could
+// not be read (the picture is then not kept).
+struct PictureReading {
+    PictureFacts facts;
+    std::optional<std::error_code> unreadable;
+};
+
+// Reads the picture saved at `file` (UTF-8 path) as far as `rules` need: with rules.manifest
+// its length, digest and header are wanted in any case (for its record); under --verify or
+// --near-dedup it is decoded and hashed. The costly half of judging, and the half that shares
+// nothing: reads the file, never the network, keeps nothing; any thread, many at once.
+[[nodiscard]] PictureReading ReadSavedPicture(const std::filesystem::path& file,
+                                              const PictureSetRules& rules);
+
+// Judges the picture saved at `file` by `rules` from its `reading`; a picture not kept is
+// removed. The least length comes first, then the least size, then the content check, which
+// claims the picture's digest in `dedup` (needed with rules.dedup; a picture removed as too small
+// claims nothing), then the last claims of a picture that passed (CPictureClaims::Claim, when
+// `claims` is given and active) for `candidate`: its record so far (keyword, engine, page,
+// index, url and file relative to the run folder). Cheap; any thread, as `dedup` and `claims`
+// serialise their own claims.
+[[nodiscard]] KeepingVerdict KeepReadPicture(const std::filesystem::path& file,
+                                             const PictureSetRules& rules, CRunDedup* dedup,
+                                             const ManifestRecord& candidate,
+                                             CPictureClaims* claims, PictureReading reading);
+
+// Both halves at once (ReadSavedPicture, then KeepReadPicture without claims); any thread.
 [[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
                                                const PictureSetRules& rules, CRunDedup* dedup);
-
-// The same, then the last claims of a picture that passed (CPictureClaims::Claim, when `claims`
-// is given and active) for `candidate`: its record so far (keyword, engine, page, index, url
-// and file relative to the run folder).
-[[nodiscard]] KeepingVerdict JudgeSavedPicture(const std::filesystem::path& file,
-                                               const PictureSetRules& rules, CRunDedup* dedup,
-                                               const ManifestRecord& candidate,
-                                               CPictureClaims* claims);
 
 // Whether a saved picture needs judging at all under `rules` (false in a run without picture-set
 // rules, which keeps every picture as it was saved).

@@ -91,4 +91,10 @@ bool CPictureSet::WaitForHost(std::string_view link, const StopTest& stopped) {
     return m_clsHostGate.WaitTurn(LinkHost(link), stopped);
 }
 
+CPictureReaders& CPictureSet::Readers() {
+    std::call_once(m_clsReadersMade,
+                   [this] { m_pReaders = std::make_unique<CPictureReaders>(m_clsRules); });
+    return *m_pReaders;
+}
+
 }  // namespace quillmoth

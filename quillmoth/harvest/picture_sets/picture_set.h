@@ -14,6 +14,7 @@
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/picture_archive/picture_archive.h"
 #include "quillmoth/harvest/picture_sets/picture_claims.h"
+#include "quillmoth/harvest/picture_sets/picture_readers.h"
 #include "quillmoth/harvest/picture_sets/picture_set_rules.h"
 #include "quillmoth/harvest/picture_sets/run_dedup.h"
 #include "quillmoth/harvest/picture_sets/run_manifest.h"
@@ -83,6 +84,10 @@ class CPictureSet {
     // without a delay. False when `stopped` ended the wait.
     [[nodiscard]] bool WaitForHost(std::string_view link, const StopTest& stopped);
 
+    // The run's readers of saved pictures (picture_readers.h), started the first time they are
+    // asked for, so that a run that reads none starts no thread for them.
+    [[nodiscard]] CPictureReaders& Readers();
+
   private:
     const PictureSetRules m_clsRules;
     IRunClock& m_clsClock;
@@ -98,6 +103,9 @@ class CPictureSet {
     std::error_code m_clsManifestError;
     std::unique_ptr<CManifestWriter> m_pManifest;
     std::unique_ptr<CPictureClaims> m_pClaims;
+    std::once_flag m_clsReadersMade;
+    // Last, so that its threads have ended before anything they read goes.
+    std::unique_ptr<CPictureReaders> m_pReaders;
 };
 
 }  // namespace quillmoth

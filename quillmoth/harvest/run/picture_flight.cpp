@@ -10,22 +10,23 @@
 #include <utility>
 
 #include "quillmoth/harvest/common/harvest_settings.h"
+#include "quillmoth/harvest/common/utf8_text.h"
 #include "quillmoth/harvest/picture_sets/picture_set.h"
 #include "quillmoth/harvest/waits/retry_policy.h"
 
 namespace quillmoth {
 
-// Downloads that ended, handed from the pool's thread to the worker. Shared with the pool's
-// callbacks, so that a callback never outlives what it hands to.
+// Downloads that ended and pictures read, handed from the pool's and the readers' threads to
+// the worker. Shared with their callbacks, so that a callback never outlives what it hands to.
 struct CPictureFlight::Inbox {
     std::mutex mutex;
     std::condition_variable arrived;
-    std::deque<std::pair<std::uint64_t, PictureDownload>> ended;
+    std::deque<Arrival> ended;
 
-    void Put(std::uint64_t id, const PictureDownload& download) {
+    void Put(Arrival arrival) {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            ended.emplace_back(id, download);
+            ended.push_back(std::move(arrival));
         }
         arrived.notify_one();
     }
@@ -117,10 +118,11 @@ void CPictureFlight::Launch(std::uint64_t id) {
     // One at a time is the classic run: a connection per picture.
     const PictureConnection connection =
         m_nParallel == 1 ? PictureConnection::kFresh : PictureConnection::kKept;
-    StartPictureDownload(
-        m_pRun->DownloadPool(m_nEngine), flying.taken.link, flying.taken.path,
-        &m_pRun->m_bAbandonTransfers, connection,
-        [inbox = m_pInbox, id](const PictureDownload& download) { inbox->Put(id, download); });
+    StartPictureDownload(m_pRun->DownloadPool(m_nEngine), flying.taken.link, flying.taken.path,
+                         &m_pRun->m_bAbandonTransfers, connection,
+                         [inbox = m_pInbox, id](const PictureDownload& download) {
+                             inbox->Put(Arrival{id, download, std::nullopt});
+                         });
 }
 
 std::optional<IRunClock::TimePoint> CPictureFlight::NextRetry() const {
@@ -137,15 +139,15 @@ void CPictureFlight::Step() {
     {
         std::unique_lock<std::mutex> lock(m_pInbox->mutex);
         if (!m_pInbox->ended.empty()) {
-            auto [id, download] = std::move(m_pInbox->ended.front());
+            Arrival arrival = std::move(m_pInbox->ended.front());
             m_pInbox->ended.pop_front();
             lock.unlock();
-            Ended(id, download);
+            Arrived(std::move(arrival));
             return;
         }
         if (!NextRetry()) {
-            // Every picture in flight is downloading: the pool hands each over in the end
-            // (the run abandons them after a stop's grace).
+            // Every picture in flight is downloading or being read: the pool and the readers
+            // hand each over in the end (the run abandons downloads after a stop's grace).
             m_pInbox->arrived.wait(lock, [this] { return !m_pInbox->ended.empty(); });
             return;
         }
@@ -173,12 +175,31 @@ void CPictureFlight::Step() {
     (void)clock.WaitUntil(*NextRetry(), [this] { return Stopped() || m_pInbox->Any(); });
 }
 
+void CPictureFlight::Arrived(Arrival arrival) {
+    if (arrival.reading) {
+        Read(arrival.id, std::move(*arrival.reading));
+    } else if (arrival.download) {
+        Ended(arrival.id, *arrival.download);
+    }
+}
+
+void CPictureFlight::Read(std::uint64_t id, PictureReading reading) {
+    m_mapFlying.at(id).taken.reading = std::move(reading);
+    Decide(id);
+}
+
 void CPictureFlight::Ended(std::uint64_t id, const PictureDownload& download) {
     Flying& flying = m_mapFlying.at(id);
     flying.last = download;
     flying.last.attempts = flying.attempts;
-    const CPictureSet& set = m_pRun->PictureSet();
+    CPictureSet& set = m_pRun->PictureSet();
     const int retries = set.Rules().retries;
+    if (download.Saved() && m_nParallel > 1 && ReadBeside(m_pRun, flying.taken, download)) {
+        set.Readers().Read(Utf8Of(flying.taken.path), [inbox = m_pInbox, id](PictureReading read) {
+            inbox->Put(Arrival{id, std::nullopt, std::move(read)});
+        });
+        return;
+    }
     if (download.Saved() || flying.attempts > retries ||
         !IsRetryableFailure(download.status, download.report.httpStatus) || Stopped()) {
         Decide(id);

@@ -12,12 +12,17 @@
 // - --retries: a picture that failed in a way that passes waits its back-off (retry_policy.h)
 //   without holding up the others, then waits for its host's turn and is asked again; a stop
 //   ends the wait and the picture counts as failed with its last failure.
+// - A saved picture the rules judge is read back (decoded and hashed where they ask for it) by
+//   the run's readers (picture_readers.h) while the crawl goes on, and decided once its reading
+//   comes back: until then it is still in flight, so it counts as saved only once checked.
 // - A stop lets the downloads in flight run on (the run abandons them after its grace: each is
 //   then decided as failed, and no file is left).
 // - With `parallel` 1 the run is the classic one, one picture after another: each picture is
 //   decided before the next link is taken up, the page's last before the next page is asked
-//   for, and each has a connection of its own. More than one keep their connections.
-// Used by the engine's worker thread only; the pool's thread only hands ended downloads over.
+//   for, each has a connection of its own, and each is read back on the worker itself. More
+//   than one keep their connections.
+// Used by the engine's worker thread only; the pool's thread only hands ended downloads over,
+// and the readers' threads the readings.
 
 #include <cstdint>
 #include <map>
@@ -63,6 +68,12 @@ class CPictureFlight {
         int attempts = 0;
         std::optional<IRunClock::TimePoint> retryAt;  // waiting for its next attempt
     };
+    // What the inbox brings: a download ended, or a saved picture's reading.
+    struct Arrival {
+        std::uint64_t id = 0;
+        std::optional<PictureDownload> download;
+        std::optional<PictureReading> reading;
+    };
 
     [[nodiscard]] bool Running() const;
     [[nodiscard]] bool Stopped() const;
@@ -73,7 +84,9 @@ class CPictureFlight {
     // download ended (decided, or put to wait for its retry), a retry due (asked again), or
     // a stop during a retry's wait (decided as failed).
     void Step();
+    void Arrived(Arrival arrival);
     void Ended(std::uint64_t id, const PictureDownload& download);
+    void Read(std::uint64_t id, PictureReading reading);
     void Decide(std::uint64_t id);
     [[nodiscard]] std::optional<IRunClock::TimePoint> NextRetry() const;
 

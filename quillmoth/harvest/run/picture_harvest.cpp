@@ -74,17 +74,18 @@ ManifestRecord RecordStart(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const Ta
 }
 
 // Whether the server of a picture just saved asked that it not be used for AI, where the
-// rules respect that; the file is removed then.
-bool OptedOut(const PictureDownload& download, const PictureSetRules& rules, const CStringW& path,
-              CStringW* reason) {
+// rules respect that.
+bool OptedOut(const PictureDownload& download, const PictureSetRules& rules) {
     const std::optional<std::string>& tag = download.report.robotsTag;
-    if (!rules.RespectsOptOut() || !tag || !OptsOutOfAi(*tag)) {
-        return false;
+    return rules.RespectsOptOut() && tag && OptsOutOfAi(*tag);
+}
+
+// Names a whole link's file by its type, once.
+void NameOnce(TakenPicture& taken) {
+    if (taken.nameByType) {
+        (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
+        taken.nameByType = false;
     }
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Of(path), ignored);
-    reason->Format(kOptedOutReason, quillmoth::ShowableText(WideOfUtf8(*tag)));
-    return true;
 }
 
 // The one place where a picture's file is complete, whole under its name: whatever is to be
@@ -93,18 +94,24 @@ PictureVerdict JudgeCompletePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
                                     TakenPicture& taken, const PictureDownload& download) {
     PictureVerdict verdict;
     CPictureSet& set = run->PictureSet();
-    if (OptedOut(download, set.Rules(), taken.path, &verdict.reason)) {
+    if (OptedOut(download, set.Rules())) {
+        std::error_code ignored;
+        std::filesystem::remove(Utf8Of(taken.path), ignored);
+        verdict.reason.Format(kOptedOutReason,
+                              quillmoth::ShowableText(WideOfUtf8(*download.report.robotsTag)));
         verdict.outcome = PictureOutcome::kOptedOut;
         return verdict;
     }
-    if (taken.nameByType) {
-        (void)NameByPictureType(taken.path, taken.fileName);  // the name as the link left it else
-    }
+    NameOnce(taken);
     if (NeedsJudging(set.Rules())) {
+        const std::string file = Utf8Of(taken.path);
         ManifestRecord candidate = RecordStart(run, engine, taken);
         candidate.file = Utf8Of(RelativeFile(engine, taken));
-        KeepingVerdict kept = JudgeSavedPicture(Utf8Of(taken.path), set.Rules(), set.Dedup(),
-                                                candidate, set.Claims());
+        PictureReading reading =
+            taken.reading ? std::move(*taken.reading) : ReadSavedPicture(file, set.Rules());
+        taken.reading.reset();
+        KeepingVerdict kept = KeepReadPicture(file, set.Rules(), set.Dedup(), candidate,
+                                              set.Claims(), std::move(reading));
         verdict.outcome = kept.outcome;
         verdict.reason = kept.reason;
         RecordFacts(kept.facts, &verdict.facts);
@@ -115,8 +122,6 @@ PictureVerdict JudgeCompletePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine,
     return verdict;
 }
 
-// The picture's manifest record, when the rules keep a manifest; false with the reason when it
-// could not be written.
 // The picture's whole record.
 ManifestRecord RecordOf(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken,
                         const PictureVerdict& verdict) {
@@ -191,6 +196,15 @@ TakenPicture TakeUpPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, std::int
         dryRun ? TakenPicture::Step::kList : TakenPicture::Step::kDownload;
     taken.step = set.ClaimLink(taken.linkText) ? fresh : TakenPicture::Step::kDuplicate;
     return taken;
+}
+
+bool ReadBeside(CHarvestRun* run, TakenPicture& taken, const PictureDownload& download) {
+    const PictureSetRules& rules = run->PictureSet().Rules();
+    if (!download.Saved() || !NeedsJudging(rules) || OptedOut(download, rules)) {
+        return false;
+    }
+    NameOnce(taken);
+    return true;
 }
 
 bool ListPicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, const TakenPicture& taken) {

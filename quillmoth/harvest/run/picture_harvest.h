@@ -6,12 +6,14 @@
 // the download runs (picture_flight.h), alongside the downloads of the engine's other pictures.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/cstring.h"
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/network/picture_download.h"
 #include "quillmoth/harvest/page_formats/page_links.h"
+#include "quillmoth/harvest/picture_sets/picture_keeping.h"
 #include "quillmoth/harvest/run/harvest_run.h"
 
 namespace quillmoth {
@@ -36,6 +38,8 @@ struct TakenPicture {
     CStringW path;            // "<engineFolder><number>_<file name>"
     std::string linkText;     // the link as UTF-8, when a picture-set rule needs it
     bool nameByType = false;  // the file is named by its type once saved (PageLink::nameByType)
+    // A saved picture's file read back beside the downloads (ReadBeside), for its judging.
+    std::optional<PictureReading> reading;
 };
 
 // Takes up `picture`, a link of page `pageNumber` of `engine`, for `run`, whose picture set
@@ -61,7 +65,8 @@ struct TakenPicture {
 // 1. A saved picture's file is complete. In a --manifest run one whose server opted out of AI
 //    use is removed again (opt_out.h), unless the rules ignore that; one of a whole link is
 //    named by its type (NameByPictureType, picture_file_name.h: `taken`'s path and file name
-//    follow), then it is judged (picture_keeping.h): it does not decode, is too small, a
+//    follow), then it is judged (picture_keeping.h) from its reading (`taken`.reading, else
+//    read now): it does not decode, is too small, a
 //    duplicate by content or a near-duplicate, it is removed again; a larger near-duplicate
 //    replaces a smaller one kept before.
 // 2. With a manifest, its record is added (and the replaced one's second record); one that
@@ -80,6 +85,15 @@ struct TakenPicture {
 // Returns whether the crawl goes on. Runs on the engine's worker thread.
 [[nodiscard]] bool DecidePicture(CHarvestRun* run, ENUM_SEARCH_ENGINE engine, TakenPicture& taken,
                                  const PictureDownload* download);
+
+// Whether the picture `taken`, saved whole by `download`, is to be read back (ReadSavedPicture)
+// before DecidePicture judges it: true when the rules judge saved pictures and its server did not
+// opt out (where that counts). Names the file by its type first where its link asks for that
+// (step 1 of DecidePicture), so that the reading and the judging see the file under its last
+// name. Hand the reading to `taken`.reading; DecidePicture reads the file itself when it is
+// missing. The engine's worker thread.
+[[nodiscard]] bool ReadBeside(CHarvestRun* run, TakenPicture& taken,
+                              const PictureDownload& download);
 
 // The line of a link a dry run would download, its fields separated by tabs: the engine's key
 // (engine_keys.h), the picture number, the file name it would be saved under in the engine
