@@ -5,7 +5,7 @@
 # every picture a real 200 KB JPEG (900x700, made by ImageMagick), in alternating rounds (the
 # order of the two swapped every round). Prints pictures per second of both and their ratio
 # (with the checks over without; goal at least 0.8), min / median / max over the rounds, for
-# 1 and 4 engines, on all cores and on 2 (taskset).
+# 1 and 4 engines, on all cores, on 4 and on 2 (taskset).
 #
 #   bash bench/data_set_cost.sh [path/to/quillmoth-cli]
 #
@@ -75,5 +75,7 @@ EOF
 echo "cores: $(nproc), rounds: $rounds, pictures per engine: $((pages * 60))"
 measure "1 engine, all cores" "" bing
 measure "4 engines, all cores" "" baidu,bing,sogou,360
+measure "1 engine, 4 cores" "taskset -c 0-3" bing
+measure "4 engines, 4 cores" "taskset -c 0-3" baidu,bing,sogou,360
 measure "1 engine, 2 cores" "taskset -c 0,1" bing
 measure "4 engines, 2 cores" "taskset -c 0,1" baidu,bing,sogou,360

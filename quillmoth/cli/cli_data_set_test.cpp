@@ -79,10 +79,12 @@ class CliDataSetTest : public CCliRunTest {
     }
 
     // A run of `engine` into pics/ with `options` besides; its exit status must be 0. One
-    // picture in flight at a time, so that they are decided in the links' order.
-    std::string Harvest(std::vector<std::string> options, const char* engine = "bing") {
+    // picture in flight at a time unless `parallel` says otherwise, so that they are decided in
+    // the links' order.
+    std::string Harvest(std::vector<std::string> options, const char* engine = "bing",
+                        const char* parallel = "1") {
         std::vector<std::string> arguments = {
-            "--dir", (m_dir / "pics").string(), "--engines", engine, "--parallel", "1"};
+            "--dir", (m_dir / "pics").string(), "--engines", engine, "--parallel", parallel};
         arguments.insert(arguments.end(), options.begin(), options.end());
         auto cli = StartCli(arguments);
         EXPECT_EQ(cli->Wait(120s), 0) << cli->Errors();
@@ -123,6 +125,33 @@ TEST_F(CliDataSetTest, VerifyRemovesBrokenAndCutShortPicturesAndSizesEveryType) 
     EXPECT_EQ(summary["engines"]["bing"]["saved"], 1);
     EXPECT_EQ(summary["engines"]["bing"]["failed"], 3);
     EXPECT_EQ(summary["engines"]["bing"]["too_small"], 1);
+}
+
+// With many pictures in flight, each saved picture is checked beside the downloads and counts as
+// saved only once checked: --max still ends the run with exactly that many, none of them broken.
+TEST_F(CliDataSetTest, PicturesCheckedBesideTheDownloadsCountOnceChecked) {
+    StartWith({"truncated?name=wizard.png", "broken-body?name=rose-jpeg-q60.jpg",
+               "file?name=logo.png", "broken-body?name=granite.png", "file?name=rose.png",
+               "file?name=plasma-5-larger.jpg", "file?name=plasma-3.png",
+               "file?name=plasma-8-cmyk-jpeg.jpg"});
+    (void)Harvest({"--verify", "--near-dedup", "--manifest", "--max", "3"}, "bing", "8");
+    const fs::path run = RunFolder();
+    const std::vector<json> entries = ManifestEntries(run);
+    ExpectManifestMatchesDisk(run, entries);
+    int saved = 0;
+    for (const json& entry : entries) {
+        if (entry["status"] == "saved") {
+            ++saved;
+            EXPECT_TRUE(entry["phash"].is_string()) << entry;
+        }
+        const std::string name = entry["url"].get<std::string>();
+        if (name.find("truncated") != std::string::npos ||
+            name.find("broken-body") != std::string::npos) {
+            EXPECT_EQ(entry["status"], "corrupt") << entry;
+        }
+    }
+    EXPECT_EQ(saved, 3);
+    EXPECT_EQ(JsonFile(run / "summary.json")["engines"]["bing"]["saved"], 3);
 }
 
 // Of near-duplicates the larger stays: the half-size copy first kept is replaced by the larger
