@@ -154,6 +154,26 @@ TEST_F(CliDataSetTest, PicturesCheckedBesideTheDownloadsCountOnceChecked) {
     EXPECT_EQ(JsonFile(run / "summary.json")["engines"]["bing"]["saved"], 3);
 }
 
+// A run that goes on from an earlier one knows the pictures that one kept: a larger copy of one
+// of them replaces it, as within one run, rather than being kept beside it.
+TEST_F(CliDataSetTest, AResumedRunGoesOnWithTheEarlierRunsPictures) {
+    StartWith({"file?name=rose-half-size.png"});
+    (void)Harvest({"--near-dedup", "--manifest"});
+    // Another simulator: the same picture larger, under a link the earlier run never met.
+    StartWith({"file?name=rose.png"});
+    (void)Harvest({"--near-dedup", "--manifest", "--resume"});
+    const fs::path run = RunFolder();
+    const std::vector<json> entries = ManifestEntries(run);
+    ExpectManifestMatchesDisk(run, entries);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1]["status"], "saved");
+    EXPECT_EQ(entries[1]["index"], 2);
+    EXPECT_EQ(entries[2]["index"], 1);
+    EXPECT_EQ(entries[2]["status"], "near-duplicate");
+    EXPECT_EQ(entries[2]["matched"], entries[1]["file"]);
+    EXPECT_EQ(JsonFile(run / "summary.json")["engines"]["bing"]["saved"], 1);
+}
+
 // Of near-duplicates the larger stays: the half-size copy first kept is replaced by the larger
 // one that comes after it, and a JPEG at the size it was made at, smaller than that, is removed.
 TEST_F(CliDataSetTest, NearDedupKeepsTheLargestCopy) {

@@ -113,6 +113,20 @@ ClaimResult CPictureClaims::ClaimInRun(const ManifestRecord& candidate, std::uin
     return result;
 }
 
+void CPictureClaims::RememberKept(const ManifestRecord& record) {
+    const std::optional<std::uint64_t> hash =
+        record.phash ? ParsePerceptualHash(*record.phash) : std::nullopt;
+    if (!m_clsRules.nearDistance || !hash || !record.file) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(record.width.value_or(0)) * record.height.value_or(0);
+    const std::uint32_t id = m_nNextId++;
+    m_mapKept[id] = Kept{record, pixels, std::nullopt};
+    m_clsIndex.Add(id, *hash);
+}
+
 ClaimResult CPictureClaims::Claim(const ManifestRecord& candidate, const PictureFacts& facts) {
     ClaimResult result;
     if (!Active()) {

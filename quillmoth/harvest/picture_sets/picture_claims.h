@@ -60,6 +60,11 @@ class CPictureClaims {
     // Whether any claim is to be made at all (a near-duplicate check or an archive).
     [[nodiscard]] bool Active() const;
 
+    // Counts `record`, a picture that the earlier run this one goes on from kept (with its
+    // perceptual hash, file and size), as one of the run's own: a near-duplicate of it is
+    // removed, or replaces it when larger. Before any worker starts.
+    void RememberKept(const ManifestRecord& record);
+
     // Whether the archive has saved a picture of this link (false without an archive).
     [[nodiscard]] bool ArchiveHasLink(std::string_view link);
 

@@ -32,6 +32,11 @@ CPictureSet::CPictureSet(const PictureSetRules& rules, const RunResumption* resu
     if (rules.dedup) {
         m_clsDedup.Remember(resumption->earlier);
     }
+    if (rules.nearDistance) {
+        for (const auto& [number, record] : resumption->earlier.savedHashed) {
+            m_vecKeptBefore.push_back(record);
+        }
+    }
 }
 
 std::error_code CPictureSet::OpenManifest(int runFolder) {
@@ -78,6 +83,10 @@ void CPictureSet::PrepareClaims(std::shared_ptr<CPictureArchive> archive,
                                 std::filesystem::path runFolder, std::string runFolderName) {
     m_pClaims = std::make_unique<CPictureClaims>(m_clsRules, std::move(archive),
                                                  std::move(runFolder), std::move(runFolderName));
+    for (const ManifestRecord& record : m_vecKeptBefore) {
+        m_pClaims->RememberKept(record);
+    }
+    m_vecKeptBefore.clear();
 }
 
 bool CPictureSet::RecordInArchive(const ManifestRecord& record, std::string* error) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "quillmoth/harvest/engines/search_engine.h"
 #include "quillmoth/harvest/picture_archive/picture_archive.h"
@@ -53,7 +54,8 @@ class CPictureSet {
 
     // Makes the run's claims (picture_claims.h) once its folder is named: `runFolder` where its
     // files lie, `runFolderName` the same below the save folder (UTF-8); `archive` may be null.
-    // Before any worker starts.
+    // The pictures the earlier run kept with a perceptual hash count as the run's own. Before
+    // any worker starts.
     void PrepareClaims(std::shared_ptr<CPictureArchive> archive, std::filesystem::path runFolder,
                        std::string runFolderName);
     // The claims; null before PrepareClaims.
@@ -103,6 +105,7 @@ class CPictureSet {
     std::error_code m_clsManifestError;
     std::unique_ptr<CManifestWriter> m_pManifest;
     std::unique_ptr<CPictureClaims> m_pClaims;
+    std::vector<ManifestRecord> m_vecKeptBefore;  // the earlier run's, until PrepareClaims
     std::once_flag m_clsReadersMade;
     // Last, so that its threads have ended before anything they read goes.
     std::unique_ptr<CPictureReaders> m_pReaders;

@@ -145,6 +145,9 @@ bool TakeLine(std::string_view line, ManifestDigest* digest) {
             if (record->sha256) {
                 digest->savedSha256.push_back(*record->sha256);
             }
+            if (record->phash && record->file) {
+                digest->savedHashed[{record->engine, record->index}] = *record;
+            }
             break;
         case PictureOutcome::kDuplicate:
             ++digest->duplicateCount[record->engine];
@@ -160,6 +163,7 @@ bool TakeLine(std::string_view line, ManifestDigest* digest) {
             if (digest->savedNumbers.erase({record->engine, record->index}) > 0) {
                 --digest->savedCount[record->engine];
             }
+            digest->savedHashed.erase({record->engine, record->index});
             ++digest->duplicateCount[record->engine];
             digest->passedOverUrls.push_back(record->url);
             break;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,6 +134,10 @@ struct ManifestDigest {
     std::int32_t savedCount[SEARCH_ENGINE_COUNT] = {};    // the engine's saved pictures
     // The numbers of the saved pictures (a later near-duplicate record of one takes it back).
     std::set<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>> savedNumbers;
+    // The records of the saved pictures that carry a perceptual hash and a file, by engine and
+    // number, for the near-duplicate check to go on with (a later near-duplicate record of one
+    // takes it back).
+    std::map<std::pair<ENUM_SEARCH_ENGINE, std::int32_t>, ManifestRecord> savedHashed;
     std::int32_t duplicateCount[SEARCH_ENGINE_COUNT] = {};
     std::int32_t tooSmallCount[SEARCH_ENGINE_COUNT] = {};
     std::size_t records = 0;
