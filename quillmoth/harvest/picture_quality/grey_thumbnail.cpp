@@ -117,8 +117,7 @@ CSquareThumbnail::Taps CSquareThumbnail::TentTaps(int length) {
     return taps;
 }
 
-CSquareThumbnail::CSquareThumbnail(int width, int height)
-    : m_nHeight(height), m_vecAcross(TentTaps(width)) {
+CSquareThumbnail::CSquareThumbnail(int width, int height) : m_vecAcross(TentTaps(width)) {
     m_vecRows.reserve(static_cast<std::size_t>(height) * kSide);
 }
 
@@ -133,7 +132,7 @@ void CSquareThumbnail::AddRow(const float* values) {
 }
 
 GreyThumbnail CSquareThumbnail::Finish(int orientation) const {
-    const int rows = std::min(static_cast<int>(m_vecRows.size() / kSide), m_nHeight);
+    const int rows = static_cast<int>(m_vecRows.size() / kSide);
     GreyThumbnail stored{};
     if (rows == 0) {
         return stored;

@@ -55,7 +55,6 @@ class CSquareThumbnail {
     using Taps = std::vector<std::vector<Tap>>;
     [[nodiscard]] static Taps TentTaps(int length);
 
-    int m_nHeight;
     Taps m_vecAcross;
     std::vector<float> m_vecRows;  // each row squeezed across, kHashThumbnailSide values each
 };

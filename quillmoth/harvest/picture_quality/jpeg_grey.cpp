@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -41,10 +40,6 @@ void OnMessage(j_common_ptr info, int level) {
     }
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { (void)std::fclose(file); }
-};
-
 // What a decode fills in, kept outside the frame libjpeg may jump back to.
 struct Decoded {
     JpegGrey grey;
@@ -57,9 +52,12 @@ struct Decoded {
 int OrientationOf(const jpeg_decompress_struct& decoder) {
     for (jpeg_saved_marker_ptr marker = decoder.marker_list; marker != nullptr;
          marker = marker->next) {
+        if (marker->marker != kApp1) {
+            continue;
+        }
         const int orientation = ExifOrientation(
             std::string_view(reinterpret_cast<const char*>(marker->data), marker->data_length));
-        if (marker->marker == kApp1 && orientation != 1) {
+        if (orientation != 1) {
             return orientation;
         }
     }
@@ -128,21 +126,10 @@ bool Decode(std::FILE* in, Decoded* out, ErrorJump* error) {
 
 }  // namespace
 
-bool StartsJpeg(std::string_view head) {
-    return head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF &&
-           static_cast<unsigned char>(head[1]) == 0xD8 &&
-           static_cast<unsigned char>(head[2]) == 0xFF;
-}
-
-std::optional<JpegGrey> DecodeJpegGrey(const std::filesystem::path& file, std::string* reason) {
-    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-    if (in == nullptr) {
-        *reason = "libjpeg: the file cannot be opened";
-        return std::nullopt;
-    }
+std::optional<JpegGrey> DecodeJpegGrey(std::FILE* in, std::string* reason) {
     ErrorJump error;
     Decoded decoded;
-    if (!Decode(in.get(), &decoded, &error)) {
+    if (!Decode(in, &decoded, &error)) {
         *reason =
             std::string("libjpeg: ") + (error.message[0] != '\0' ? error.message : "out of memory");
         return std::nullopt;

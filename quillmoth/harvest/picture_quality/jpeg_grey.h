@@ -9,10 +9,9 @@
 // sharing nothing, and as fast again on every core.
 
 #include <cstdint>
-#include <filesystem>
+#include <cstdio>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "quillmoth/harvest/picture_quality/grey_thumbnail.h"
 
@@ -24,14 +23,10 @@ struct JpegGrey {
     std::uint32_t height = 0;
 };
 
-// Whether `head`, a file's first bytes, starts a JPEG.
-[[nodiscard]] bool StartsJpeg(std::string_view head);
-
-// Decodes the JPEG at `file` to grey at the scale DecoderShrink gives (at most 1/8), into its
-// square thumbnail (CSquareThumbnail), turned as its EXIF orientation says. A picture
-// libjpeg cannot decode whole, or decodes with a warning (corrupt data, a body cut short, which
-// libjpeg would fill with grey), is none, with libjpeg's message in *reason. Any thread.
-[[nodiscard]] std::optional<JpegGrey> DecodeJpegGrey(const std::filesystem::path& file,
-                                                     std::string* reason);
+// Decodes the JPEG read from `in` (from its start) to grey at the scale DecoderShrink gives (at
+// most 1/8), into its square thumbnail (CSquareThumbnail), turned as its EXIF orientation says. A
+// picture libjpeg cannot decode whole, or decodes with a warning (corrupt data, a body cut short,
+// which libjpeg would fill with grey), is none, with libjpeg's message in *reason. Any thread.
+[[nodiscard]] std::optional<JpegGrey> DecodeJpegGrey(std::FILE* in, std::string* reason);
 
 }  // namespace quillmoth

@@ -7,8 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "quillmoth/harvest/picture_quality/grey_thumbnail.h"
 #include "quillmoth/harvest/picture_quality/jpeg_grey.h"
 #include "quillmoth/harvest/picture_quality/perceptual_hash.h"
+#include "quillmoth/harvest/pictures/picture_type.h"
 
 namespace quillmoth {
 namespace {
@@ -65,14 +65,9 @@ std::string VipsReason() {
     return text.empty() ? std::string("libvips") : text;
 }
 
-// The first bytes of `file`, to tell its type by; fewer when it is shorter or unreadable.
-std::string FileHead(const std::filesystem::path& file) {
-    std::string head(3, '\0');
-    std::ifstream in(file, std::ios::binary);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return head;
-}
+struct FileCloser {
+    void operator()(std::FILE* file) const { (void)std::fclose(file); }
+};
 
 // One step of a pipeline: `make` writes the next image into its argument.
 template <typename Make>
@@ -94,12 +89,17 @@ std::string_view LoaderOf(VipsImage* header) {
     return loader;
 }
 
-// The picture at `file`, whose header libvips read as `header`, opened to be decoded as it is
-// read, and as small as its loader can decode it cheaply: a WebP or an SVG at the scale asked,
-// every other type at its own size. Decoder warnings count as damage.
-ImageOwner OpenSmall(const std::filesystem::path& file, VipsImage* header, int shrink) {
+// Whether the loader libvips chose for the picture whose header it read as `header` decodes
+// it at a scale asked for (a WebP or an SVG).
+bool ScalesOnLoad(VipsImage* header) {
     const std::string_view loader = LoaderOf(header);
-    if (loader == "webpload" || loader == "svgload") {
+    return loader == "webpload" || loader == "svgload";
+}
+
+// The picture at `file` opened to be decoded as it is read, and, where its loader `scales`, at
+// 1/`shrink` of its size; every other type at its own size. Decoder warnings count as damage.
+ImageOwner OpenSmall(const std::filesystem::path& file, bool scales, int shrink) {
+    if (scales) {
         return ImageOwner(vips_image_new_from_file(file.c_str(), "scale", 1.0 / shrink, "access",
                                                    VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                                    VIPS_FAIL_ON_WARNING, nullptr));
@@ -137,9 +137,9 @@ std::optional<GreyThumbnail> VipsThumbnailOf(const std::filesystem::path& file, 
     constexpr int kMostShrink = 1 << 12;
     const int shrink = DecoderShrink(
         std::min(vips_image_get_width(header), vips_image_get_height(header)), kMostShrink);
-    ImageOwner image = AsFloatRgb(OpenSmall(file, header, shrink));
-    if (image != nullptr && LoaderOf(header) != "webpload" && LoaderOf(header) != "svgload" &&
-        shrink > 1) {
+    const bool scales = ScalesOnLoad(header);
+    ImageOwner image = AsFloatRgb(OpenSmall(file, scales, shrink));
+    if (image != nullptr && !scales && shrink > 1) {
         image = Step(image, [shrink](VipsImage* in, VipsImage** out) {
             return vips_shrink(in, out, shrink, shrink, nullptr);
         });
@@ -180,8 +180,12 @@ std::optional<GreyThumbnail> VipsThumbnailOf(const std::filesystem::path& file, 
 PictureCheck CheckPicture(const std::filesystem::path& file) {
     PictureCheck check;
     std::optional<GreyThumbnail> thumbnail;
-    if (StartsJpeg(FileHead(file))) {
-        const std::optional<JpegGrey> jpeg = DecodeJpegGrey(file, &check.reason);
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    std::string head(3, '\0');
+    head.resize(in != nullptr ? std::fread(head.data(), 1, head.size(), in.get()) : 0);
+    if (PictureTypeOf(head) == PICTURE_JPEG) {
+        std::rewind(in.get());
+        const std::optional<JpegGrey> jpeg = DecodeJpegGrey(in.get(), &check.reason);
         if (!jpeg) {
             return check;
         }
